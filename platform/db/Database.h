@@ -1,0 +1,56 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "db/DbError.h"
+#include "db/DbParam.h"
+#include "db/ResultSet.h"
+
+struct pg_conn;
+
+namespace platform {
+
+using DbParams = std::vector<DbParam>;
+
+// One connection to a PostgreSQL database, kept open for the life of the object. Statements
+// run one by one in autocommit; values travel only as $n parameters. Every command carries a
+// time-out (statement_timeout), set on the session only when it changes.
+class Database {
+ public:
+  // conninfo is a libpq connection text; the PG* environment variables fill what it leaves out.
+  explicit Database(std::string conninfo = {});
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens the connection; throws DbError with the server's message when it cannot.
+  void Open();
+  void Close();
+  bool IsOpen() const;
+  const std::string& ConnInfo() const { return conninfo_; }
+
+  // Runs one statement; returns the number of rows it touched.
+  std::int64_t Exec(const std::string& sql, const DbParams& params = {}, int timeoutMs = kDefaultTimeoutMs);
+  // Runs one query and returns its rows.
+  ResultSet Query(const std::string& sql, const DbParams& params = {}, int timeoutMs = kDefaultTimeoutMs);
+
+  // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws.
+  void Begin();
+  void Commit();
+  void Rollback() noexcept;
+
+  static constexpr int kDefaultTimeoutMs = 30'000;
+
+ private:
+  ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
+  void ApplyTimeout(int timeoutMs);
+  [[noreturn]] void Fail(pg_result* result);
+
+  std::string conninfo_;
+  pg_conn* conn_ = nullptr;
+  int sessionTimeoutMs_ = -1;
+};
+
+}  // namespace platform

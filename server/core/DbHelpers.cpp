@@ -1,0 +1,61 @@
+#include "DbHelpers.h"
+
+namespace vosk {
+
+DbHelpers::DbHelpers(ServerDatabase& db, ServerLog& log, std::function<void()> requestQuit)
+    : db_(db), log_(log), requestQuit_(std::move(requestQuit)) {
+  log_.SetDatabaseSink([this](const QString& text) {
+    ExecSql(QStringLiteral("insert into YSlogText (logname) values ($1)"), {text});
+  });
+}
+
+void DbHelpers::ExecSql(const QString& sql, const platform::DbParams& params) {
+  db_.ADQRun.Execute(sql.toStdString(), params);
+}
+
+bool DbHelpers::QueryHasRows(const QString& sql, const platform::DbParams& params) {
+  db_.ADSRun.Open(sql.toStdString(), params);
+  return !db_.ADSRun.Eof();
+}
+
+QString DbHelpers::ReadSysInfo(const QString& name, const QString& defaultValue) {
+  try {
+    db_.ADOQ.Open("select sysdes from sysinfo where sysname = $1", {name});
+  } catch (const platform::DbError&) {
+    log_.WriteLog(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出"));
+    try {
+      log_.Save();
+    } catch (const std::exception&) {
+      // Ending matters more than the file now.
+    }
+    if (requestQuit_) requestQuit_();
+    throw;
+  }
+  if (db_.ADOQ.Eof()) return defaultValue;
+  return QString::fromStdString(db_.ADOQ.Field("sysdes").Text());
+}
+
+void DbHelpers::WriteSysInfo(const QString& name, const QString& value) {
+  try {
+    ExecSql(QStringLiteral("update sysinfo set sysdes = $1 where sysname = $2"), {value, name});
+  } catch (const std::exception&) {
+    // A setting that cannot be written keeps its old value; the caller goes on.
+  }
+}
+
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
+  if (find.isEmpty()) return text;
+  QString result;
+  qsizetype from = 0;
+  for (;;) {
+    qsizetype at = text.indexOf(find, from, Qt::CaseSensitive);
+    if (at < 0) break;
+    result += QStringView(text).mid(from, at - from);
+    result += replacement;
+    from = at + find.size();
+  }
+  result += QStringView(text).mid(from);
+  return result;
+}
+
+}  // namespace vosk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "ServerDatabase.h"
+#include "ServerLog.h"
+#include "SettingsKeys.h"
+
+namespace vosk {
+
+// The five helpers every job of the server uses, over the window's datasets. WriteLog's
+// YSlogText insert goes through ExecSql once the helpers exist.
+class DbHelpers {
+ public:
+  DbHelpers(ServerDatabase& db, ServerLog& log, std::function<void()> requestQuit);
+
+  // Runs one statement through ADQRun. Errors reach the caller; nothing is logged here.
+  void ExecSql(const QString& sql, const platform::DbParams& params = {});
+  // Opens the query on ADSRun; true when it has a row. ADSRun stays on the first row.
+  bool QueryHasRows(const QString& sql, const platform::DbParams& params = {});
+  platform::Dataset& QueryRows() { return db_.ADSRun; }
+
+  // A setting's value; the default when the row is missing, the empty text when its value is
+  // null. When the query cannot run (the connection is gone) the program logs it, saves the
+  // log, asks to end, and the read fails with the error.
+  QString ReadSysInfo(const QString& name, const QString& defaultValue);
+  QString ReadSysInfo(const SettingKey& key) { return ReadSysInfo(key.name, key.defaultValue); }
+  // Updates an existing setting in place; never creates the row; swallows every error.
+  void WriteSysInfo(const QString& name, const QString& value);
+
+  ServerDatabase& Db() { return db_; }
+
+ private:
+  ServerDatabase& db_;
+  ServerLog& log_;
+  std::function<void()> requestQuit_;
+};
+
+// Replaces every occurrence of find (case-sensitive), scanning left to right; a replacement is
+// never scanned again. An empty search text leaves the text as it is.
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
+
+}  // namespace vosk

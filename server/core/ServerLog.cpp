@@ -1,0 +1,72 @@
+#include "ServerLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace vosk {
+
+QString FailureText(const QString& code, const QString& message) {
+  return QStringLiteral("内部错误代码:") + code + QStringLiteral("  ") + message;
+}
+
+void WriteLogFile(const QString& path, const QStringList& lines) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+  QByteArray data;
+  for (const QString& line : lines) {
+    data += line.toUtf8();
+    data += "\r\n";
+  }
+  if (file.write(data) != data.size() || !file.commit())
+    throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+}
+
+QStringList ReadLogFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("cannot read " + path + ": " + file.errorString()).toStdString());
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (QString& line : lines)
+    if (line.endsWith('\r')) line.chop(1);
+  return lines;
+}
+
+ServerLog::ServerLog(platform::Clock& clock, QString programDir, QObject* parent)
+    : QObject(parent), clock_(clock), programDir_(std::move(programDir)) {}
+
+void ServerLog::WriteLog(const QString& text) {
+  QString line = QString::fromStdString(clock_.Now().ToText()) + ' ' + text;
+  lines_.append(line);
+  emit LineAdded(line);
+  if (!sink_) return;
+  try {
+    sink_(text);
+  } catch (...) {
+    // The memo line stays; the row is lost with the connection.
+  }
+}
+
+void ServerLog::WriteFailure(const QString& code, const QString& message) {
+  WriteLog(FailureText(code, message));
+}
+
+void ServerLog::Clear() {
+  lines_.clear();
+  emit LinesReplaced();
+}
+
+QString ServerLog::FilePath() const { return QDir(programDir_).filePath(QStringLiteral("log.txt")); }
+
+void ServerLog::Save() const { WriteLogFile(FilePath(), lines_); }
+
+void ServerLog::Load() {
+  if (!QFile::exists(FilePath())) WriteLogFile(FilePath(), {});
+  lines_ = ReadLogFile(FilePath());
+  emit LinesReplaced();
+}
+
+}  // namespace vosk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "time/Clock.h"
+
+namespace vosk {
+
+// The server's log: lines "yyyy-mm-dd hh:nn:ss <text>" in the audit page's memo, each text
+// also as a YSlogText row, and the memo saved whole to "log.txt" beside the program.
+class ServerLog : public QObject {
+  Q_OBJECT
+
+ public:
+  using DatabaseSink = std::function<void(const QString& text)>;
+
+  ServerLog(platform::Clock& clock, QString programDir, QObject* parent = nullptr);
+
+  // Where WriteLog inserts the text (an insert into YSlogText); its failures are swallowed.
+  void SetDatabaseSink(DatabaseSink sink) { sink_ = std::move(sink); }
+
+  void WriteLog(const QString& text);
+  // "内部错误代码:<code>  <message>", the failure line of a guarded step.
+  void WriteFailure(const QString& code, const QString& message);
+
+  const QStringList& Lines() const { return lines_; }
+  void Clear();
+
+  QString FilePath() const;
+  QString ProgramDir() const { return programDir_; }
+  // Writes every memo line to log.txt, replacing it. Throws std::runtime_error when the file
+  // cannot be written.
+  void Save() const;
+  // Creates an empty log.txt when there is none, then replaces the memo with its lines.
+  void Load();
+
+ signals:
+  void LineAdded(const QString& line);
+  void LinesReplaced();
+
+ private:
+  platform::Clock& clock_;
+  QString programDir_;
+  DatabaseSink sink_;
+  QStringList lines_;
+};
+
+QString FailureText(const QString& code, const QString& message);
+
+// Writes lines to a text file as the log files hold them: UTF-8, CR LF line ends.
+// Throws std::runtime_error with the reason when it cannot.
+void WriteLogFile(const QString& path, const QStringList& lines);
+QStringList ReadLogFile(const QString& path);
+
+}  // namespace vosk

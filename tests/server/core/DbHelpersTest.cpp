@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "DbHelpers.h"
+#include "FakeClock.h"
+#include "TestDatabase.h"
+
+using namespace vosk;
+
+class DbHelpersTest : public ::testing::Test {
+ protected:
+  testing_support::TestDatabase tdb;
+  testing_support::FakeClock clock;
+  QTemporaryDir dir;
+  ServerDatabase db{tdb.ConnInfo(), DatasetTimeouts{2'000, 200, 2'000}};
+  ServerLog log{clock, dir.path()};
+  int quitRequests = 0;
+  DbHelpers helpers{db, log, [this] { ++quitRequests; }};
+
+  void SetUp() override { db.Connection().Open(); }
+  long long Count(const std::string& sql, const platform::DbParams& params = {}) {
+    return tdb.Admin().Query(sql, params).Field(0, 0).Int();
+  }
+};
+
+TEST_F(DbHelpersTest, ReadSysInfoDefaultsOnlyForMissingRows) {
+  tdb.Admin().Exec("insert into sysinfo (sysname, sysdes) values ('Empty', ''), ('Null', null), "
+                   "('YSDate', '2024-04-30')");
+  EXPECT_EQ(helpers.ReadSysInfo("Missing", "dflt"), "dflt");
+  EXPECT_EQ(helpers.ReadSysInfo("Empty", "dflt"), "");
+  EXPECT_EQ(helpers.ReadSysInfo("Null", "dflt"), "");
+  EXPECT_EQ(helpers.ReadSysInfo(settings::kYSDate), "2024-04-30");
+  EXPECT_EQ(helpers.ReadSysInfo(settings::kYSSTime), "04:00");
+  // The key is a parameter: a quote in it is just a character of the name.
+  EXPECT_EQ(helpers.ReadSysInfo("x' or '1'='1", "safe"), "safe");
+  EXPECT_EQ(quitRequests, 0);
+}
+
+TEST_F(DbHelpersTest, WriteSysInfoUpdatesInPlaceAndNeverCreatesOrFails) {
+  tdb.Admin().Exec("insert into sysinfo (sysname, sysdes) values ('BFDate', '2024-04-30')");
+  helpers.WriteSysInfo("BFDate", "2024-05-01");
+  helpers.WriteSysInfo("NoSuchKey", "it's here");
+  EXPECT_EQ(helpers.ReadSysInfo("BFDate", ""), "2024-05-01");
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'NoSuchKey'"), 0);
+  db.Connection().Close();
+  EXPECT_NO_THROW(helpers.WriteSysInfo("BFDate", "2024-05-02"));
+}
+
+TEST_F(DbHelpersTest, LostConnectionInReadSysInfoLogsSavesAndAsksToEnd) {
+  auto pid = db.Connection().Query("select pg_backend_pid()").Field(0, 0).Int();
+  tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
+  EXPECT_THROW(helpers.ReadSysInfo(settings::kYSDate), platform::DbError);
+  EXPECT_EQ(quitRequests, 1);
+  ASSERT_EQ(log.Lines().size(), 1);
+  EXPECT_EQ(log.Lines()[0], "2024-05-01 12:00:07 SQL Server 服务连接被异常关闭，程序强制退出");
+  EXPECT_EQ(ReadLogFile(log.FilePath()), log.Lines());
+}
+
+TEST_F(DbHelpersTest, ExecSqlAndQueryHasRowsPassErrorsAndKeepTheFirstRow) {
+  helpers.ExecSql("insert into sysinfo (sysname, sysdes) values ($1, $2)", {"A", "1"});
+  EXPECT_TRUE(helpers.QueryHasRows("select sysname, sysdes from sysinfo where sysname = $1", {"A"}));
+  EXPECT_EQ(helpers.QueryRows().Field("SYSDES").Text(), "1");
+  EXPECT_FALSE(helpers.QueryHasRows("select * from sysinfo where sysname = 'B'"));
+  EXPECT_THROW(helpers.ExecSql("update no_table set x = 1"), platform::DbError);
+  EXPECT_THROW(helpers.QueryHasRows("select from"), platform::DbError);
+  EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(DbHelpersTest, ExecSqlTimesOutWhereAWorkDatasetWaitsLonger) {
+  try {
+    helpers.ExecSql("select pg_sleep(0.5)");
+    FAIL();
+  } catch (const platform::DbError& e) {
+    EXPECT_TRUE(e.TimedOut()) << e.what();
+  }
+  EXPECT_NO_THROW(db.ADOS.Open("select pg_sleep(0.5)"));
+}
+
+TEST(ReplaceAll, ScansLeftToRightWithoutRescanning) {
+  struct Case {
+    QString text, find, replacement, expected;
+  } cases[] = {
+      {"[凌晨房]", "[凌晨房]", "[凌晨房->正常房]", "[凌晨房->正常房]"},
+      {"aaa", "aa", "b", "ba"},
+      {"abcabc", "b", "", "acac"},
+      {"abc", "", "x", "abc"},
+      {"ABC", "b", "x", "ABC"},
+      {"a.b.c", ".", "..", "a..b..c"},
+      {"", "a", "b", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAll(c.text, c.find, c.replacement), c.expected) << c.text.toStdString();
+}
