@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUdpSocket>
+#include <memory>
+
+#include "DbHelpers.h"
+#include "ResultTableModel.h"
+#include "ServerEnvironment.h"
+#include "ServerLog.h"
+#include "ServerState.h"
+#include "SingleInstance.h"
+
+namespace vosk {
+
+// The service manager's one window: it owns the database connection, the datasets, the log,
+// the control-protocol socket and the timers, and its events drive everything the server does.
+class TMainServerForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kVersion = "6.3.18";
+
+  explicit TMainServerForm(ServerEnvironment env, QWidget* parent = nullptr);
+  ~TMainServerForm() override;
+
+  // False when the start-up stopped (a second copy, or no database): the program ends.
+  bool Started() const { return started_; }
+
+  ServerState& State() { return state_; }
+  ServerLog& Log() { return *log_; }
+  DbHelpers& Helpers() { return *helpers_; }
+  ServerDatabase& Db() { return *db_; }
+
+  // Window events.
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+
+  // The online-users page.
+  void P1_BT1Click();
+
+  // Components, named as the operator's pages name them.
+  QTabWidget* PageControl = nullptr;
+  QTableView* P1_DBGrid = nullptr;
+  ResultTableModel* P1_Model = nullptr;
+  QLabel* Label34 = nullptr;
+  QPushButton *P1_BT1 = nullptr, *P1_BT4 = nullptr, *P1_BT5 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* P1_ED1 = nullptr;
+  QPushButton *P1_BT2 = nullptr, *P1_BT3 = nullptr;
+
+  QLineEdit *P2_EDCorp = nullptr, *P2_EdMaxTPrcie = nullptr, *P2_EdMaxLogDay = nullptr,
+            *P2_EdPhone = nullptr, *P2_EdBFFTime = nullptr, *P2_EdQFFTime = nullptr,
+            *P2_EdYSSTime = nullptr, *P2_EdYSETime = nullptr;
+  QLabel* P2_LbYSETime = nullptr;
+  QPushButton *P2_BT1 = nullptr, *P2_BT2 = nullptr;
+
+  QLabel* Label12 = nullptr;
+  QLineEdit* P3_EdYSDate = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPlainTextEdit* P3_MemoLog = nullptr;
+  QPushButton *Button1 = nullptr, *Button5 = nullptr, *Button3 = nullptr;
+
+  QLineEdit *Edit2 = nullptr, *Edit1 = nullptr;
+  QCheckBox* CBISAutoUP = nullptr;
+  QPushButton* Button6 = nullptr;
+
+  QLabel *Label14 = nullptr, *Label27 = nullptr;
+
+  QTimer GetTimer, MainTimer, GetTimer4, GetTimer5, MainTimer4, MainTimer5;
+  QUdpSocket NMUDP;
+  QUdpSocket NMUDP1;
+  QTcpServer ServerSocket1;
+  QSystemTrayIcon* RzTrayIcon1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildWindow();
+  QWidget* BuildOnlineUsersPage();
+  QWidget* BuildSettingsPage();
+  QWidget* BuildAuditLogPage();
+  QWidget* BuildUpdatePage();
+  QWidget* BuildAboutPage();
+  void BuildTrayIcon();
+  void CheckDateFormats();
+  bool CheckSingleInstance();
+  bool Connect();
+  void ReadWorkingSettings();
+  void FillSettingsPages();
+  void EndApplication();
+  void RestoreWindow();
+
+  ServerEnvironment env_;
+  ServerState state_;
+  std::unique_ptr<ServerDatabase> db_;
+  std::unique_ptr<ServerLog> log_;
+  std::unique_ptr<DbHelpers> helpers_;
+  std::unique_ptr<SingleInstance> instance_;
+  QStringList settingWarnings_;
+  QTimer trayAnimation_;
+  int trayFrame_ = 0;
+  bool started_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace vosk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "ServerDatabase.h"
+#include "time/Clock.h"
+
+class QWidget;
+
+namespace vosk {
+
+// Everything the server window takes from around it, so that tests can run it against a
+// database, a folder, a clock and dialogs of their choice.
+struct ServerEnvironment {
+  platform::Clock* clock = nullptr;
+  platform::Sleeper* sleeper = nullptr;
+  QString programDir;
+  std::string conninfo = ServerConnInfo();
+  DatasetTimeouts timeouts;
+  QLocale locale = QLocale::system();
+  // Name of the single-instance lock and local socket.
+  QString instanceKey = QStringLiteral("VoskServer");
+  // UDP port of the control protocol.
+  quint16 udpPort = 3139;
+
+  // A message box with an OK button.
+  std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+  // The close confirmation: true when the operator confirmed.
+  std::function<bool(QWidget* parent)> confirmClose;
+  // Creates the shared login on the open connection.
+  std::function<void(platform::Database& db)> setUpSharedLogin;
+  // Ends the application at the next turn of the event loop.
+  std::function<void()> quit;
+};
+
+}  // namespace vosk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include "time/DateTime.h"
+
+namespace vosk {
+
+// The window state that the server's jobs share: set at start-up, read by the login gate,
+// the scheduler, the trigger and the night audit.
+struct ServerState {
+  bool loginsAllowed = false;
+  bool startupComplete = false;
+
+  // Times of day as fractions of a day; read once at start-up.
+  double ysSTime = 4.0 / 24;   // night-audit window start
+  double ysETime = 10.5 / 24;  // night-audit window end
+  double bfFTime = 0.5;        // half-day charge
+  double qfFTime = 0.75;       // full-day charge
+
+  // Dates of the last night, noon and evening audits; re-read at every scheduler tick.
+  platform::DateTime ysDate{2002, 9, 3};
+  platform::DateTime bfDate{2002, 9, 3};
+  platform::DateTime qfDate{2002, 9, 3};
+
+  QString phonePath;
+
+  // Counters of the TCP server socket, which is never activated; the night audit resets them.
+  int tcpConnections = 0;
+  int tcpErrors = 0;
+};
+
+}  // namespace vosk

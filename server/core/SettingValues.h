@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "DbHelpers.h"
+#include "time/DateTime.h"
+
+namespace vosk {
+
+// Reads of time and date settings that never fail: a value that does not parse gives the
+// key's own default, and the caller is told so it can say it in the log.
+using BadSettingReport = std::function<void(const QString& key, const QString& value)>;
+
+double ReadTimeSetting(DbHelpers& helpers, const SettingKey& key, const BadSettingReport& bad = {});
+platform::DateTime ReadDateSetting(DbHelpers& helpers, const SettingKey& key,
+                                   const BadSettingReport& bad = {});
+
+}  // namespace vosk

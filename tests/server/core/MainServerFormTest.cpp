@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "FakeClock.h"
+#include "MainServerForm.h"
+#include "ServerLog.h"
+#include "TestDatabase.h"
+
+using namespace vosk;
+
+namespace {
+
+// Runs the server window against a test database and records what it asks of the desktop.
+class ServerWindowTest : public ::testing::Test {
+ protected:
+  testing_support::TestDatabase tdb;
+  testing_support::FakeClock clock{platform::DateTime(2024, 5, 1, 9, 30, 15)};
+  testing_support::FakeSleeper sleeper;
+  QTemporaryDir dir;
+  QStringList messages;
+  int quits = 0;
+  int loginSetups = 0;
+  bool answerClose = false;
+  int closeDialogs = 0;
+
+  ServerEnvironment Env() {
+    ServerEnvironment env;
+    env.clock = &clock;
+    env.sleeper = &sleeper;
+    env.programDir = dir.path();
+    env.conninfo = tdb.ConnInfo();
+    env.locale = QLocale(QLocale::Swedish, QLocale::Sweden);  // writes yyyy-MM-dd HH:mm:ss
+    env.instanceKey = "VoskServerTest-" + QUuid::createUuid().toString(QUuid::Id128);
+    env.udpPort = 0;
+    env.showMessage = [this](QWidget*, const QString&, const QString& text) { messages << text; };
+    env.confirmClose = [this](QWidget*) {
+      ++closeDialogs;
+      return answerClose;
+    };
+    env.setUpSharedLogin = [this](platform::Database&) { ++loginSetups; };
+    env.quit = [this] { ++quits; };
+    return env;
+  }
+
+  void Seed(const std::string& sql) { tdb.Admin().Exec(sql); }
+  long long Count(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Int(); }
+};
+
+TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
+  Seed("insert into LocalUser (LoginUser, UserIP, LoginTime, UserPort, UserPort1) values "
+       "('前台1', '127.0.0.1', '2024-05-01 08:00:00', '4001', '4002'), "
+       "('餐饮', '127.0.0.1', '2024-05-01 08:10:00', '4003', '4004')");
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSSTime', '3:15'), ('YSDate', '2024-04-30'),"
+       " ('corpname', '测试酒店'), ('MaxLogDate', '120')");
+  WriteLogFile(dir.filePath("log.txt"), {"2024-04-30 04:10:00 夜审完成"});
+
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(loginSetups, 1);
+  EXPECT_TRUE(form.State().loginsAllowed);
+  EXPECT_TRUE(form.GetTimer.isActive());
+  EXPECT_EQ(form.GetTimer.interval(), 58'000);
+  EXPECT_FALSE(form.MainTimer.isActive());
+  EXPECT_EQ(form.MainTimer.interval(), 50'000);
+  EXPECT_DOUBLE_EQ(form.State().ysSTime, (3 + 15 / 60.0) / 24);
+  EXPECT_DOUBLE_EQ(form.State().ysETime, 10.5 / 24);
+  EXPECT_EQ(form.State().ysDate.DateText(), "2024-04-30");
+  EXPECT_EQ(form.State().bfDate.DateText(), "2002-09-03");
+
+  form.show();
+  EXPECT_EQ(form.P1_Model->rowCount(), 2);
+  EXPECT_EQ(form.P1_Model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "用户名");
+  EXPECT_EQ(form.P1_Model->data(form.P1_Model->index(1, 0), Qt::DisplayRole).toString(), "餐饮");
+  EXPECT_EQ(form.P3_MemoLog->toPlainText(), "2024-04-30 04:10:00 夜审完成");
+  EXPECT_EQ(form.P2_EDCorp->text(), "测试酒店");
+  EXPECT_EQ(form.P2_EdMaxLogDay->text(), "120");
+  EXPECT_EQ(form.P2_EdYSETime->text(), "3:30");  // the page's own default
+  EXPECT_EQ(form.P3_EdYSDate->text(), "2024-04-30");
+  EXPECT_EQ(form.PageControl->currentIndex(), 0);
+  EXPECT_EQ(form.PageControl->tabText(2), " 夜 审 ");
+  EXPECT_FALSE(form.Button3->isVisible());
+  EXPECT_FALSE(form.P1_BT2->isVisible());
+  EXPECT_TRUE(form.P1_BT5->isVisible());
+}
+
+TEST_F(ServerWindowTest, UnreadableTimesAndDatesFallBackToDefaultsAndAreLogged) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSSTime', '25:00'), ('YSDate', 'gestern'),"
+       " ('BFFTime', '')");
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  EXPECT_DOUBLE_EQ(form.State().ysSTime, 4.0 / 24);
+  EXPECT_DOUBLE_EQ(form.State().bfFTime, 0.5);
+  EXPECT_EQ(form.State().ysDate.DateText(), "2002-09-03");
+  form.show();
+  EXPECT_TRUE(form.P3_MemoLog->toPlainText().contains("YSSTime"));
+  EXPECT_TRUE(form.P3_MemoLog->toPlainText().contains("gestern"));
+}
+
+TEST_F(ServerWindowTest, CloseAsksForTheCodeCancelKeepsRunningOkDeletesVersionAndSavesLog) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('ZiduVevVersionID', '42')");
+  TMainServerForm form(Env());
+  form.show();
+  form.Log().WriteLog("一行");
+
+  answerClose = false;
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(closeDialogs, 1);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'ZiduVevVersionID'"), 1);
+
+  answerClose = true;
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(closeDialogs, 2);
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'ZiduVevVersionID'"), 0);
+  QStringList saved = ReadLogFile(dir.filePath("log.txt"));
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved[0].endsWith("一行"));
+}
+
+TEST_F(ServerWindowTest, CloseWithTheDatabaseGoneStillSavesAndCloses) {
+  TMainServerForm form(Env());
+  form.show();
+  form.Log().WriteLog("before");
+  form.Db().Connection().Close();
+  answerClose = true;
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(ReadLogFile(dir.filePath("log.txt")).size(), 1);
+}
+
+TEST_F(ServerWindowTest, NoDatabaseShowsTheMessageEndsAndClosesWithoutDialog) {
+  auto env = Env();
+  env.conninfo = "dbname=no_such_hotel";
+  TMainServerForm form(env);
+  EXPECT_FALSE(form.Started());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("无法连接到SQL Server;按 OK 按钮后退出!!!"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(loginSetups, 0);
+  EXPECT_FALSE(form.GetTimer.isActive());
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(closeDialogs, 0);
+}
+
+TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
+  auto env = Env();
+  TMainServerForm first(env);
+  ASSERT_TRUE(first.Started());
+  first.show();
+  first.showMinimized();
+
+  env.conninfo = "dbname=must_not_be_opened";
+  TMainServerForm second(env);
+  EXPECT_FALSE(second.Started());
+  EXPECT_EQ(loginSetups, 1);
+  EXPECT_TRUE(messages.isEmpty());  // no connection attempt, so no connection message
+  EXPECT_EQ(quits, 1);
+  for (int i = 0; i < 50 && first.isMinimized(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(first.isMinimized());
+}
+
+TEST_F(ServerWindowTest, DifferingRegionalFormatsAreReported) {
+  auto env = Env();
+  env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  TMainServerForm form(env);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "操作系统中日期和时间格式与本系统要求的不符，现已更正");
+  EXPECT_TRUE(form.Started());
+}
+
+}  // namespace
