@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace vosk {
 
@@ -19,7 +20,10 @@ QString LockPath(const QString& key) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), key_(std::move(key)) {
+// The key is made per user: two operators' copies on one machine do not see each other, as
+// separate desktops did not.
+SingleInstance::SingleInstance(QString key, QObject* parent)
+    : QObject(parent), key_(key + '-' + QString::number(getuid())) {
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
       connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
