@@ -141,6 +141,8 @@ QWidget* TMainServerForm::BuildOnlineUsersPage() {
   bottom->addLayout(buttons);
   layout->addWidget(panel);
   connect(P1_BT1, &QPushButton::clicked, this, &TMainServerForm::P1_BT1Click);
+  connect(P1_BT4, &QPushButton::clicked, this, &TMainServerForm::P1_BT4Click);
+  connect(P1_BT5, &QPushButton::clicked, this, &TMainServerForm::P1_BT5Click);
   return page;
 }
 
@@ -298,7 +300,12 @@ void TMainServerForm::FormCreate() {
   CheckDateFormats();
   state_.tcpConnections = 0;
   if (!CheckSingleInstance()) return;
-  // The control protocol's port is bound with the rest of the protocol's handler.
+  if (!NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) {
+    startupNotes_.append(QStringLiteral("UDP端口 %1 无法打开: %2")
+                                .arg(env_.udpPort)
+                                .arg(NMUDP.errorString()));
+  }
+  connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
   if (!Connect()) return;
 
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
@@ -359,7 +366,7 @@ bool TMainServerForm::Connect() {
 
 void TMainServerForm::ReadWorkingSettings() {
   auto bad = [this](const QString& key, const QString& value) {
-    settingWarnings_.append(QStringLiteral("设置 %1 的值 \"%2\" 无法识别，使用默认值").arg(key, value));
+    startupNotes_.append(QStringLiteral("设置 %1 的值 \"%2\" 无法识别，使用默认值").arg(key, value));
   };
   state_.ysSTime = ReadTimeSetting(*helpers_, settings::kYSSTime, bad);
   state_.ysETime = ReadTimeSetting(*helpers_, settings::kYSETime, bad);
@@ -385,8 +392,7 @@ void TMainServerForm::showEvent(QShowEvent* event) {
 
 void TMainServerForm::FormShow() {
   try {
-    db_->P1_ADODataSet.Open("select * from LocalUser");
-    P1_Model->SetRows(db_->P1_ADODataSet.Rows());
+    ReloadOnlineUsers();
   } catch (const std::exception&) {
     EndApplication();
     return;
@@ -399,8 +405,8 @@ void TMainServerForm::FormShow() {
     // file that cannot be read or written leaves the memo empty.
     if (started_) log_->WriteLog(QString::fromUtf8(e.what()));
   }
-  for (const QString& warning : settingWarnings_) log_->WriteLog(warning);
-  settingWarnings_.clear();
+  for (const QString& warning : startupNotes_) log_->WriteLog(warning);
+  startupNotes_.clear();
   PageControl->setCurrentIndex(0);
   if (QSystemTrayIcon::isSystemTrayAvailable()) RzTrayIcon1->show();
   trayAnimation_.start();
@@ -427,15 +433,52 @@ void TMainServerForm::FillSettingsPages() {
   CBISAutoUP->setChecked(h.ReadSysInfo(settings::kUpdateISauto) == "1");
 }
 
-void TMainServerForm::P1_BT1Click() {
+void TMainServerForm::ReloadOnlineUsers() {
   try {
     db_->P1_ADODataSet.Open("select * from LocalUser");
-    P1_Model->SetRows(db_->P1_ADODataSet.Rows());
-  } catch (const std::exception& e) {
+  } catch (...) {
     P1_Model->Clear();
+    throw;
+  }
+  P1_Model->SetRows(db_->P1_ADODataSet.Rows());
+}
+
+void TMainServerForm::P1_BT1Click() {
+  try {
+    ReloadOnlineUsers();
+  } catch (const std::exception& e) {
     log_->WriteLog(QString::fromUtf8(e.what()));
   }
 }
+
+void TMainServerForm::P1_BT4Click() {
+  if (P1_Model->rowCount() == 0) return;
+  int row = P1_DBGrid->currentIndex().isValid() ? P1_DBGrid->currentIndex().row() : 0;
+  if (auto to = ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
+    SendControl(*to, control::kExitByOperator);
+}
+
+void TMainServerForm::P1_BT5Click() {
+  try {
+    SendControlToAllUsers(control::kExitByOperator);
+  } catch (const std::exception& e) {
+    log_->WriteLog(QString::fromUtf8(e.what()));
+  }
+}
+
+void TMainServerForm::SendControlToAllUsers(const QByteArray& message) {
+  ReloadOnlineUsers();
+  for (int row = 0; row < P1_Model->rowCount(); ++row) {
+    if (auto to = ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
+      SendControl(*to, message);
+  }
+}
+
+void TMainServerForm::SendControl(const ClientAddress& to, const QByteArray& message) {
+  NMUDP.writeDatagram(message, to.host, to.port);
+}
+
+void TMainServerForm::NMUDPDataReceived() { AnswerPendingRequests(NMUDP, state_.loginsAllowed); }
 
 bool TMainServerForm::FormCloseQuery() {
   if (state_.startupComplete) {

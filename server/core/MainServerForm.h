@@ -14,6 +14,7 @@
 #include <QUdpSocket>
 #include <memory>
 
+#include "ControlMessage.h"
 #include "DbHelpers.h"
 #include "ResultTableModel.h"
 #include "ServerEnvironment.h"
@@ -47,8 +48,15 @@ class TMainServerForm : public QMainWindow {
   void FormShow();
   bool FormCloseQuery();
 
-  // The online-users page.
+  // The online-users page and the control protocol.
   void P1_BT1Click();
+  void P1_BT4Click();
+  void P1_BT5Click();
+  void NMUDPDataReceived();
+  // Reopens the online users and sends the message to each of them, first to last.
+  void SendControlToAllUsers(const QByteArray& message);
+  // Fire and forget: a client that does not listen simply misses it.
+  void SendControl(const ClientAddress& to, const QByteArray& message);
 
   // Components, named as the operator's pages name them.
   QTabWidget* PageControl = nullptr;
@@ -100,6 +108,7 @@ class TMainServerForm : public QMainWindow {
   bool CheckSingleInstance();
   bool Connect();
   void ReadWorkingSettings();
+  void ReloadOnlineUsers();
   void FillSettingsPages();
   void EndApplication();
   void RestoreWindow();
@@ -110,7 +119,8 @@ class TMainServerForm : public QMainWindow {
   std::unique_ptr<ServerLog> log_;
   std::unique_ptr<DbHelpers> helpers_;
   std::unique_ptr<SingleInstance> instance_;
-  QStringList settingWarnings_;
+  // Start-up findings (unreadable settings, a port in use) logged once the log is loaded.
+  QStringList startupNotes_;
   QTimer trayAnimation_;
   int trayFrame_ = 0;
   bool started_ = false;
