@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/DbError.h"
@@ -40,6 +41,14 @@ class Database {
   void Begin();
   void Commit();
   void Rollback() noexcept;
+
+  // For the few statements that cannot take $n parameters (role DDL): the server's own quoting
+  // of a literal and of an identifier. Throw DbError when the connection is closed.
+  std::string QuoteLiteral(std::string_view text);
+  std::string QuoteIdentifier(std::string_view name);
+  // The SCRAM-SHA-256 verifier of a role's password, computed here, so that the password
+  // itself never travels to the server nor reaches its statement log.
+  std::string PasswordVerifier(const std::string& password, const std::string& role);
 
   static constexpr int kDefaultTimeoutMs = 30'000;
 
