@@ -61,18 +61,15 @@ void Database::Rollback() noexcept {
   PQclear(result);
 }
 
-std::string Database::QuoteLiteral(std::string_view text) {
-  if (!IsOpen()) throw DbError("the database connection is closed", "08003", true);
-  char* quoted = PQescapeLiteral(conn_, text.data(), text.size());
-  if (!quoted) throw DbError(Trimmed(PQerrorMessage(conn_)));
-  std::string result(quoted);
-  PQfreemem(quoted);
-  return result;
-}
+std::string Database::QuoteLiteral(std::string_view text) { return Quote(text, PQescapeLiteral); }
 
 std::string Database::QuoteIdentifier(std::string_view name) {
+  return Quote(name, PQescapeIdentifier);
+}
+
+std::string Database::Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t)) {
   if (!IsOpen()) throw DbError("the database connection is closed", "08003", true);
-  char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
+  char* quoted = escape(conn_, text.data(), text.size());
   if (!quoted) throw DbError(Trimmed(PQerrorMessage(conn_)));
   std::string result(quoted);
   PQfreemem(quoted);

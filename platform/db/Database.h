@@ -55,6 +55,7 @@ class Database {
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
   void ApplyTimeout(int timeoutMs);
+  std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;
