@@ -67,7 +67,8 @@ std::string Database::QuoteIdentifier(std::string_view name) {
   return Quote(name, PQescapeIdentifier);
 }
 
-std::string Database::Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t)) {
+std::string Database::Quote(std::string_view text,
+                            char* (*escape)(pg_conn*, const char*, std::size_t)) {
   if (!IsOpen()) throw DbError("the database connection is closed", "08003", true);
   char* quoted = escape(conn_, text.data(), text.size());
   if (!quoted) throw DbError(Trimmed(PQerrorMessage(conn_)));
