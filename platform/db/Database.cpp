@@ -61,6 +61,31 @@ void Database::Rollback() noexcept {
   PQclear(result);
 }
 
+std::string Database::QuoteLiteral(std::string_view text) { return Quote(text, PQescapeLiteral); }
+
+std::string Database::QuoteIdentifier(std::string_view name) {
+  return Quote(name, PQescapeIdentifier);
+}
+
+std::string Database::Quote(std::string_view text,
+                            char* (*escape)(pg_conn*, const char*, std::size_t)) {
+  if (!IsOpen()) throw DbError("the database connection is closed", "08003", true);
+  char* quoted = escape(conn_, text.data(), text.size());
+  if (!quoted) throw DbError(Trimmed(PQerrorMessage(conn_)));
+  std::string result(quoted);
+  PQfreemem(quoted);
+  return result;
+}
+
+std::string Database::PasswordVerifier(const std::string& password, const std::string& role) {
+  if (!IsOpen()) throw DbError("the database connection is closed", "08003", true);
+  char* verifier = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), "scram-sha-256");
+  if (!verifier) throw DbError(Trimmed(PQerrorMessage(conn_)));
+  std::string result(verifier);
+  PQfreemem(verifier);
+  return result;
+}
+
 void Database::ApplyTimeout(int timeoutMs) {
   if (timeoutMs == sessionTimeoutMs_) return;
   std::string sql = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);

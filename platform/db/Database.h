@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/DbError.h"
@@ -41,11 +42,20 @@ class Database {
   void Commit();
   void Rollback() noexcept;
 
+  // For the few statements that cannot take $n parameters (role DDL): the server's own quoting
+  // of a literal and of an identifier. Throw DbError when the connection is closed.
+  std::string QuoteLiteral(std::string_view text);
+  std::string QuoteIdentifier(std::string_view name);
+  // The SCRAM-SHA-256 verifier of a role's password, computed here, so that the password
+  // itself never travels to the server nor reaches its statement log.
+  std::string PasswordVerifier(const std::string& password, const std::string& role);
+
   static constexpr int kDefaultTimeoutMs = 30'000;
 
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
   void ApplyTimeout(int timeoutMs);
+  std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;

@@ -95,3 +95,12 @@ TEST(DatabaseOpen, BadConnectionTextFailsWithMessage) {
   }
   EXPECT_FALSE(db.IsOpen());
 }
+
+TEST_F(DatabaseTest, QuotingForStatementsWithoutParametersKeepsTheTextWhole) {
+  const std::string tricky = "it's \\ \"odd\"; drop table x; -- 张三";
+  auto rows = db.Query("select " + db.QuoteLiteral(tricky) + " as " + db.QuoteIdentifier(tricky));
+  EXPECT_EQ(rows.Field(0, tricky).Text(), tricky);
+  EXPECT_EQ(db.PasswordVerifier("secret", "someone").rfind("SCRAM-SHA-256$", 0), 0u);
+  platform::Database closed(tdb.ConnInfo());
+  EXPECT_THROW(closed.QuoteLiteral("x"), DbError);
+}

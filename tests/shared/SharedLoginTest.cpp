@@ -1,0 +1,139 @@
+#include "SharedLogin.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "LoginPassword.h"
+#include "LoginValues.h"
+#include "TestDatabase.h"
+
+using namespace vosk;
+
+namespace {
+
+// A role is cluster-wide and the tests run in parallel: each test gets a login name of its own.
+class SharedLoginTest : public ::testing::Test {
+ protected:
+  SharedLoginTest() {
+    static std::atomic<int> counter{0};
+    login = "vosk_t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    server.Open();
+  }
+
+  ~SharedLoginTest() override {
+    try {
+      Admin().Exec("DROP OWNED BY " + login);
+      Admin().Exec("DROP ROLE IF EXISTS " + login);
+    } catch (...) {
+    }
+  }
+
+  platform::Database& Admin() { return tdb.Admin(); }
+
+  // Opens a new connection over TCP with a password, as a bridge does.
+  bool ConnectsWith(const std::string& password) {
+    const char* host = std::getenv("PG_TCP_HOST");
+    const char* port = std::getenv("PGPORT");
+    platform::Database bridge("host=" + std::string(host ? host : "127.0.0.1") +
+                              " port=" + (port ? port : "5432") + " dbname=" + tdb.Name() +
+                              " user=" + login + " password=" + password + " sslmode=disable");
+    try {
+      bridge.Open();
+      return bridge.Query("select current_user as u").Field(0, "u").Text() == login;
+    } catch (const platform::DbError&) {
+      return false;
+    }
+  }
+
+  bool Exists() {
+    return Admin().Query("select 1 from pg_roles where rolname = $1", {login}).RowCount() == 1;
+  }
+
+  std::string Oid() {
+    return Admin()
+        .Query("select oid::text as o from pg_roles where rolname = $1", {login})
+        .Field(0, "o")
+        .Text();
+  }
+
+  void ExpectSharedLoginReady() {
+    auto role =
+        Admin().Query("select rolcanlogin, rolsuper from pg_roles where rolname = $1", {login});
+    ASSERT_EQ(role.RowCount(), 1);
+    EXPECT_EQ(role.Field(0, "rolcanlogin").Text(), "t");
+    EXPECT_EQ(role.Field(0, "rolsuper").Text(), "t");
+    EXPECT_TRUE(ConnectsWith(DeriveLoginPassword()));
+    EXPECT_FALSE(ConnectsWith(DeriveLoginPassword("otherseed", LoginNumber)));
+    EXPECT_FALSE(ConnectsWith(DeriveLoginPassword(LoginSeed, LoginNumber + 1)));
+  }
+
+  testing_support::TestDatabase tdb;
+  platform::Database server{tdb.ConnInfo()};  // the server's own, operating-system connection
+  std::string login;
+};
+
+}  // namespace
+
+TEST_F(SharedLoginTest, CreatesTheLoginWhenThereIsNone) {
+  ASSERT_FALSE(Exists());
+  SetUpSharedLogin(server, login);
+  ExpectSharedLoginReady();
+}
+
+TEST_F(SharedLoginTest, ADroppableLoginIsCreatedAnewAndANextStartKeepsThePassword) {
+  Admin().Exec("CREATE ROLE " + login + " NOLOGIN PASSWORD 'old'");
+  const std::string before = Oid();
+  SetUpSharedLogin(server, login);
+  EXPECT_NE(Oid(), before);
+  ExpectSharedLoginReady();
+
+  const std::string first = Oid();
+  SetUpSharedLogin(server, login);
+  EXPECT_NE(Oid(), first);
+  ExpectSharedLoginReady();
+}
+
+TEST_F(SharedLoginTest, ALoginThatCannotBeDroppedGetsThePasswordAndTheRole) {
+  Admin().Exec("CREATE ROLE " + login + " NOLOGIN NOSUPERUSER PASSWORD 'old'");
+  Admin().Exec("CREATE TABLE owned_by_login (id int)");
+  Admin().Exec("ALTER TABLE owned_by_login OWNER TO " + login);
+  const std::string before = Oid();
+
+  SetUpSharedLogin(server, login);
+  EXPECT_EQ(Oid(), before);
+  ExpectSharedLoginReady();
+  EXPECT_FALSE(ConnectsWith("old"));
+  SetUpSharedLogin(server, login);
+  EXPECT_EQ(Oid(), before);
+  ExpectSharedLoginReady();
+}
+
+TEST_F(SharedLoginTest, NeverFailsAndLeavesThePasswordOutOfTheStatements) {
+  platform::Database closed(tdb.ConnInfo());
+  EXPECT_NO_THROW(SetUpSharedLogin(closed, login));
+  EXPECT_FALSE(Exists());
+
+  // The server is sent only a SCRAM verifier, never the password: were it sent the password,
+  // this session would store it as an md5 hash.
+  server.Exec("SET password_encryption = 'md5'");
+  SetUpSharedLogin(server, login);
+  auto stored = Admin().Query("select rolpassword from pg_authid where rolname = $1", {login});
+  ASSERT_EQ(stored.RowCount(), 1);
+  EXPECT_EQ(stored.Field(0, "rolpassword").Text().rfind("SCRAM-SHA-256$", 0), 0u);
+}
+
+TEST_F(SharedLoginTest, ALoginNameIsQuotedNotPasted) {
+  login = "vosk_t" + std::to_string(getpid()) + "_q";
+  const std::string hostile = login + "\" SUPERUSER; DROP TABLE sysinfo; --";
+  SetUpSharedLogin(server, hostile);
+  EXPECT_FALSE(Exists());
+  EXPECT_EQ(Admin()
+                .Query("select count(*) as n from pg_tables where tablename = 'sysinfo'")
+                .Field(0, "n")
+                .Int(),
+            1);
+  Admin().Exec("DROP ROLE IF EXISTS " + Admin().QuoteIdentifier(hostile));
+}
