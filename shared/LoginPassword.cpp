@@ -12,6 +12,10 @@ std::string DeriveLoginPassword() {
   return DeriveLoginPassword(LoginSeed, LoginNumber);
 }
 
+std::string DeriveLoginPassword(const LoginValues& values) {
+  return DeriveLoginPassword(values.seed, values.number);
+}
+
 std::string DeriveLoginPassword(std::string_view seed, int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%05d", number);

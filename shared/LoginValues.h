@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vosk {
@@ -9,6 +10,17 @@ namespace vosk {
 // derives another password and cannot connect as the shared login.
 inline constexpr std::string_view LoginSeed = "kestrel";
 inline constexpr int LoginNumber = 40917;  // the build number; the bridges show it in captions
+
+// The values in force: the built-in ones unless the installation sets its own in
+// "VoskLogin.ini" beside the program ([login] Seed=..., Number=...), so that a hotel can keep
+// the key of its superuser login out of the shipped programs. All three programs must agree.
+struct LoginValues {
+  std::string seed{LoginSeed};
+  int number = LoginNumber;
+};
+inline constexpr std::string_view kLoginValuesFile = "VoskLogin.ini";
+// Reads the file; a missing file, key or unreadable number keeps the built-in value.
+LoginValues ReadLoginValues(const std::string& iniPath);
 
 // The role the bridges connect as.
 inline constexpr std::string_view kSharedLoginName = "vosk";

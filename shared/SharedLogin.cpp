@@ -20,11 +20,12 @@ bool TryExec(platform::Database& db, const std::function<std::string()>& makeSql
 
 }  // namespace
 
-void SetUpSharedLogin(platform::Database& db, const std::string& loginName) {
+void SetUpSharedLogin(platform::Database& db, const LoginValues& values,
+                      const std::string& loginName) {
   // Quoting or hashing that fails throws inside TryExec and counts as that step's failure.
   auto role = [&] { return db.QuoteIdentifier(loginName); };
   auto verifier = [&] {
-    std::string password = DeriveLoginPassword();
+    std::string password = DeriveLoginPassword(values);
     std::string quoted;
     try {
       quoted = db.QuoteLiteral(db.PasswordVerifier(password, loginName));

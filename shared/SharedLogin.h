@@ -13,7 +13,7 @@ namespace vosk {
 // it LOGIN SUPERUSER. Every step runs on its own and its error is ignored; nothing is logged.
 // The password leaves the program only as its SCRAM verifier in a quoted literal: role
 // statements cannot take $n parameters.
-void SetUpSharedLogin(platform::Database& db,
+void SetUpSharedLogin(platform::Database& db, const LoginValues& values = {},
                       const std::string& loginName = std::string(kSharedLoginName));
 
 }  // namespace vosk

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServerDatabase.h"
+#include "random/Random.h"
 #include "time/Clock.h"
 
 class QWidget;
@@ -17,6 +18,7 @@ namespace vosk {
 struct ServerEnvironment {
   platform::Clock* clock = nullptr;
   platform::Sleeper* sleeper = nullptr;
+  platform::Random* random = nullptr;
   QString programDir;
   std::string conninfo = ServerConnInfo();
   DatasetTimeouts timeouts;

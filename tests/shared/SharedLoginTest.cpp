@@ -79,19 +79,19 @@ class SharedLoginTest : public ::testing::Test {
 
 TEST_F(SharedLoginTest, CreatesTheLoginWhenThereIsNone) {
   ASSERT_FALSE(Exists());
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   ExpectSharedLoginReady();
 }
 
 TEST_F(SharedLoginTest, ADroppableLoginIsCreatedAnewAndANextStartKeepsThePassword) {
   Admin().Exec("CREATE ROLE " + login + " NOLOGIN PASSWORD 'old'");
   const std::string before = Oid();
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   EXPECT_NE(Oid(), before);
   ExpectSharedLoginReady();
 
   const std::string first = Oid();
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   EXPECT_NE(Oid(), first);
   ExpectSharedLoginReady();
 }
@@ -102,24 +102,24 @@ TEST_F(SharedLoginTest, ALoginThatCannotBeDroppedGetsThePasswordAndTheRole) {
   Admin().Exec("ALTER TABLE owned_by_login OWNER TO " + login);
   const std::string before = Oid();
 
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   EXPECT_EQ(Oid(), before);
   ExpectSharedLoginReady();
   EXPECT_FALSE(ConnectsWith("old"));
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   EXPECT_EQ(Oid(), before);
   ExpectSharedLoginReady();
 }
 
 TEST_F(SharedLoginTest, NeverFailsAndLeavesThePasswordOutOfTheStatements) {
   platform::Database closed(tdb.ConnInfo());
-  EXPECT_NO_THROW(SetUpSharedLogin(closed, login));
+  EXPECT_NO_THROW(SetUpSharedLogin(closed, {}, login));
   EXPECT_FALSE(Exists());
 
   // The server is sent only a SCRAM verifier, never the password: were it sent the password,
   // this session would store it as an md5 hash.
   server.Exec("SET password_encryption = 'md5'");
-  SetUpSharedLogin(server, login);
+  SetUpSharedLogin(server, {}, login);
   auto stored = Admin().Query("select rolpassword from pg_authid where rolname = $1", {login});
   ASSERT_EQ(stored.RowCount(), 1);
   EXPECT_EQ(stored.Field(0, "rolpassword").Text().rfind("SCRAM-SHA-256$", 0), 0u);
@@ -128,7 +128,7 @@ TEST_F(SharedLoginTest, NeverFailsAndLeavesThePasswordOutOfTheStatements) {
 TEST_F(SharedLoginTest, ALoginNameIsQuotedNotPasted) {
   login = "vosk_t" + std::to_string(getpid()) + "_q";
   const std::string hostile = login + "\" SUPERUSER; DROP TABLE sysinfo; --";
-  SetUpSharedLogin(server, hostile);
+  SetUpSharedLogin(server, {}, hostile);
   EXPECT_FALSE(Exists());
   EXPECT_EQ(Admin()
                 .Query("select count(*) as n from pg_tables where tablename = 'sysinfo'")
@@ -136,4 +136,37 @@ TEST_F(SharedLoginTest, ALoginNameIsQuotedNotPasted) {
                 .Int(),
             1);
   Admin().Exec("DROP ROLE IF EXISTS " + Admin().QuoteIdentifier(hostile));
+}
+
+TEST_F(SharedLoginTest, AnInstallationsOwnValuesDecideThePassword) {
+  char path[] = "/tmp/vosklogin-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string ini = "; hotel's own key\n[other]\nSeed=nope\n[Login]\n Seed = harbour \nNumber=07301\n";
+  ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
+  close(fd);
+  LoginValues values = ReadLoginValues(path);
+  unlink(path);
+  EXPECT_EQ(values.seed, "harbour");
+  EXPECT_EQ(values.number, 7301);
+
+  SetUpSharedLogin(server, values, login);
+  EXPECT_TRUE(ConnectsWith(DeriveLoginPassword(values)));
+  EXPECT_FALSE(ConnectsWith(DeriveLoginPassword()));
+}
+
+TEST(LoginValues, MissingFileOrUnreadableValuesKeepTheBuiltInOnes) {
+  LoginValues missing = ReadLoginValues("/nonexistent/VoskLogin.ini");
+  EXPECT_EQ(missing.seed, LoginSeed);
+  EXPECT_EQ(missing.number, LoginNumber);
+
+  char path[] = "/tmp/vosklogin-XXXXXX";
+  int fd = mkstemp(path);
+  const std::string ini = "[login]\nSeed=\nNumber=12ab\n";
+  ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
+  close(fd);
+  LoginValues bad = ReadLoginValues(path);
+  unlink(path);
+  EXPECT_EQ(bad.seed, LoginSeed);
+  EXPECT_EQ(bad.number, LoginNumber);
 }

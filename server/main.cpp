@@ -1,0 +1,44 @@
+// VoskServer: the hotel's service manager.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include "MainCloseFrm.h"
+#include "MainServerForm.h"
+#include "SharedLogin.h"
+#include "random/Random.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
+
+  platform::SystemClock clock;
+  platform::SystemSleeper sleeper;
+  platform::SystemRandom random;
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const vosk::LoginValues loginValues =
+      vosk::ReadLoginValues(QDir(programDir).filePath(QString::fromUtf8(vosk::kLoginValuesFile.data(),
+                                                                        vosk::kLoginValuesFile.size()))
+                                .toStdString());
+
+  vosk::ServerEnvironment env;
+  env.clock = &clock;
+  env.sleeper = &sleeper;
+  env.random = &random;
+  env.programDir = programDir;
+  env.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+  };
+  env.confirmClose = [&random](QWidget* parent) {
+    TMainCloseForm dialog(parent, random);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  env.setUpSharedLogin = [&loginValues](platform::Database& db) { vosk::SetUpSharedLogin(db, loginValues); };
+  env.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+
+  vosk::TMainServerForm form(env);
+  if (!form.Started()) return 0;
+  form.show();
+  return app.exec();
+}
