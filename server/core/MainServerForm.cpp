@@ -310,6 +310,12 @@ void TMainServerForm::FormCreate() {
 
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
 
+  jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock, *env_.sleeper);
+  scheduler_ = std::make_unique<Scheduler>(*jobs_, state_, *env_.random, *this);
+  connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
+  connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);
+  connect(Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);
+
   state_.loginsAllowed = true;
   GetTimer.start();
 
@@ -479,6 +485,13 @@ void TMainServerForm::SendControl(const ClientAddress& to, const QByteArray& mes
 }
 
 void TMainServerForm::NMUDPDataReceived() { AnswerPendingRequests(NMUDP, state_.loginsAllowed); }
+
+void TMainServerForm::GetTimerTimer() { scheduler_->Tick(); }
+
+void TMainServerForm::MainTimerTimer() {
+  NightAudit audit(*jobs_, state_, *this, auditSteps_);
+  audit.Run();
+}
 
 bool TMainServerForm::FormCloseQuery() {
   if (state_.startupComplete) {

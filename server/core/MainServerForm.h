@@ -15,6 +15,9 @@
 #include <memory>
 
 #include "ControlMessage.h"
+#include "JobContext.h"
+#include "NightAudit.h"
+#include "Scheduler.h"
 #include "DbHelpers.h"
 #include "ResultTableModel.h"
 #include "ServerEnvironment.h"
@@ -26,7 +29,7 @@ namespace vosk {
 
 // The service manager's one window: it owns the database connection, the datasets, the log,
 // the control-protocol socket and the timers, and its events drive everything the server does.
-class TMainServerForm : public QMainWindow {
+class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAuditHost {
   Q_OBJECT
 
  public:
@@ -43,6 +46,22 @@ class TMainServerForm : public QMainWindow {
   DbHelpers& Helpers() { return *helpers_; }
   ServerDatabase& Db() { return *db_; }
 
+  Scheduler& TheScheduler() { return *scheduler_; }
+  JobContext& Jobs() { return *jobs_; }
+  // The night audit's steps; tests put their own table in place.
+  void SetAuditSteps(std::vector<AuditStep> steps) { auditSteps_ = std::move(steps); }
+
+  // Timer events: the scheduler tick and the night audit.
+  void GetTimerTimer();
+  void MainTimerTimer();
+
+  // SchedulerHost and NightAuditHost.
+  void StopScheduler() override { GetTimer.stop(); }
+  void StartScheduler() override { GetTimer.start(); }
+  void RefreshOnlineUsers() override { ReloadOnlineUsers(); }
+  void ArmNightAudit() override { MainTimer.start(); }
+  void StopAuditTimer() override { MainTimer.stop(); }
+
   // Window events.
   void FormCreate();
   void FormShow();
@@ -54,9 +73,9 @@ class TMainServerForm : public QMainWindow {
   void P1_BT5Click();
   void NMUDPDataReceived();
   // Reopens the online users and sends the message to each of them, first to last.
-  void SendControlToAllUsers(const QByteArray& message);
+  void SendControlToAllUsers(const QByteArray& message) override;
   // Fire and forget: a client that does not listen simply misses it.
-  void SendControl(const ClientAddress& to, const QByteArray& message);
+  void SendControl(const ClientAddress& to, const QByteArray& message) override;
 
   // Components, named as the operator's pages name them.
   QTabWidget* PageControl = nullptr;
@@ -119,6 +138,9 @@ class TMainServerForm : public QMainWindow {
   std::unique_ptr<ServerLog> log_;
   std::unique_ptr<DbHelpers> helpers_;
   std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<JobContext> jobs_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::vector<AuditStep> auditSteps_ = NightAuditSteps();
   // Start-up findings (unreadable settings, a port in use) logged once the log is loaded.
   QStringList startupNotes_;
   QTimer trayAnimation_;

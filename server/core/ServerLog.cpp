@@ -7,8 +7,8 @@
 
 namespace vosk {
 
-QString FailureText(const QString& code, const QString& message) {
-  return QStringLiteral("内部错误代码:") + code + QStringLiteral("  ") + message;
+QString FailureText(const QString& code, const QString& message, int blanks) {
+  return QStringLiteral("内部错误代码:") + code + QString(blanks, ' ') + message;
 }
 
 void WriteLogFile(const QString& path, const QStringList& lines) {
@@ -50,8 +50,8 @@ void ServerLog::WriteLog(const QString& text) {
   }
 }
 
-void ServerLog::WriteFailure(const QString& code, const QString& message) {
-  WriteLog(FailureText(code, message));
+void ServerLog::WriteFailure(const QString& code, const QString& message, int blanks) {
+  WriteLog(FailureText(code, message, blanks));
 }
 
 void ServerLog::Clear() {

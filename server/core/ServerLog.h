@@ -23,8 +23,9 @@ class ServerLog : public QObject {
   void SetDatabaseSink(DatabaseSink sink) { sink_ = std::move(sink); }
 
   void WriteLog(const QString& text);
-  // "内部错误代码:<code>  <message>", the failure line of a guarded step.
-  void WriteFailure(const QString& code, const QString& message);
+  // "内部错误代码:<code>  <message>", the failure line of a guarded step; a few steps log
+  // their code with another number of blanks.
+  void WriteFailure(const QString& code, const QString& message, int blanks = 2);
 
   const QStringList& Lines() const { return lines_; }
   void Clear();
@@ -48,7 +49,7 @@ class ServerLog : public QObject {
   QStringList lines_;
 };
 
-QString FailureText(const QString& code, const QString& message);
+QString FailureText(const QString& code, const QString& message, int blanks = 2);
 
 // Writes lines to a text file as the log files hold them: UTF-8, CR LF line ends.
 // Throws std::runtime_error with the reason when it cannot.

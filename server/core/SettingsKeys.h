@@ -36,6 +36,10 @@ inline constexpr SettingKey kYSSTimePage{"YSSTime", "3:00"};
 inline constexpr SettingKey kYSETimePage{"YSETime", "3:30"};
 inline constexpr SettingKey kMaxLogDatePage{"MaxLogDate", "90"};
 
+// Night audit.
+inline constexpr SettingKey kMaxLogDateAudit{"MaxLogDate", "365"};
+inline constexpr SettingKey kPhoneDay{"PhoneDay", "365"};
+
 // Night-audit trigger.
 inline constexpr SettingKey kHotelAutoISYS{"HotelAutoISYS", "0"};
 

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "FakeClock.h"
+#include "FakeRandom.h"
 #include "MainServerForm.h"
 #include "TestDatabase.h"
 
@@ -16,7 +17,8 @@ class ServerWindowTest : public ::testing::Test {
  protected:
   testing_support::TestDatabase tdb;
   testing_support::FakeClock clock{platform::DateTime(2024, 5, 1, 9, 30, 15)};
-  testing_support::FakeSleeper sleeper;
+  testing_support::FakeSleeper sleeper{&clock};
+  testing_support::FakeRandom random;
   QTemporaryDir dir;
   QStringList messages;
   int quits = 0;
@@ -28,6 +30,7 @@ class ServerWindowTest : public ::testing::Test {
     vosk::ServerEnvironment env;
     env.clock = &clock;
     env.sleeper = &sleeper;
+    env.random = &random;
     env.programDir = dir.path();
     env.conninfo = tdb.ConnInfo();
     env.locale = QLocale(QLocale::Swedish, QLocale::Sweden);  // writes yyyy-MM-dd HH:mm:ss

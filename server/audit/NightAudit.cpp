@@ -1,0 +1,113 @@
+#include "NightAudit.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "SettingValues.h"
+
+namespace vosk {
+
+void NightAudit::Run() {
+  Start();
+  for (const AuditStep& step : steps_) {
+    // The steps guard their own statements; this only catches what a step let escape.
+    ctx_.Guard(step.name, [&] { step.run(ctx_); });
+  }
+  Finish();
+}
+
+void NightAudit::Start() {
+  state_.tcpConnections = 0;
+  state_.tcpErrors = 0;
+  host_.StopAuditTimer();
+  ctx_.WriteLog(QStringLiteral("夜审开始"));
+  ctx_.Guard(QStringLiteral("ZiduVevVersionID"), [&] {
+    ctx_.Db().ADOQ.Execute("delete from sysinfo where sysname = $1", {settings::kZiduVevVersionID});
+  });
+  NotifyClients();
+}
+
+void NightAudit::NotifyClients() {
+  ctx_.Guard(QStringLiteral("LocalUser"), [&] {
+    auto& users = ctx_.Db().ADOS;
+    users.Open("select UserIP, UserPort from LocalUser");
+    for (; !users.Eof(); users.Next()) {
+      auto to = ClientAddressOf(QString::fromStdString(users.Field("UserIP").Text()),
+                                QString::fromStdString(users.Field("UserPort").Text()));
+      if (!to) continue;
+      host_.SendControl(*to, control::kExitAuditStarted);
+      ctx_.Wait(kNoticePacingMs);
+    }
+    users.Close();
+  });
+}
+
+bool NightAudit::WriteAuditDate(const platform::DateTime& today) {
+  // A replacing write: on a database without the row an update alone would change nothing, and
+  // the scheduler would audit the same day again within the hour.
+  return ctx_.Guard(QStringLiteral("20002"), [&] {
+    QString date = QString::fromStdString(today.DateText());
+    auto& q = ctx_.Db().ADOQ;
+    if (q.Execute("update sysinfo set sysdes = $1 where sysname = 'YSDate'", {date}) == 0)
+      q.Execute("insert into sysinfo (sysname, sysdes) values ('YSDate', $1)", {date});
+    q.Open("select sysdes from sysinfo where sysname = 'YSDate' and sysdes = $1", {date});
+    bool written = !q.Eof();
+    q.Close();
+    if (!written) throw std::runtime_error("YSDate was not stored");
+  });
+}
+
+void NightAudit::Finish() {
+  platform::DateTime today = ctx_.Today();
+  bool dateWritten = WriteAuditDate(today);
+  ctx_.WriteLog(QStringLiteral("夜审完成"));
+  for (auto* ds : {&ctx_.Db().ADOS, &ctx_.Db().ADOS1, &ctx_.Db().ADOS2, &ctx_.Db().ADOS3,
+                   &ctx_.Db().ADOS4, &ctx_.Db().ADOSS, &ctx_.Db().ADOSS1})
+    ds->Close();
+  SaveAndRotateLog(today);
+  state_.tcpConnections = 0;
+
+  if (dateWritten) {
+    try {
+      state_.ysDate = ReadDateSetting(ctx_.Helpers(), settings::kYSDateAfterAudit);
+    } catch (const std::exception&) {
+      state_.ysDate = today;  // the connection is gone and the program is ending
+    }
+  } else {
+    // The database did not take the date: this process still audits each day only once.
+    state_.ysDate = today;
+  }
+  state_.loginsAllowed = true;
+  host_.StartScheduler();
+  TrimDatabaseLog();
+}
+
+void NightAudit::SaveAndRotateLog(const platform::DateTime& today) {
+  ServerLog& log = ctx_.Log();
+  try {
+    log.Save();
+    platform::DateTime lastMonth = today.AddMonths(-1);
+    QString name = QStringLiteral("log%1%2.txt")
+                       .arg(lastMonth.Year(), 4, 10, QChar('0'))
+                       .arg(lastMonth.Month(), 2, 10, QChar('0'));
+    QString monthly = QDir(log.ProgramDir()).filePath(name);
+    if (QFile::exists(monthly)) return;
+    WriteLogFile(monthly, log.Lines());
+    log.Clear();
+    log.Save();
+  } catch (const std::exception& e) {
+    // Logins and the scheduler must come back whatever the file system says.
+    ctx_.WriteLog(QString::fromUtf8(e.what()));
+  }
+}
+
+void NightAudit::TrimDatabaseLog() {
+  // Hand the space of the day's changes back: a checkpoint, then a vacuum of the hotel database
+  // (neither may run inside a transaction; the session is in autocommit).
+  ctx_.Quietly([&] {
+    ctx_.Db().ADOQ.Execute("checkpoint");
+    ctx_.Db().ADOQ.Execute("vacuum");
+  });
+}
+
+}  // namespace vosk

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "ControlMessage.h"
+#include "JobContext.h"
+#include "ServerState.h"
+
+namespace vosk {
+
+// What a night-audit run needs of the window around it.
+class NightAuditHost {
+ public:
+  virtual ~NightAuditHost() = default;
+  virtual void StopAuditTimer() = 0;   // MainTimer off
+  virtual void StartScheduler() = 0;   // GetTimer on
+  virtual void SendControl(const ClientAddress& to, const QByteArray& message) = 0;
+};
+
+// One row of the audit's order: a routine that guards its own statements with their codes.
+struct AuditStep {
+  QString name;
+  std::function<void(JobContext&)> run;
+};
+
+// The steps of a night audit, in their order.
+std::vector<AuditStep> NightAuditSteps();
+
+// MainTimerTimer: one whole night audit, from the notice to the clients to the re-armed
+// scheduler. A failing step is logged and the run goes on; the end of the run (new audit date,
+// log saved and rotated, logins reopened, scheduler on) happens whatever failed.
+class NightAudit {
+ public:
+  NightAudit(JobContext& ctx, ServerState& state, NightAuditHost& host,
+             std::vector<AuditStep> steps = NightAuditSteps())
+      : ctx_(ctx), state_(state), host_(host), steps_(std::move(steps)) {}
+
+  void Run();
+
+  static constexpr int kNoticePacingMs = 200;
+
+ private:
+  void Start();
+  void NotifyClients();
+  void Finish();
+  bool WriteAuditDate(const platform::DateTime& today);
+  void SaveAndRotateLog(const platform::DateTime& today);
+  void TrimDatabaseLog();
+
+  JobContext& ctx_;
+  ServerState& state_;
+  NightAuditHost& host_;
+  std::vector<AuditStep> steps_;
+};
+
+}  // namespace vosk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+#include "DbHelpers.h"
+#include "ServerLog.h"
+#include "time/Clock.h"
+
+namespace vosk {
+
+// What the scheduler's jobs and the night-audit steps work with: the helpers, the datasets,
+// the log, the clock and the specified waits, and the guard that keeps one failing step from
+// stopping the next.
+class JobContext {
+ public:
+  JobContext(DbHelpers& helpers, ServerLog& log, platform::Clock& clock, platform::Sleeper& sleeper)
+      : helpers_(helpers), log_(log), clock_(clock), sleeper_(sleeper) {}
+
+  DbHelpers& Helpers() { return helpers_; }
+  ServerDatabase& Db() { return helpers_.Db(); }
+  ServerLog& Log() { return log_; }
+  platform::Clock& Clock() { return clock_; }
+  void Wait(int ms) { sleeper_.SleepMs(ms); }
+
+  // Dates are taken afresh at each call: a job that crosses midnight sees the new day.
+  platform::DateTime Now() { return clock_.Now(); }
+  platform::DateTime Today() { return clock_.Now().Date(); }
+  // The business day the night audit closes: yesterday.
+  platform::DateTime YsDate() { return Today().AddDays(-1); }
+
+  void ExecSql(const QString& sql, const platform::DbParams& params = {}) { helpers_.ExecSql(sql, params); }
+  void WriteLog(const QString& text) { log_.WriteLog(text); }
+
+  // Runs one guarded step: an error that escapes it is logged as "内部错误代码:" + code +
+  // blanks + message, and the caller goes on. True when the step ran through.
+  template <typename Step>
+  bool Guard(const QString& code, Step&& step, int blanks = 2) {
+    try {
+      step();
+      return true;
+    } catch (const std::exception& e) {
+      log_.WriteFailure(code, QString::fromUtf8(e.what()), blanks);
+      return false;
+    }
+  }
+
+  // Runs a step whose errors are ignored without a log line.
+  template <typename Step>
+  bool Quietly(Step&& step) {
+    try {
+      step();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+ private:
+  DbHelpers& helpers_;
+  ServerLog& log_;
+  platform::Clock& clock_;
+  platform::Sleeper& sleeper_;
+};
+
+}  // namespace vosk

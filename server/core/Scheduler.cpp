@@ -1,0 +1,78 @@
+#include "Scheduler.h"
+
+#include "ControlMessage.h"
+#include "HousekeepingJobs.h"
+#include "SettingValues.h"
+
+namespace vosk {
+
+void Scheduler::RunGated(int n, int k, const std::function<void()>& job) {
+  if (Draw(n, k) && job) ctx_.Quietly(job);
+}
+
+void Scheduler::Tick() {
+  host_.StopScheduler();
+  try {
+    state_.ysDate = ReadDateSetting(ctx_.Helpers(), settings::kYSDate);
+    state_.bfDate = ReadDateSetting(ctx_.Helpers(), settings::kBFDate);
+    state_.qfDate = ReadDateSetting(ctx_.Helpers(), settings::kQFDate);
+  } catch (const std::exception&) {
+    // The connection is gone: the program is ending and the scheduler stays off.
+    return;
+  }
+  ctx_.Quietly([&] { host_.RefreshOnlineUsers(); });
+
+  RunGated(3, 2, jobs_.restaurantTables);
+  housekeeping::DeleteExpiredReservationBlocks(ctx_);
+  if (Draw(10, 7)) housekeeping::FreeOccupiedRoomsWithoutStay(ctx_);
+  if (Draw(10, 4)) housekeeping::OccupyRoomsOfStays(ctx_);
+  if (Draw(20, 6)) housekeeping::UpdateArrivalAndDepartureFlags(ctx_);
+  RunGated(3, 2, jobs_.hourlyStayCharges);
+  RunGated(5, 3, jobs_.longHourlyStays);
+  RunGated(10, 8, jobs_.hourlyStaysAfterTime);
+  RunGated(10, 6, jobs_.reservationMarks);
+  RunGated(10, 9, jobs_.inHouseMarks);
+  RunGated(20, 8, jobs_.noShowReservations);
+  RunGated(80, 8, jobs_.roomChartSync);
+  if (Draw(80, 7)) housekeeping::DeleteCashierRowsWithoutAccount(ctx_);
+  housekeeping::ClearEmptyTransferTargets(ctx_);
+  if (Draw(10, 3)) housekeeping::ClassifyPhoneCalls(ctx_);
+  if (jobs_.noonAudit) ctx_.Quietly(jobs_.noonAudit);
+  if (jobs_.eveningAudit) ctx_.Quietly(jobs_.eveningAudit);
+
+  bool armed = false;
+  ctx_.Quietly([&] { armed = CheckNightAuditTrigger(); });
+  if (armed) return;
+  UpkeepLoginsAllowed();
+  host_.StartScheduler();
+}
+
+bool Scheduler::AuditDue() {
+  platform::DateTime now = ctx_.Now();
+  double time = now.DayFraction();
+  return now.Date() > state_.ysDate && time > state_.ysSTime && time < state_.ysETime;
+}
+
+bool Scheduler::CheckNightAuditTrigger() {
+  if (!AuditDue()) return false;
+  if (!Draw(5, 2)) return false;
+  if (ctx_.Helpers().ReadSysInfo(settings::kHotelAutoISYS) == "1" &&
+      !ctx_.Helpers().QueryHasRows("select 1 from HotelYSOperator where YSDate = $1",
+                                   {platform::DbDate{ctx_.Today()}}))
+    return false;
+  state_.loginsAllowed = false;
+  host_.StopScheduler();
+  // Clients that cannot be told still find logins closed; the audit goes ahead.
+  ctx_.Quietly([&] { host_.SendControlToAllUsers(control::kExitAuditDue); });
+  host_.ArmNightAudit();
+  return true;
+}
+
+void Scheduler::UpkeepLoginsAllowed() {
+  platform::DateTime now = ctx_.Now();
+  double time = now.DayFraction();
+  if (!(now.Date() > state_.ysDate)) state_.loginsAllowed = true;
+  if (time <= state_.ysSTime || time >= state_.ysETime) state_.loginsAllowed = true;
+}
+
+}  // namespace vosk
