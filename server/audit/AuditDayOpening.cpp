@@ -1,12 +1,11 @@
 #include "AuditDayOpening.h"
 
+#include "AuditText.h"
 #include "MoneyText.h"
 
 namespace vosk {
 
 namespace {
-
-QString DateText(const platform::DateTime& day) { return QString::fromStdString(day.DateText()); }
 
 // Rows of room goods that came to nothing for accounts that have left.
 void PurgeZeroGoodsOfDepartures(JobContext& ctx, const QString& table) {

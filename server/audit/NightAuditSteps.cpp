@@ -1,6 +1,11 @@
 #include "AuditDayOpening.h"
+#include "AuditRoomCharges.h"
+#include "CashierDayClose.h"
+#include "ClosingSteps.h"
+#include "HotelRevenue.h"
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
+#include "RoomChargeRoll.h"
 
 namespace vosk {
 
@@ -9,9 +14,23 @@ namespace vosk {
 std::vector<AuditStep> NightAuditSteps() {
   return {
       {"PhoneItem", housekeeping::ClassifyPhoneCalls},
+      {"100", [](JobContext& ctx) {
+         PostFullDayRoomCharges(ctx);
+         PostMonthlyRoomCharges(ctx);
+       }},
       {"10200", [](JobContext& ctx) {
          OpenAuditDay(ctx);
          AddEntertainmentTakings(ctx);
+       }},
+      {"11305", StampBilledPhoneCalls},
+      {"11401", RollRoomCharges},
+      {"11410", SyncCountedAmounts},
+      {"11501", CloseCashierDay},
+      {"19300", [](JobContext& ctx) {
+         PurgeOldCashier(ctx);
+         CalcHotelFei(ctx);
+         StampAuditedRows(ctx);
+         SwitchCashierTriggersOn(ctx);
        }},
   };
 }

@@ -30,6 +30,33 @@ class JobContext {
   platform::DateTime YsDate() { return Today().AddDays(-1); }
 
   void ExecSql(const QString& sql, const platform::DbParams& params = {}) { helpers_.ExecSql(sql, params); }
+  // Rows read whole into memory, with the work datasets' time-out: for routines that other
+  // steps call from inside their own loops, and so must not reuse a shared dataset.
+  platform::ResultSet Query(const QString& sql, const platform::DbParams& params = {}) {
+    return Db().Connection().Query(sql.toStdString(), params, Db().Timeouts().queryMs);
+  }
+
+  // Runs work in one transaction: all of it is stored, or none of it. A call inside another
+  // one joins the outer transaction.
+  template <typename Work>
+  void InTransaction(Work&& work) {
+    if (inTransaction_) {
+      work();
+      return;
+    }
+    platform::Database& db = Db().Connection();
+    db.Begin();
+    inTransaction_ = true;
+    try {
+      work();
+      inTransaction_ = false;
+      db.Commit();
+    } catch (...) {
+      inTransaction_ = false;
+      db.Rollback();
+      throw;
+    }
+  }
   void WriteLog(const QString& text) { log_.WriteLog(text); }
 
   // Runs one guarded step: an error that escapes it is logged as "内部错误代码:" + code +
@@ -61,6 +88,7 @@ class JobContext {
   ServerLog& log_;
   platform::Clock& clock_;
   platform::Sleeper& sleeper_;
+  bool inTransaction_ = false;
 };
 
 }  // namespace vosk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "JobContext.h"
+
+namespace vosk {
+
+// The routines that take an account out of the live tables. They raise on the first failing
+// statement; the calling step guards them, and runs them in a transaction where a half-done
+// removal must not stay.
+
+enum class CashierHistory { kWithout, kWith };
+
+// The cashier rows of an account (its own rows, and rows transferred to it) leave Cashier;
+// payment rows ('A...') stay there until the purge of old rows. With history, each row's
+// copy replaces its HisCashier row first (one transaction per row, so the old copy survives a
+// failing store), dated the business day when it had no date.
+void ArchiveCashier(JobContext& ctx, const QString& account, CashierHistory history);
+
+// An individual account leaves: its cashier rows (without history), the company settlement
+// mark of its billed stays, its room chart, its stay and its internet account.
+void PurgeGuestAccount(JobContext& ctx, const QString& account);
+
+// A group account leaves: its cashier rows, its reservations that never arrived, every stay
+// billed to it (PurgeGuestAccount), its fees, agreement prices, room chart and group row.
+void PurgeGroupAccount(JobContext& ctx, const QString& account);
+
+}  // namespace vosk

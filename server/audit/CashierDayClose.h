@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <set>
+
+#include "JobContext.h"
+
+namespace vosk {
+
+// Closes the cashier day and moves finished business into history (codes 11501 to 11604):
+// open cashier rows copied to HisCashier and stamped with the business day; transfers to
+// company accounts described; departed stays and groups copied to their history tables and
+// marked 'D'; finished accounts and closed restaurant checks removed.
+//
+// An order becomes 'D' only together with its stored history copy, and leaves the live tables
+// only when that copy (and, for a stay, the refreshed copy of each of its postings) is stored;
+// one order that fails is logged with its code and the others go on.
+class CashierDayClose {
+ public:
+  explicit CashierDayClose(JobContext& ctx) : ctx_(ctx) {}
+
+  void Run();
+
+ private:
+  void CopyOpenRows();            // 11501
+  void RefreshDepartedStays();    // 11502
+  void StampOpenRows();           // 11503, 11503-AAA
+  void DescribeTransfers();       // 11503B
+  void StaysToHistory();          // 11507
+  void GroupsToHistory();         // 11508
+  void MarkStates();              // 10209-A, 10215
+  void PurgeStandAloneStays();    // 11601
+  void PurgeLinkedStays();        // 11602
+  void PurgeGroups();             // 11603
+  void PurgeClosedChecks();       // 11604
+
+  // Runs one order's work in a transaction; a failure is logged with the code and the account.
+  template <typename Work>
+  bool ForOrder(const QString& code, const QString& account, Work&& work, int blanks = 2);
+
+  JobContext& ctx_;
+  // Departed stays of which a posting could not be refreshed in history: they stay 'O' and
+  // are tried again by the next audit.
+  std::set<QString> unrefreshed_;
+};
+
+// The step of the audit's order: the cashier day close, then the room supplies of the day.
+void CloseCashierDay(JobContext& ctx);
+
+}  // namespace vosk
