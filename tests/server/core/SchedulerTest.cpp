@@ -63,6 +63,7 @@ TEST_F(SchedulerTest, ARoomChangedDuringTheWaitIsLeftAlone) {
   SeedRooms();
   TMainServerForm form(Env());
   sleeper.duringWait = [&](int) {
+    if (sleeper.waits.size() != 1) return;  // the clients act once, during the first wait
     tdb.Admin().Exec("update Room set RoomState = 'vc' where RoomNO = '102'");
     tdb.Admin().Exec("insert into Sorder (SAccount, RoomNO, State) values ('S9', '105', 'I')");
   };
@@ -89,6 +90,7 @@ TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
   Seed("insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 100, ''), "
        "('', 'B001', 5, null)");
   Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('8101', '2024-05-01 08:00', '0012')");
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
   TMainServerForm form(Env());
   random.Queue(kAllMiss);
   form.GetTimerTimer();
