@@ -1,6 +1,9 @@
 // VoskServer: the hotel's service manager.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -30,6 +33,15 @@ int main(int argc, char** argv) {
   env.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
   };
+  env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
+                   bool password) -> std::optional<QString> {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, title, prompt,
+                                         password ? QLineEdit::Password : QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   env.confirmClose = [&random](QWidget* parent) {
     TMainCloseForm dialog(parent, random);
     return dialog.exec() == QDialog::Accepted;
