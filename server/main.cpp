@@ -1,8 +1,12 @@
 // VoskServer: the hotel's service manager.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <cstdio>
 
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
@@ -27,9 +31,23 @@ int main(int argc, char** argv) {
   env.sleeper = &sleeper;
   env.random = &random;
   env.programDir = programDir;
-  env.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+  // Without a screen nobody can answer a message box: say it on the terminal instead.
+  const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+  env.showMessage = [headless](QWidget* parent, const QString& title, const QString& text) {
+    if (headless)
+      std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    else
+      QMessageBox::information(parent, title, text);
   };
+  env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
+                   bool password) -> std::optional<QString> {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, title, prompt,
+                                         password ? QLineEdit::Password : QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   env.confirmClose = [&random](QWidget* parent) {
     TMainCloseForm dialog(parent, random);
     return dialog.exec() == QDialog::Accepted;

@@ -77,6 +77,7 @@ void NightAudit::Finish() {
     // The database did not take the date: this process still audits each day only once.
     state_.ysDate = today;
   }
+  state_.lastAuditRun = today;
   state_.loginsAllowed = true;
   host_.StartScheduler();
   TrimDatabaseLog();

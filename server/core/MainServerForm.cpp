@@ -1,6 +1,8 @@
 #include "MainServerForm.h"
 
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QUrlQuery>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFormLayout>
@@ -259,12 +261,133 @@ QWidget* TMainServerForm::BuildAboutPage() {
   version->addWidget(new QLabel(QStringLiteral("(服务器管理器)"), page));
   version->addStretch();
   layout->addLayout(version);
+  Label23 = Label("Label23", QString(), page);
+  Label23->setTextFormat(Qt::RichText);
+  Label23->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(Label23, &QLabel::linkActivated, this, [this] { Label23Click(); });
+  layout->addWidget(Label23, 0, Qt::AlignCenter);
   auto* logo = new QLabel(page);
   logo->setObjectName("Image1");
   logo->setPixmap(TrayFrames().value(2).pixmap(48, 48));
   layout->addWidget(logo, 0, Qt::AlignCenter);
   layout->addStretch();
   return page;
+}
+
+void TMainServerForm::Message(const QString& text) {
+  if (env_.showMessage) env_.showMessage(this, QCoreApplication::applicationName(), text);
+}
+
+QList<QLineEdit*> TMainServerForm::SettingsEdits() const {
+  return {P2_EDCorp,    P2_EdMaxTPrcie, P2_EdMaxLogDay, P2_EdPhone,
+          P2_EdBFFTime, P2_EdQFFTime,   P2_EdYSSTime,   P2_EdYSETime};
+}
+
+void TMainServerForm::SetSettingsEditable(bool editable) {
+  for (QLineEdit* edit : SettingsEdits()) {
+    edit->setReadOnly(!editable);
+    edit->setEnabled(editable);
+  }
+  P2_BT1->setEnabled(!editable);
+  P2_BT2->setEnabled(editable);
+}
+
+void TMainServerForm::P2_BT1Click() {
+  // A lost connection has been logged by the settings read and the program is ending.
+  try {
+    if (!env_.askText) return;
+    auto typed = env_.askText(this, QStringLiteral("请输入修改权限密码!"), QStringLiteral("请输入:"), true);
+    if (!typed) return;
+    QString stored = helpers_->ReadSysInfo(settings::kSettingsPassword).trimmed().toLower();
+    QByteArray expected = stored.isEmpty()
+                              ? QCryptographicHash::hash(settings::kDefaultSettingsPassword,
+                                                         QCryptographicHash::Sha256)
+                              : QByteArray::fromHex(stored.toLatin1());
+    QByteArray given = QCryptographicHash::hash(typed->toUtf8(), QCryptographicHash::Sha256);
+    if (given != expected) {
+      Message(QStringLiteral("密码不正确!"));
+      return;
+    }
+    SetSettingsEditable(true);
+  } catch (const std::exception&) {
+  }
+}
+
+void TMainServerForm::P2_BT2Click() {
+  bool whole = false;
+  P2_EdMaxTPrcie->text().trimmed().toInt(&whole);
+  if (!whole) {
+    Message(QStringLiteral("房价最大调节金额设置有误！"));
+    return;
+  }
+  for (QLineEdit* time : {P2_EdBFFTime, P2_EdQFFTime, P2_EdYSSTime, P2_EdYSETime}) {
+    if (!platform::ParseTimeOfDay(time->text().toStdString())) {
+      Message(QStringLiteral("时间设置有误!"));
+      return;
+    }
+  }
+  const std::pair<const char*, QLineEdit*> saved[] = {
+      {"corpname", P2_EDCorp},      {"MaxTZPrice", P2_EdMaxTPrcie}, {"MaxLogDate", P2_EdMaxLogDay},
+      {"PhonePath", P2_EdPhone},    {"BFFTime", P2_EdBFFTime},      {"QFFTime", P2_EdQFFTime},
+      {"YSSTime", P2_EdYSSTime},    {"YSETime", P2_EdYSETime}};
+  for (auto [key, edit] : saved) helpers_->WriteSysInfo(key, edit->text());
+  state_.phonePath = P2_EdPhone->text();
+  SetSettingsEditable(false);
+}
+
+void TMainServerForm::Button1Click() {
+  log_->Clear();
+  try {
+    log_->Save();
+  } catch (const std::exception& e) {
+    Message(QString::fromUtf8(e.what()));
+  }
+}
+
+void TMainServerForm::Button2Click() {
+  try {
+    P3_EdYSDate->setText(helpers_->ReadSysInfo(settings::kYSDatePage));
+  } catch (const std::exception&) {
+    // The connection is gone; the program is ending.
+  }
+}
+
+void TMainServerForm::Button5Click() {
+  // A lost connection has been logged by the settings read and the program is ending.
+  try {
+    if (!env_.openUrl) return;
+    QUrl mail(QStringLiteral("mailto:") + helpers_->ReadSysInfo(settings::kSupportMail));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("cc"), helpers_->ReadSysInfo(settings::kSupportMailCopy));
+    query.addQueryItem(QStringLiteral("subject"), P2_EDCorp->text() + QStringLiteral("夜审错误反馈"));
+    query.addQueryItem(QStringLiteral("body"), QStringLiteral("请将错误信息粘贴到这里，谢谢"));
+    mail.setQuery(query);
+    env_.openUrl(mail);
+  } catch (const std::exception&) {
+  }
+}
+
+void TMainServerForm::Button6Click() {
+  const std::pair<const char*, QString> values[] = {
+      {"updatepath", Edit2->text()},
+      {"updateDate", Edit1->text()},
+      {"updateISauto", CBISAutoUP->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
+  try {
+    for (const auto& [key, value] : values) {
+      helpers_->ExecSql(QStringLiteral("delete from sysinfo where sysname = $1"), {key});
+      helpers_->ExecSql(QStringLiteral("insert into sysinfo (sysname, sysdes) values ($1, $2)"), {key, value});
+    }
+  } catch (const std::exception& e) {
+    Message(QString::fromUtf8(e.what()));
+  }
+}
+
+void TMainServerForm::Label23Click() {
+  // A lost connection has been logged by the settings read and the program is ending.
+  try {
+    if (env_.openUrl) env_.openUrl(QUrl(helpers_->ReadSysInfo(settings::kMakerWebSite)));
+  } catch (const std::exception&) {
+  }
 }
 
 void TMainServerForm::BuildTrayIcon() {
@@ -315,6 +438,12 @@ void TMainServerForm::FormCreate() {
   connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
   connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);
   connect(Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);
+  connect(P2_BT1, &QPushButton::clicked, this, &TMainServerForm::P2_BT1Click);
+  connect(P2_BT2, &QPushButton::clicked, this, &TMainServerForm::P2_BT2Click);
+  connect(Button1, &QPushButton::clicked, this, &TMainServerForm::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TMainServerForm::Button2Click);
+  connect(Button5, &QPushButton::clicked, this, &TMainServerForm::Button5Click);
+  connect(Button6, &QPushButton::clicked, this, &TMainServerForm::Button6Click);
 
   state_.loginsAllowed = true;
   GetTimer.start();
@@ -437,6 +566,8 @@ void TMainServerForm::FillSettingsPages() {
   Edit2->setText(h.ReadSysInfo(settings::kUpdatePath));
   Edit1->setText(h.ReadSysInfo(settings::kUpdateDate));
   CBISAutoUP->setChecked(h.ReadSysInfo(settings::kUpdateISauto) == "1");
+  QString site = h.ReadSysInfo(settings::kMakerWebSite);
+  Label23->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
 }
 
 void TMainServerForm::ReloadOnlineUsers() {

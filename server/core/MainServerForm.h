@@ -62,6 +62,15 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void ArmNightAudit() override { MainTimer.start(); }
   void StopAuditTimer() override { MainTimer.stop(); }
 
+  // The operator pages.
+  void P2_BT1Click();
+  void P2_BT2Click();
+  void Button1Click();
+  void Button2Click();
+  void Button5Click();
+  void Button6Click();
+  void Label23Click();
+
   // Window events.
   void FormCreate();
   void FormShow();
@@ -103,7 +112,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   QCheckBox* CBISAutoUP = nullptr;
   QPushButton* Button6 = nullptr;
 
-  QLabel *Label14 = nullptr, *Label27 = nullptr;
+  QLabel *Label14 = nullptr, *Label27 = nullptr, *Label23 = nullptr;
 
   QTimer GetTimer, MainTimer, GetTimer4, GetTimer5, MainTimer4, MainTimer5;
   QUdpSocket NMUDP;
@@ -130,6 +139,9 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void ReloadOnlineUsers();
   void FillSettingsPages();
   void EndApplication();
+  void Message(const QString& text);
+  void SetSettingsEditable(bool editable);
+  QList<QLineEdit*> SettingsEdits() const;
   void RestoreWindow();
 
   ServerEnvironment env_;

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <QUrl>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ServerDatabase.h"
@@ -30,6 +32,12 @@ struct ServerEnvironment {
 
   // A message box with an OK button.
   std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+  // An input box; nullopt when the operator cancels. Password boxes do not echo.
+  std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& prompt,
+                                       bool password)>
+      askText;
+  // Opens a web or mail link in the desktop's program for it.
+  std::function<void(const QUrl& url)> openUrl;
   // The close confirmation: true when the operator confirmed.
   std::function<bool(QWidget* parent)> confirmClose;
   // Creates the shared login on the open connection.

@@ -23,6 +23,10 @@ struct ServerState {
   platform::DateTime bfDate{2002, 9, 3};
   platform::DateTime qfDate{2002, 9, 3};
 
+  // The day this process last ran a night audit. The tick never takes an older audit date from
+  // the settings than this, so a date that could not be stored cannot make the same day run twice.
+  platform::DateTime lastAuditRun{1970, 1, 1};
+
   QString phonePath;
 
   // Counters of the TCP server socket, which is never activated; the night audit resets them.

@@ -80,6 +80,16 @@ inline constexpr SettingKey kDiningSibieEStr{"DiningSibieEStr", "1.5"};
 inline constexpr SettingKey kCorpName{"corpname", "上海Tevan"};
 inline constexpr SettingKey kMaxTZPrice{"MaxTZPrice", "10"};
 
+// Unlocks the settings page. The row holds the SHA-256 of the password in hexadecimal, never
+// the password; without a row the built-in password applies.
+inline constexpr SettingKey kSettingsPassword{"SettingsPassword", ""};
+inline constexpr const char* kDefaultSettingsPassword = "kyto5186";
+
+// Where the error report and the about page's link go.
+inline constexpr SettingKey kSupportMail{"SupportMail", "support@tevan-hotel.cn"};
+inline constexpr SettingKey kSupportMailCopy{"SupportMailCopy", "service@tevan-hotel.cn"};
+inline constexpr SettingKey kMakerWebSite{"MakerWebSite", "http://www.tevan-hotel.cn"};
+
 // LAN update page.
 inline constexpr SettingKey kUpdatePath{"updatepath", "\\\\127.0.0.1\\"};
 inline constexpr SettingKey kUpdateDate{"updateDate", "20050921"};

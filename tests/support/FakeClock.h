@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "time/Clock.h"
@@ -25,8 +26,11 @@ class FakeSleeper : public platform::Sleeper {
   void SleepMs(int ms) override {
     waits.push_back(ms);
     if (clock_) clock_->Advance(ms);
+    if (duringWait) duringWait(ms);
   }
   std::vector<int> waits;
+  // What the rest of the world does while the program waits (a client changing a row).
+  std::function<void(int ms)> duringWait;
 
  private:
   FakeClock* clock_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QUrlQuery>
 
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
@@ -132,6 +133,88 @@ TEST_F(ServerWindowTest, DifferingRegionalFormatsAreReported) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0], "操作系统中日期和时间格式与本系统要求的不符，现已更正");
   EXPECT_TRUE(form.Started());
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::ServerWindowTest;
+
+TEST_F(ServerWindowTest, SettingsPageUnlocksWithThePasswordAndSavesOnlyValidValues) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('corpname', '旧名'), ('MaxTZPrice', '10'), "
+       "('BFFTime', '12:00'), ('QFFTime', '18:00'), ('YSSTime', '3:00'), ('YSETime', '3:30'), "
+       "('MaxLogDate', '90'), ('PhonePath', '')");
+  TMainServerForm form(Env());
+  form.show();
+
+  typed = "wrong";
+  form.P2_BT1Click();
+  EXPECT_EQ(messages.value(0), "密码不正确!");
+  EXPECT_TRUE(form.P2_EDCorp->isReadOnly());
+
+  typed = "kyto5186";
+  form.P2_BT1Click();
+  EXPECT_FALSE(form.P2_EDCorp->isReadOnly());
+  EXPECT_TRUE(form.P2_BT2->isEnabled());
+
+  form.P2_EDCorp->setText("新名");
+  form.P2_EdMaxTPrcie->setText("10.5");
+  form.P2_BT2Click();
+  EXPECT_EQ(messages.value(1), "房价最大调节金额设置有误！");
+  form.P2_EdMaxTPrcie->setText("20");
+  form.P2_EdBFFTime->setText("25:00");
+  form.P2_BT2Click();
+  EXPECT_EQ(messages.value(2), "时间设置有误!");
+  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(), "旧名");
+
+  form.P2_EdBFFTime->setText("12:30");
+  form.P2_EdPhone->setText("/srv/phone/");
+  form.P2_BT2Click();
+  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(), "新名");
+  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'BFFTime'").Field(0, 0).Text(), "12:30");
+  EXPECT_EQ(form.State().phonePath, "/srv/phone/");
+  EXPECT_TRUE(form.P2_EDCorp->isReadOnly());
+  EXPECT_FALSE(form.P2_BT2->isEnabled());
+
+  // A hotel's own password is kept as its SHA-256 only.
+  Seed("insert into sysinfo (sysname, sysdes) values ('SettingsPassword', "
+       "encode(sha256('酒店'::bytea), 'hex'))");
+  typed = "kyto5186";
+  form.P2_BT1Click();
+  EXPECT_EQ(messages.value(3), "密码不正确!");
+  typed = "酒店";
+  form.P2_BT1Click();
+  EXPECT_FALSE(form.P2_EDCorp->isReadOnly());
+}
+
+TEST_F(ServerWindowTest, UpdatePageSavesOneRowPerKeyAndFeedbackAndClearWork) {
+  TMainServerForm form(Env());
+  form.show();
+  form.Edit2->setText("\\\\server\\update\\");
+  form.Edit1->setText("20240501");
+  form.CBISAutoUP->setChecked(true);
+  form.Button6Click();
+  form.Button6Click();
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname in ('updatepath', 'updateDate', 'updateISauto')"), 3);
+  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'updateISauto'").Field(0, 0).Text(), "1");
+
+  form.P2_EDCorp->setText("");
+  form.Button5Click();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].scheme(), "mailto");
+  EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("subject", QUrl::FullyDecoded), "夜审错误反馈");
+
+  form.Log().WriteLog("一");
+  form.Log().Save();
+  form.Button1Click();
+  EXPECT_TRUE(form.P3_MemoLog->toPlainText().isEmpty());
+  EXPECT_TRUE(ReadLogFile(dir.filePath("log.txt")).isEmpty());
+  EXPECT_EQ(Count("select count(*) from YSlogText"), 1);
+
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
+  form.Button2Click();
+  EXPECT_EQ(form.P3_EdYSDate->text(), "2024-04-30");
 }
 
 }  // namespace

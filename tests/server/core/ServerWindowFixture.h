@@ -25,6 +25,8 @@ class ServerWindowTest : public ::testing::Test {
   int loginSetups = 0;
   bool answerClose = false;
   int closeDialogs = 0;
+  std::optional<QString> typed;
+  QList<QUrl> opened;
 
   vosk::ServerEnvironment Env() {
     vosk::ServerEnvironment env;
@@ -43,6 +45,8 @@ class ServerWindowTest : public ::testing::Test {
     };
     env.setUpSharedLogin = [this](platform::Database&) { ++loginSetups; };
     env.quit = [this] { ++quits; };
+    env.askText = [this](QWidget*, const QString&, const QString&, bool) { return typed; };
+    env.openUrl = [this](const QUrl& url) { opened << url; };
     return env;
   }
 

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include "NightAudit.h"
+#include "ServerLog.h"
+#include "ServerWindowFixture.h"
+
+using namespace vosk;
+
+namespace {
+
+class NightAuditTest : public testing_support::ServerWindowTest {
+ protected:
+  std::string Text(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Text(); }
+  QString LogText(TMainServerForm& form) { return form.Log().Lines().join('\n'); }
+};
+
+TEST_F(NightAuditTest, NoticesArePacedAndAnEmptyListWaitsNothing) {
+  QUdpSocket a, b;
+  ASSERT_TRUE(a.bind(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(b.bind(QHostAddress::LocalHost, 0));
+  Seed("insert into LocalUser (LoginUser, UserIP, UserPort) values ('a', '127.0.0.1', '" +
+       std::to_string(a.localPort()) + "'), ('x', '127.0.0.1', 'abc'), ('b', '127.0.0.1', '" +
+       std::to_string(b.localPort()) + "')");
+  TMainServerForm form(Env());
+  form.SetAuditSteps({});
+  form.MainTimerTimer();
+  EXPECT_EQ(sleeper.waits, (std::vector<int>{200, 200}));
+  for (QUdpSocket* s : {&a, &b}) {
+    QElapsedTimer t;
+    t.start();
+    while (!s->hasPendingDatagrams() && t.elapsed() < 1000) s->waitForReadyRead(20);
+    ASSERT_TRUE(s->hasPendingDatagrams());
+    EXPECT_EQ(s->receiveDatagram().data(), QByteArray("VosKYSEXITXXXXXX"));
+  }
+
+  sleeper.waits.clear();
+  Seed("delete from LocalUser");
+  form.MainTimerTimer();
+  EXPECT_TRUE(sleeper.waits.empty());
+}
+
+TEST_F(NightAuditTest, ARunWhoseEveryStepFailsStillEndsTheDay) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('ZiduVevVersionID', '1')");
+  Seed("drop table HotelYSReport");  // a broken database object under every report step
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 5));
+  TMainServerForm form(Env());
+  form.State().loginsAllowed = false;
+  form.GetTimer.stop();
+  form.MainTimer.start();
+  auto failing = [](JobContext& ctx) {
+    ctx.Guard("900", [&] { ctx.ExecSql("update no_such_table set x = 1"); });
+    throw std::runtime_error("escaped");
+  };
+  std::vector<AuditStep> steps = NightAuditSteps();
+  steps.push_back({"901", failing});
+  form.SetAuditSteps(steps);
+  form.MainTimerTimer();
+
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'ZiduVevVersionID'"), 0);
+  EXPECT_EQ(form.State().ysDate.DateText(), "2024-05-01");
+  EXPECT_TRUE(form.State().loginsAllowed);
+  EXPECT_TRUE(form.GetTimer.isActive());
+  EXPECT_FALSE(form.MainTimer.isActive());
+  // The first run of May kept April's lines as April's log and started an empty one.
+  EXPECT_TRUE(LogText(form).isEmpty());
+  EXPECT_TRUE(ReadLogFile(dir.filePath("log.txt")).isEmpty());
+  QString log = ReadLogFile(dir.filePath("log202404.txt")).join('\n');
+  EXPECT_TRUE(log.contains("内部错误代码:900  ")) << log.toStdString();
+  EXPECT_TRUE(log.contains("内部错误代码:901  escaped"));
+  EXPECT_TRUE(log.contains("内部错误代码:10206A  "));
+  EXPECT_TRUE(log.contains("夜审完成"));
+}
+
+TEST_F(NightAuditTest, MonthlyRotationHappensOncePerMonth) {
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 5));
+  TMainServerForm form(Env());
+  form.SetAuditSteps({});
+  form.MainTimerTimer();
+  QStringList april = ReadLogFile(dir.filePath("log202404.txt"));
+  ASSERT_FALSE(april.isEmpty());
+
+  clock.Set(platform::DateTime(2024, 5, 2, 4, 5));
+  form.MainTimerTimer();
+  EXPECT_EQ(ReadLogFile(dir.filePath("log202404.txt")), april);
+  QStringList current = ReadLogFile(dir.filePath("log.txt"));
+  EXPECT_TRUE(current.join('\n').contains("2024-05-02 04:05:00 夜审开始"));
+  EXPECT_TRUE(current.join('\n').contains("夜审完成"));
+  EXPECT_FALSE(QFile::exists(dir.filePath("log202405.txt")));
+}
+
+TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsTheDayOnce) {
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 5));
+  {
+    TMainServerForm form(Env());
+    form.SetAuditSteps({});
+    form.MainTimerTimer();
+    EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+    EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'YSDate'"), 1);
+    EXPECT_EQ(form.State().ysDate.DateText(), "2024-05-01");
+  }
+  Seed("delete from sysinfo where sysname = 'YSDate'");
+  Seed("create function refuse_ysdate() returns trigger language plpgsql as $$ begin "
+       "if new.sysname = 'YSDate' then raise exception 'sysinfo is read-only'; end if; return new; end $$");
+  Seed("create trigger refuse_ysdate before insert or update on sysinfo for each row "
+       "execute function refuse_ysdate()");
+  TMainServerForm form(Env());
+  form.SetAuditSteps({});
+  form.MainTimerTimer();
+  EXPECT_TRUE(LogText(form).contains("内部错误代码:20002  sysinfo is read-only"));
+  // The scheduler must not arm the same audit again today.
+  EXPECT_EQ(form.State().ysDate.DateText(), "2024-05-01");
+  EXPECT_TRUE(form.State().loginsAllowed);
+  random.Queue({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  form.GetTimerTimer();
+  EXPECT_FALSE(form.MainTimer.isActive());
+}
+
+TEST_F(NightAuditTest, EachStepTakesTheBusinessDateAfresh) {
+  clock.Set(platform::DateTime(2024, 5, 1, 23, 59, 59));
+  TMainServerForm form(Env());
+  std::vector<std::string> dates;
+  auto record = [&](JobContext& ctx) { dates.push_back(ctx.YsDate().DateText()); };
+  form.SetAuditSteps({{"a", record}, {"wait", [](JobContext& ctx) { ctx.Wait(2000); }}, {"b", record}});
+  form.MainTimerTimer();
+  EXPECT_EQ(dates, (std::vector<std::string>{"2024-04-30", "2024-05-01"}));
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-02");
+}
+
+TEST_F(NightAuditTest, ALoginRequestWaitingThroughTheAuditIsAnsweredByTheStateAfterIt) {
+  TMainServerForm form(Env());
+  form.State().loginsAllowed = false;  // the trigger closed logins
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+  client.writeDatagram("VoskCanLoginxxxx", QHostAddress::LocalHost, form.NMUDP.localPort());
+  client.waitForBytesWritten(100);
+  // Answered while the audit is armed: refused.
+  QElapsedTimer t;
+  t.start();
+  while (!client.hasPendingDatagrams() && t.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(client.hasPendingDatagrams());
+  EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VoskNotLoginxxxx"));
+
+  // Sent during the run: it waits in the socket and meets the reopened gate afterwards.
+  form.SetAuditSteps({{"client asks", [&](JobContext&) {
+                        client.writeDatagram("VoskCanLoginxxxx", QHostAddress::LocalHost,
+                                             form.NMUDP.localPort());
+                        client.waitForBytesWritten(100);
+                      }}});
+  form.MainTimerTimer();
+  EXPECT_FALSE(client.hasPendingDatagrams());
+  t.restart();
+  while (!client.hasPendingDatagrams() && t.elapsed() < 1000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(client.hasPendingDatagrams());
+  EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VoskYesLoginxxxx"));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include "HousekeepingJobs.h"
+#include "ServerWindowFixture.h"
+
+using namespace vosk;
+
+namespace {
+
+// Every draw of a tick, in order, as (n) of "draw n = k".
+const std::vector<int> kTickDraws = {3, 10, 10, 20, 3, 5, 10, 10, 10, 20, 80, 80, 10};
+// Draws that hit nothing: each value differs from its job's k.
+const std::initializer_list<int> kAllMiss = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+class SchedulerTest : public testing_support::ServerWindowTest {
+ protected:
+  std::string Text(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Text(); }
+
+  void SeedRooms() {
+    Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values "
+         "('101', 'oc', 0, 0), ('102', 'od', 0, 0), ('103', 'vc', 1, 0), ('104', 'vc', 0, 0), "
+         "('105', 'oc', 0, 0)");
+    Seed("insert into Sorder (SAccount, RoomNO, State, arvDate, offDate) values "
+         "('S1', '101', 'I', '2024-04-28 14:00', '2024-05-01 11:00'), "
+         "('S2', '104', 'I', '2024-04-29 14:00', '2024-05-03 12:00'), "
+         "('S3', '105', 'R', '2024-05-01 18:00', '2024-05-02 12:00')");
+  }
+};
+
+TEST_F(SchedulerTest, PhoneCallsAreClassifiedByTheirPrefix) {
+  Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO, THLX) values "
+       "('8101', '2024-05-01 08:00', '0085212345678', null), ('8101', '2024-05-01 08:01', '02112345678', 0),"
+       " ('8101', '2024-05-01 08:02', '62345678', null), ('8101', '2024-05-01 08:03', null, null),"
+       " ('8101', '2024-05-01 08:04', '0012345', 1)");
+  TMainServerForm form(Env());
+  housekeeping::ClassifyPhoneCalls(form.Jobs());
+  auto rows = tdb.Admin().Query("select THLX from PhoneItem order by HZSJ");
+  std::vector<long long> classes;
+  for (int i = 0; i < rows.RowCount(); ++i) classes.push_back(rows.Field(i, 0).Int());
+  EXPECT_EQ(classes, (std::vector<long long>{3, 2, 1, 1, 1}));
+}
+
+TEST_F(SchedulerTest, RoomRepairsWaitAndLookAgain) {
+  SeedRooms();
+  TMainServerForm form(Env());
+  // 102 is occupied without a stay; 104's stay sits in a vacant room.
+  housekeeping::FreeOccupiedRoomsWithoutStay(form.Jobs());
+  housekeeping::OccupyRoomsOfStays(form.Jobs());
+  EXPECT_EQ(sleeper.waits, (std::vector<int>{2000, 2000, 2000}));  // 102, 105, then 104
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '102'"), "vd");
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '105'"), "vd");
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '104'"), "od");
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '101'"), "oc");
+  EXPECT_TRUE(form.Log().Lines().join('\n').contains("102号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
+  EXPECT_TRUE(form.Log().Lines().join('\n').contains("104号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
+}
+
+TEST_F(SchedulerTest, ARoomChangedDuringTheWaitIsLeftAlone) {
+  SeedRooms();
+  TMainServerForm form(Env());
+  sleeper.duringWait = [&](int) {
+    if (sleeper.waits.size() != 1) return;  // the clients act once, during the first wait
+    tdb.Admin().Exec("update Room set RoomState = 'vc' where RoomNO = '102'");
+    tdb.Admin().Exec("insert into Sorder (SAccount, RoomNO, State) values ('S9', '105', 'I')");
+  };
+  housekeeping::FreeOccupiedRoomsWithoutStay(form.Jobs());
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '102'"), "vc");
+  EXPECT_EQ(Text("select RoomState from Room where RoomNO = '105'"), "oc");
+  EXPECT_TRUE(form.Log().Lines().isEmpty());
+}
+
+TEST_F(SchedulerTest, ArrivalAndDepartureFlagsFollowTodaysReservationsAndDepartures) {
+  SeedRooms();
+  TMainServerForm form(Env());
+  housekeeping::UpdateArrivalAndDepartureFlags(form.Jobs());
+  EXPECT_EQ(Text("select ifcome from Room where RoomNO = '105'"), "1");  // arrives today
+  EXPECT_EQ(Text("select ifcome from Room where RoomNO = '103'"), "0");  // stale flag repaired
+  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '101'"), "1");    // leaves today
+  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '104'"), "0");    // leaves later
+  EXPECT_TRUE(form.Log().Lines().join('\n').contains("103号房间将到房设置有误,已自动修复"));
+}
+
+TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
+  Seed("insert into RoomChart (RoomNo, Type, SDate) values ('101', 'R', '2024-04-30'), "
+       "('102', 'R', '2024-05-01'), ('103', 'I', '2024-04-20')");
+  Seed("insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 100, ''), "
+       "('', 'B001', 5, null)");
+  Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('8101', '2024-05-01 08:00', '0012')");
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
+  TMainServerForm form(Env());
+  random.Queue(kAllMiss);
+  form.GetTimerTimer();
+  EXPECT_EQ(random.ranges, kTickDraws);
+  EXPECT_EQ(Count("select count(*) from RoomChart"), 2);            // yesterday's block gone
+  EXPECT_EQ(Count("select count(*) from Cashier where desAcc is null"), 2);
+  EXPECT_EQ(Count("select count(*) from Cashier"), 2);              // draw 80 = 7 missed
+  EXPECT_EQ(Count("select count(*) from PhoneItem where THLX is null"), 1);
+  EXPECT_TRUE(form.GetTimer.isActive());
+
+  // The gated jobs run when their draws hit.
+  random.Queue({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 3});
+  form.GetTimerTimer();
+  EXPECT_EQ(Count("select count(*) from Cashier"), 1);
+  EXPECT_EQ(Count("select count(*) from PhoneItem where THLX = 3"), 1);
+}
+
+TEST_F(SchedulerTest, TheTriggerArmsTheAuditOnlyInsideTheWindowAndClosesLogins) {
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+  Seed("insert into LocalUser (LoginUser, UserIP, UserPort) values ('前台', '127.0.0.1', '" +
+       std::to_string(client.localPort()) + "')");
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
+  clock.Set(platform::DateTime(2024, 5, 1, 3, 59));
+  TMainServerForm form(Env());
+
+  random.Queue(kAllMiss);
+  form.GetTimerTimer();  // before the window: no trigger draw at all
+  EXPECT_EQ(random.ranges.size(), kTickDraws.size());
+  EXPECT_TRUE(form.State().loginsAllowed);
+
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 0, 1));
+  random.Queue(kAllMiss);
+  random.Queue({0});  // the one-in-five misses
+  form.GetTimerTimer();
+  EXPECT_EQ(random.ranges.back(), 5);
+  EXPECT_TRUE(form.GetTimer.isActive());
+  EXPECT_FALSE(form.MainTimer.isActive());
+
+  random.Queue(kAllMiss);
+  random.Queue({2});
+  form.GetTimerTimer();
+  EXPECT_FALSE(form.State().loginsAllowed);
+  EXPECT_FALSE(form.GetTimer.isActive());
+  EXPECT_TRUE(form.MainTimer.isActive());
+  QElapsedTimer waited;
+  waited.start();
+  while (!client.hasPendingDatagrams() && waited.elapsed() < 1000) client.waitForReadyRead(20);
+  ASSERT_TRUE(client.hasPendingDatagrams());
+  EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VosKYSEXITFFFXXX"));
+}
+
+TEST_F(SchedulerTest, ConfirmationRequiredAndLateTicksKeepLoginsOpen) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('HotelAutoISYS', '1')");
+  clock.Set(platform::DateTime(2024, 5, 1, 5, 0));
+  TMainServerForm form(Env());
+  random.Queue(kAllMiss);
+  random.Queue({2});
+  form.GetTimerTimer();  // the draw hits but nobody confirmed today's audit
+  EXPECT_TRUE(form.State().loginsAllowed);
+  EXPECT_FALSE(form.MainTimer.isActive());
+
+  Seed("insert into HotelYSOperator (YSDate) values ('2024-05-01')");
+  random.Queue(kAllMiss);
+  random.Queue({2});
+  form.GetTimerTimer();
+  EXPECT_TRUE(form.MainTimer.isActive());
+  EXPECT_FALSE(form.State().loginsAllowed);
+
+  // At 10:31 the window is over: the upkeep opens logins again without arming anything.
+  form.MainTimer.stop();
+  clock.Set(platform::DateTime(2024, 5, 1, 10, 31));
+  random.Queue(kAllMiss);
+  form.GetTimerTimer();
+  EXPECT_TRUE(form.State().loginsAllowed);
+  EXPECT_FALSE(form.MainTimer.isActive());
+  EXPECT_TRUE(form.GetTimer.isActive());
+}
+
+}  // namespace
