@@ -57,6 +57,8 @@ void Database::Commit() { Run("COMMIT", {}, kDefaultTimeoutMs); }
 
 void Database::Rollback() noexcept {
   if (!conn_) return;
+  // A time-out set inside the transaction is undone with it: set it again before the next command.
+  sessionTimeoutMs_ = -1;
   PGresult* result = PQexec(conn_, "ROLLBACK");
   PQclear(result);
 }

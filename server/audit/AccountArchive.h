@@ -14,8 +14,10 @@ enum class CashierHistory { kWithout, kWith };
 
 // The cashier rows of an account (its own rows, and rows transferred to it) leave Cashier;
 // payment rows ('A...') stay there until the purge of old rows. With history, each row's
-// copy replaces its HisCashier row first (one transaction per row, so the old copy survives a
-// failing store), dated the business day when it had no date.
+// copy replaces its HisCashier row first; without, a row that HisCashier does not hold yet is
+// copied there all the same, so that no posting is lost. A copy is dated the business day
+// when the row had none; the copy and the removal of a row form one transaction, so a failing
+// store leaves the row and its old copy as they were.
 void ArchiveCashier(JobContext& ctx, const QString& account, CashierHistory history);
 
 // An individual account leaves: its cashier rows (without history), the company settlement

@@ -11,14 +11,67 @@ namespace {
 // stay's charge: what it holds counts as posted, the rest goes on the stay itself.
 bool TransferredToDeparted(JobContext& ctx, const QString& desAcc) {
   const char* inHouse = nullptr;
-  if (desAcc.startsWith('S')) inHouse = "select 1 from Sorder where SAccount = $1 and State = 'I'";
-  else if (desAcc.startsWith('G')) inHouse = "select 1 from Gorder where GAccount = $1 and State = 'I'";
-  else return false;
+  if (desAcc.startsWith('S'))
+    inHouse = "select 1 from Sorder where SAccount = $1 and State = 'I'";
+  else if (desAcc.startsWith('G'))
+    inHouse = "select 1 from Gorder where GAccount = $1 and State = 'I'";
+  else
+    return false;
   auto& check = ctx.Db().ADOS2;
   check.Open(inHouse, {desAcc});
   bool departed = check.Eof();
   check.Close();
   return departed;
+}
+
+void ChargeDueMonthlyStays(JobContext& ctx) {
+  DbHelpers& h = ctx.Helpers();
+  if (h.ReadSysInfo(settings::kLongJRoomFee) != "1") return;
+  bool calendarMonth = h.ReadSysInfo(settings::kLongRoomAuto) != "0";
+  QString fixedDaysText = h.ReadSysInfo(settings::kLongMRDate);
+  auto& stays = ctx.Db().ADOS;
+  auto& running = ctx.Db().ADOS1;
+  stays.Open(
+      "select SAccount, TPrice, RoomNO, LBFeeTime from Sorder "
+      "where State = 'I' and RZTypeID = 6 order by SAccount");
+  for (; !stays.Eof(); stays.Next()) {
+    platform::DateTime today = ctx.Today();
+    auto due = stays.Field("LBFeeTime").AsDateTime();
+    if (!due || due->Date() != today) continue;
+    int fixedDays = 0;
+    if (!calendarMonth) {
+      // Checked before the charge: a stay charged without its next due date would never
+      // fall due again.
+      bool ok = false;
+      fixedDays = fixedDaysText.trimmed().toInt(&ok);
+      if (!ok)
+        throw std::runtime_error(
+            ("'" + fixedDaysText + "' is not a valid integer value").toStdString());
+    }
+    QString account = TextOf(stays, "SAccount");
+    QString price = MoneyText(stays.Field("TPrice").Text());
+    // The charge and the next due date go together: a month is never charged twice nor
+    // skipped because only one of them was stored.
+    ctx.InTransaction([&] {
+      running.Open(
+          "select AutoID from Cashier where FeesNO = 'B002' and Account = $1 "
+          "order by AutoID limit 1",
+          {account});
+      if (running.Eof()) {
+        ctx.ExecSql(
+            "insert into Cashier (CashierID, FeesNO, Account, amount, operator, RoomNO, ISZDZ) "
+            "values ('2', 'B002', $1, $2, 'admin', $3, 1)",
+            {account, price, TextOf(stays, "RoomNO")});
+      } else {
+        ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
+                    {price, ctx.Now(), TextOf(running, "AutoID")});
+      }
+      ctx.ExecSql("update Sorder set LBFeeTime = $1 where SAccount = $2",
+                  {platform::DbDate{NextMonthlyDueDate(today, calendarMonth, fixedDays)}, account});
+    });
+  }
+  stays.Close();
+  running.Close();
 }
 
 }  // namespace
@@ -46,14 +99,17 @@ void PostFullDayRoomCharges(JobContext& ctx) {
         posted = QStringLiteral("0.00");
       } else {
         QString desAcc = TextOf(running, "desAcc");
-        if (!desAcc.isEmpty() && TransferredToDeparted(ctx, desAcc)) posted = MoneyText(running.Field("amount").Text());
+        if (!desAcc.isEmpty() && TransferredToDeparted(ctx, desAcc))
+          posted = MoneyText(running.Field("amount").Text());
       }
       if (!posted) {
         QString autoId = TextOf(running, "AutoID");
         try {
-          ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3", {price, ctx.Now(), autoId});
+          ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
+                      {price, ctx.Now(), autoId});
         } catch (const std::exception&) {
-          ctx.WriteLog(QStringLiteral("内部错误代码:100 加收全日房费出错") + account + QStringLiteral("房间号:") + roomNo);
+          ctx.WriteLog(QStringLiteral("内部错误代码:100 加收全日房费出错") + account +
+                       QStringLiteral("房间号:") + roomNo);
         }
         continue;
       }
@@ -64,7 +120,8 @@ void PostFullDayRoomCharges(JobContext& ctx) {
             "values ('B003', $1, $2, $3, 'admin', $4, 1)",
             {account, MoneyText(price.toDouble() - posted->toDouble()), ctx.Today(), roomNo});
       } catch (const std::exception&) {
-        ctx.WriteLog(QStringLiteral("内部错误代码:100AAA 加收全日房费出错") + account + QStringLiteral("房间号:") + roomNo);
+        ctx.WriteLog(QStringLiteral("内部错误代码:100AAA 加收全日房费出错") + account +
+                     QStringLiteral("房间号:") + roomNo);
       }
     }
     stays.Close();
@@ -72,56 +129,14 @@ void PostFullDayRoomCharges(JobContext& ctx) {
   });
 }
 
-platform::DateTime NextMonthlyDueDate(const platform::DateTime& today, bool calendarMonth, int fixedDays) {
+platform::DateTime NextMonthlyDueDate(const platform::DateTime& today, bool calendarMonth,
+                                      int fixedDays) {
   return calendarMonth ? today.AddMonths(1).AddDays(-1) : today.AddDays(fixedDays);
 }
 
 void PostMonthlyRoomCharges(JobContext& ctx) {
-  ctx.Guard("100BBB", [&] {
-    DbHelpers& h = ctx.Helpers();
-    if (h.ReadSysInfo(settings::kLongJRoomFee) != "1") return;
-    bool calendarMonth = h.ReadSysInfo(settings::kLongRoomAuto) != "0";
-    QString fixedDaysText = h.ReadSysInfo(settings::kLongMRDate);
-    auto& stays = ctx.Db().ADOS;
-    auto& running = ctx.Db().ADOS1;
-    stays.Open(
-        "select SAccount, TPrice, RoomNO, LBFeeTime from Sorder where State = 'I' and RZTypeID = 6 "
-        "order by SAccount");
-    for (; !stays.Eof(); stays.Next()) {
-      platform::DateTime today = ctx.Today();
-      auto due = stays.Field("LBFeeTime").AsDateTime();
-      if (!due || due->Date() != today) continue;
-      int fixedDays = 0;
-      if (!calendarMonth) {
-        // Checked before the charge: a stay charged without its next due date would never
-        // fall due again.
-        bool ok = false;
-        fixedDays = fixedDaysText.trimmed().toInt(&ok);
-        if (!ok) throw std::runtime_error(("'" + fixedDaysText + "' is not a valid integer value").toStdString());
-      }
-      QString account = TextOf(stays, "SAccount");
-      QString price = MoneyText(stays.Field("TPrice").Text());
-      // The charge and the next due date go together: a month is never charged twice nor
-      // skipped because only one of them was stored.
-      ctx.InTransaction([&] {
-        running.Open("select AutoID from Cashier where FeesNO = 'B002' and Account = $1 order by AutoID limit 1",
-                     {account});
-        if (running.Eof()) {
-          ctx.ExecSql(
-              "insert into Cashier (CashierID, FeesNO, Account, amount, operator, RoomNO, ISZDZ) "
-              "values ('2', 'B002', $1, $2, 'admin', $3, 1)",
-              {account, price, TextOf(stays, "RoomNO")});
-        } else {
-          ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
-                      {price, ctx.Now(), TextOf(running, "AutoID")});
-        }
-        ctx.ExecSql("update Sorder set LBFeeTime = $1 where SAccount = $2",
-                    {platform::DbDate{NextMonthlyDueDate(today, calendarMonth, fixedDays)}, account});
-      });
-    }
-    stays.Close();
-    running.Close();
-  }, 4);
+  ctx.Guard(
+      "100BBB", [&] { ChargeDueMonthlyStays(ctx); }, 4);
 }
 
 }  // namespace vosk

@@ -15,6 +15,7 @@ void PostMonthlyRoomCharges(JobContext& ctx);
 // The next due date of a monthly stay charged on `today`: one calendar month later (the day
 // clamped to that month's length) minus one day, or `fixedDays` later when the hotel counts
 // fixed days.
-platform::DateTime NextMonthlyDueDate(const platform::DateTime& today, bool calendarMonth, int fixedDays);
+platform::DateTime NextMonthlyDueDate(const platform::DateTime& today, bool calendarMonth,
+                                      int fixedDays);
 
 }  // namespace vosk

@@ -9,7 +9,9 @@
 namespace vosk {
 
 // "yyyy-mm-dd", as the audit writes dates into texts and compares them.
-inline QString DateText(const platform::DateTime& day) { return QString::fromStdString(day.DateText()); }
+inline QString DateText(const platform::DateTime& day) {
+  return QString::fromStdString(day.DateText());
+}
 
 // A field as text (null reads as empty), for the Qt side of the audit.
 inline QString TextOf(const platform::Dataset& rows, std::string_view name) {

@@ -1,7 +1,7 @@
 #include "CashierDayClose.h"
 
-#include "AuditText.h"
 #include "AccountArchive.h"
+#include "AuditText.h"
 #include "CashierTriggers.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
@@ -12,8 +12,10 @@ namespace vosk {
 namespace {
 
 // A stay or group is taken out of the live tables only once its history copy is stored.
-constexpr const char* kStayInHistory = "exists (select 1 from HisSorder h where h.SAccount = s.SAccount)";
-constexpr const char* kGroupInHistory = "exists (select 1 from HisGOrder h where h.GAccount = g.GAccount)";
+constexpr const char* kStayInHistory =
+    "exists (select 1 from HisSorder h where h.SAccount = s.SAccount)";
+constexpr const char* kGroupInHistory =
+    "exists (select 1 from HisGOrder h where h.GAccount = g.GAccount)";
 
 // "yy-mm-dd", empty for no date.
 QString ShortDate(const platform::Dataset& rows, std::string_view name) {
@@ -22,12 +24,14 @@ QString ShortDate(const platform::Dataset& rows, std::string_view name) {
 }
 
 // "<name>[yy-mm-dd--yy-mm-dd]" of the first order the queries find, tried in turn.
-QString Describe(JobContext& ctx, const QString& account, std::initializer_list<const char*> queries) {
+QString Describe(JobContext& ctx, const QString& account,
+                 std::initializer_list<const char*> queries) {
   auto& order = ctx.Db().ADOS1;
   for (const char* sql : queries) {
     order.Open(sql, {account});
     if (order.Eof()) continue;
-    return TextOf(order, "name") + "[" + ShortDate(order, "arvDate") + "--" + ShortDate(order, "offDate") + "]";
+    return TextOf(order, "name") + "[" + ShortDate(order, "arvDate") + "--" +
+           ShortDate(order, "offDate") + "]";
   }
   return {};
 }
@@ -35,7 +39,8 @@ QString Describe(JobContext& ctx, const QString& account, std::initializer_list<
 }  // namespace
 
 template <typename Work>
-bool CashierDayClose::ForOrder(const QString& code, const QString& account, Work&& work, int blanks) {
+bool CashierDayClose::ForOrder(const QString& code, const QString& account, Work&& work,
+                               int blanks) {
   try {
     ctx_.InTransaction(work);
     return true;
@@ -66,7 +71,8 @@ void CashierDayClose::CopyOpenRows() {
     rows.Open("select * from Cashier where ysdate is null order by AutoID");
     FieldValues set{{"ysdate", platform::DbDate{ctx_.YsDate()}}};
     // A row whose copy cannot be stored (it is in history already) is left as it is.
-    for (; !rows.Eof(); rows.Next()) ctx_.Quietly([&] { hisCashier.Append(rows.Rows(), rows.RecNo(), set); });
+    for (; !rows.Eof(); rows.Next())
+      ctx_.Quietly([&] { hisCashier.Append(rows.Rows(), rows.RecNo(), set); });
     rows.Close();
   });
 }
@@ -80,11 +86,13 @@ void CashierDayClose::RefreshDepartedStays() {
     for (; !stays.Eof(); stays.Next()) {
       QString account = TextOf(stays, "SAccount");
       // The stay's own rows and the rows transferred to it: all of them leave Cashier with it.
-      rows.Open("select * from Cashier where Account = $1 or desAcc = $1 order by AutoID", {account});
+      rows.Open("select * from Cashier where Account = $1 or desAcc = $1 order by AutoID",
+                {account});
       for (; !rows.Eof(); rows.Next()) {
         bool stored = ForOrder("11502", account, [&] {
           ctx_.ExecSql("delete from HisCashier where AutoID = $1", {TextOf(rows, "AutoID")});
-          hisCashier.Append(rows.Rows(), rows.RecNo(), {{"ysdate", platform::DbDate{ctx_.YsDate()}}});
+          hisCashier.Append(rows.Rows(), rows.RecNo(),
+                            {{"ysdate", platform::DbDate{ctx_.YsDate()}}});
         });
         if (!stored) unrefreshed_.insert(account);
       }
@@ -115,18 +123,21 @@ void CashierDayClose::DescribeTransfers() {
       QString tAccount = TextOf(rows, "TAccount");
       QString description;
       if (account.startsWith('S') || tAccount.startsWith('S')) {
-        description = Describe(ctx_, tAccount.startsWith('S') ? tAccount : account,
-                               {"select AllClientName as name, arvDate, offDate from Sorder "
-                                "where SAccount = $1 and State in ('O', 'D')",
-                                "select AllClientName as name, arvDate, offDate from HisSorder where SAccount = $1"});
+        description = Describe(
+            ctx_, tAccount.startsWith('S') ? tAccount : account,
+            {"select AllClientName as name, arvDate, offDate from Sorder "
+             "where SAccount = $1 and State in ('O', 'D')",
+             "select AllClientName as name, arvDate, offDate from HisSorder where SAccount = $1"});
       } else if (account.startsWith('G') || tAccount.startsWith('G')) {
-        description = Describe(ctx_, tAccount.startsWith('G') ? tAccount : account,
-                               {"select GName as name, arvDate, offDate from Gorder "
-                                "where GAccount = $1 and State in ('O', 'D')",
-                                "select GName as name, arvDate, offDate from HisGorder where GAccount = $1"});
+        description =
+            Describe(ctx_, tAccount.startsWith('G') ? tAccount : account,
+                     {"select GName as name, arvDate, offDate from Gorder "
+                      "where GAccount = $1 and State in ('O', 'D')",
+                      "select GName as name, arvDate, offDate from HisGorder where GAccount = $1"});
       }
       if (!description.isEmpty())
-        ctx_.ExecSql("update Cashier set TAccDesc = $1 where AutoID = $2", {description, TextOf(rows, "AutoID")});
+        ctx_.ExecSql("update Cashier set TAccDesc = $1 where AutoID = $2",
+                     {description, TextOf(rows, "AutoID")});
     }
     rows.Close();
     ctx_.Db().ADOS1.Close();
@@ -134,48 +145,63 @@ void CashierDayClose::DescribeTransfers() {
 }
 
 void CashierDayClose::StaysToHistory() {
-  ctx_.Guard("11507", [&] {
-    HistoryTable hisSorder(ctx_, "HisSorder");
-    auto& stays = ctx_.Db().ADOS;
-    auto& detail = ctx_.Db().ADOS1;
-    detail.Open("select waiterID, result from checkresult order by checkID desc limit 1");
-    platform::DbParam waiterId = detail.Eof() || detail.Field("waiterID").IsNull() ? nullptr : platform::DbParam(TextOf(detail, "waiterID"));
-    platform::DbParam result = detail.Eof() || detail.Field("result").IsNull() ? nullptr : platform::DbParam(TextOf(detail, "result"));
+  ctx_.Guard(
+      "11507", [&] { CopyDepartedStays(); }, 3);
+}
 
-    stays.Open("select * from Sorder where State = 'O' order by SAccount");
-    for (; !stays.Eof(); stays.Next()) {
-      QString account = TextOf(stays, "SAccount");
-      if (unrefreshed_.contains(account)) continue;
-      ForOrder("11507", account, [&] {
-        QString arAccount = TextOf(stays, "ARAccount");
-        if (!arAccount.isEmpty())
-          ctx_.ExecSql("update Cashier set ARBalanceState = 1 where Account = $1 and desAcc = $2", {account, arAccount});
-        QString changes;
-        detail.Open("select opTime, RoomNoOld, RoomNoNew from ChangeRoom where SAccount = $1 order by opTime", {account});
-        for (; !detail.Eof(); detail.Next()) {
-          auto at = detail.Field("opTime").AsDateTime();
-          changes += (at ? QString::fromStdString(at->DateText() + " " + at->ShortTimeText()) : QString()) +
-                     QStringLiteral(" 由") + TextOf(detail, "RoomNoOld") + QStringLiteral(" 换入") +
-                     TextOf(detail, "RoomNoNew") + " ";
-        }
-        QString guests = "#";
-        detail.Open("select clientid from clientHis where SAccount = $1 order by clientid", {account});
-        for (; !detail.Eof(); detail.Next()) guests += TextOf(detail, "clientid") + "#";
-        detail.Close();
+void CashierDayClose::CopyDepartedStays() {
+  HistoryTable hisSorder(ctx_, "HisSorder");
+  // The newest room inspection, whatever its room, goes with every stay.
+  auto& detail = ctx_.Db().ADOS1;
+  detail.Open("select waiterID, result from checkresult order by checkID desc limit 1");
+  FieldValues inspection{{"waiterID", nullptr}, {"result", nullptr}};
+  for (auto& [name, value] : inspection)
+    if (!detail.Eof() && !detail.Field(name.toStdString()).IsNull())
+      value = TextOf(detail, name.toStdString());
 
-        ctx_.ExecSql("delete from HisSorder where SAccount = $1", {account});
-        hisSorder.Append(stays.Rows(), stays.RecNo(),
-                         {{"State", "D"},
-                          {"ChangeRoom", changes},
-                          {"waiterID", waiterId},
-                          {"result", result},
-                          {"AllClientID", guests},
-                          {"InTime", platform::DbDate{ctx_.YsDate()}}});
-        ctx_.ExecSql("update Sorder set State = 'D' where SAccount = $1 and State = 'O'", {account});
-      }, 3);
-    }
-    stays.Close();
-  }, 3);
+  auto& stays = ctx_.Db().ADOS;
+  stays.Open("select * from Sorder where State = 'O' order by SAccount");
+  for (; !stays.Eof(); stays.Next()) {
+    QString account = TextOf(stays, "SAccount");
+    if (unrefreshed_.contains(account)) continue;
+    ForOrder(
+        "11507", account, [&] { StayToHistory(hisSorder, inspection); }, 3);
+  }
+  stays.Close();
+}
+
+void CashierDayClose::StayToHistory(HistoryTable& hisSorder, const FieldValues& inspection) {
+  auto& stay = ctx_.Db().ADOS;
+  auto& detail = ctx_.Db().ADOS1;
+  QString account = TextOf(stay, "SAccount");
+  QString arAccount = TextOf(stay, "ARAccount");
+  if (!arAccount.isEmpty())
+    ctx_.ExecSql("update Cashier set ARBalanceState = 1 where Account = $1 and desAcc = $2",
+                 {account, arAccount});
+
+  QString changes;
+  detail.Open(
+      "select opTime, RoomNoOld, RoomNoNew from ChangeRoom where SAccount = $1 order by opTime",
+      {account});
+  for (; !detail.Eof(); detail.Next()) {
+    auto at = detail.Field("opTime").AsDateTime();
+    if (at) changes += QString::fromStdString(at->DateText() + " " + at->ShortTimeText());
+    changes += QStringLiteral(" 由") + TextOf(detail, "RoomNoOld") + QStringLiteral(" 换入") +
+               TextOf(detail, "RoomNoNew") + " ";
+  }
+  QString guests = "#";
+  detail.Open("select clientid from clientHis where SAccount = $1 order by clientid", {account});
+  for (; !detail.Eof(); detail.Next()) guests += TextOf(detail, "clientid") + "#";
+  detail.Close();
+
+  FieldValues set = inspection;
+  set.insert(set.end(), {{"State", "D"},
+                         {"ChangeRoom", changes},
+                         {"AllClientID", guests},
+                         {"InTime", platform::DbDate{ctx_.YsDate()}}});
+  ctx_.ExecSql("delete from HisSorder where SAccount = $1", {account});
+  hisSorder.Append(stay.Rows(), stay.RecNo(), set);
+  ctx_.ExecSql("update Sorder set State = 'D' where SAccount = $1 and State = 'O'", {account});
 }
 
 void CashierDayClose::GroupsToHistory() {
@@ -189,11 +215,14 @@ void CashierDayClose::GroupsToHistory() {
       ForOrder("11508", account, [&] {
         QString priceText;
         prices.Open(
-            "select t.roomType, p.BRoomPrice from ARRoomPrice p join roomtype t on t.Roomtypeid = p.Roomtypeid "
+            "select t.roomType, p.BRoomPrice from ARRoomPrice p "
+            "join roomtype t on t.Roomtypeid = p.Roomtypeid "
             "where p.ARAccount = $1 order by p.Roomtypeid",
             {account});
-        for (; !prices.Eof(); prices.Next())
-          priceText += TextOf(prices, "roomType") + " " + MoneyText(prices.Field("BRoomPrice").Text()) + " ";
+        for (; !prices.Eof(); prices.Next()) {
+          priceText +=
+              TextOf(prices, "roomType") + " " + MoneyText(prices.Field("BRoomPrice").Text()) + " ";
+        }
         prices.Close();
         ctx_.ExecSql("delete from HisGOrder where GAccount = $1", {account});
         hisGorder.Append(groups.Rows(), groups.RecNo(),
@@ -201,7 +230,8 @@ void CashierDayClose::GroupsToHistory() {
                           {"HisGPrice", priceText},
                           {"RoomNOList", TextOf(groups, "DJRoomNOList")},
                           {"InTime", platform::DbDate{ctx_.YsDate()}}});
-        ctx_.ExecSql("update Gorder set State = 'D' where GAccount = $1 and State = 'O'", {account});
+        ctx_.ExecSql("update Gorder set State = 'D' where GAccount = $1 and State = 'O'",
+                     {account});
       });
     }
     groups.Close();
@@ -214,19 +244,26 @@ void CashierDayClose::MarkStates() {
   ctx_.Guard("10215", [&] { ctx_.ExecSql("update POrder set State = 'D' where State = 'O'"); });
 }
 
-void CashierDayClose::PurgeStandAloneStays() {
-  ctx_.Guard("11601", [&] {
-    auto& stays = ctx_.Db().ADOS;
-    stays.Open(QStringLiteral("select SAccount from Sorder s where State = 'D' and coalesce(Account, '') = '' "
-                              "and coalesce(LAccount, '') = '' and %1 order by SAccount")
-                   .arg(kStayInHistory)
-                   .toStdString());
-    for (; !stays.Eof(); stays.Next()) {
-      QString account = TextOf(stays, "SAccount");
-      ForOrder("11601", account, [&] { PurgeGuestAccount(ctx_, account); });
+template <typename Work>
+void CashierDayClose::EachOrder(const QString& code, const QString& sql, Work&& work) {
+  ctx_.Guard(code, [&] {
+    auto& orders = ctx_.Db().ADOS;
+    orders.Open(sql.toStdString());
+    for (; !orders.Eof(); orders.Next()) {
+      QString account = TextOf(orders, "account");
+      ForOrder(code, account, [&] { work(account); });
     }
-    stays.Close();
+    orders.Close();
   });
+}
+
+void CashierDayClose::PurgeStandAloneStays() {
+  EachOrder("11601",
+            QStringLiteral("select SAccount as account from Sorder s where State = 'D' "
+                           "and coalesce(Account, '') = '' and coalesce(LAccount, '') = '' "
+                           "and %1 order by SAccount")
+                .arg(kStayInHistory),
+            [&](const QString& account) { PurgeGuestAccount(ctx_, account); });
 }
 
 void CashierDayClose::PurgeLinkedStays() {
@@ -234,13 +271,14 @@ void CashierDayClose::PurgeLinkedStays() {
     auto& links = ctx_.Db().ADOS;
     auto& stays = ctx_.Db().ADOS1;
     links.Open(
-        "select distinct LAccount from Sorder where State = 'D' and coalesce(LAccount, '') <> '' order by LAccount");
+        "select distinct LAccount from Sorder "
+        "where State = 'D' and coalesce(LAccount, '') <> '' order by LAccount");
     for (; !links.Eof(); links.Next()) {
       QString link = TextOf(links, "LAccount");
       try {
         // The linked stays leave together, once every one of them is in history.
-        stays.Open(QStringLiteral("select SAccount, State = 'D' and %1 as done from Sorder s where LAccount = $1 "
-                                  "order by SAccount")
+        stays.Open(QStringLiteral("select SAccount, State = 'D' and %1 as done from Sorder s "
+                                  "where LAccount = $1 order by SAccount")
                        .arg(kStayInHistory)
                        .toStdString(),
                    {link});
@@ -248,7 +286,8 @@ void CashierDayClose::PurgeLinkedStays() {
         for (; !stays.Eof(); stays.Next()) allDone = allDone && TextOf(stays, "done") == "t";
         if (!allDone) continue;
         ctx_.InTransaction([&] {
-          for (stays.First(); !stays.Eof(); stays.Next()) PurgeGuestAccount(ctx_, TextOf(stays, "SAccount"));
+          for (stays.First(); !stays.Eof(); stays.Next())
+            PurgeGuestAccount(ctx_, TextOf(stays, "SAccount"));
           ctx_.ExecSql("update client set isrz = 0 where SAccount = $1", {link});
         });
       } catch (const std::exception&) {
@@ -261,40 +300,28 @@ void CashierDayClose::PurgeLinkedStays() {
 }
 
 void CashierDayClose::PurgeGroups() {
-  ctx_.Guard("11603", [&] {
-    auto& groups = ctx_.Db().ADOS;
-    // A group leaves once every stay billed to it is in history: removing the group removes
-    // those stays with it.
-    groups.Open(QStringLiteral("select GAccount from Gorder g where State = 'D' and %1 and not exists ("
-                               "  select 1 from Sorder s where s.Account = g.GAccount and s.State not in ('F', 'R', 'C')"
-                               "  and not (s.State = 'D' and %2)) order by GAccount")
-                    .arg(kGroupInHistory, kStayInHistory)
-                    .toStdString());
-    for (; !groups.Eof(); groups.Next()) {
-      QString account = TextOf(groups, "GAccount");
-      ForOrder("11603", account, [&] { PurgeGroupAccount(ctx_, account); });
-    }
-    groups.Close();
-  });
+  // A group leaves once every stay billed to it is in history: removing the group removes
+  // those stays with it.
+  EachOrder("11603",
+            QStringLiteral("select GAccount as account from Gorder g where State = 'D' and %1 "
+                           "and not exists (select 1 from Sorder s where s.Account = g.GAccount "
+                           "  and s.State not in ('F', 'R', 'C') and not (s.State = 'D' and %2)) "
+                           "order by GAccount")
+                .arg(kGroupInHistory, kStayInHistory),
+            [&](const QString& account) { PurgeGroupAccount(ctx_, account); });
 }
 
 void CashierDayClose::PurgeClosedChecks() {
-  ctx_.Guard("11604", [&] {
-    auto& checks = ctx_.Db().ADOS;
-    checks.Open("select CAccount from Corder where State = 'O' order by CAccount");
-    for (; !checks.Eof(); checks.Next()) {
-      QString account = TextOf(checks, "CAccount");
-      // Its postings are in HisCashier since the copy of open rows of this or an earlier audit.
-      ForOrder("11604", account, [&] {
-        ctx_.ExecSql("delete from CorderDesk where CAccount = $1", {account});
-        ArchiveCashier(ctx_, account, CashierHistory::kWithout);
-        ctx_.ExecSql("delete from COrderItem where CAccount = $1", {account});
-        ctx_.ExecSql("update Corder set State = 'D' where CAccount = $1", {account});
-      });
-    }
-    checks.Close();
-    ctx_.ExecSql("delete from COrder where State = 'D'");
-  });
+  // A check's postings are in HisCashier since the copy of open rows of this or an earlier
+  // audit.
+  EachOrder("11604", "select CAccount as account from Corder where State = 'O' order by CAccount",
+            [&](const QString& account) {
+              ctx_.ExecSql("delete from CorderDesk where CAccount = $1", {account});
+              ArchiveCashier(ctx_, account, CashierHistory::kWithout);
+              ctx_.ExecSql("delete from COrderItem where CAccount = $1", {account});
+              ctx_.ExecSql("update Corder set State = 'D' where CAccount = $1", {account});
+            });
+  ctx_.Guard("11604", [&] { ctx_.ExecSql("delete from COrder where State = 'D'"); });
 }
 
 void CloseCashierDay(JobContext& ctx) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <set>
 
+#include "HistoryCopy.h"
 #include "JobContext.h"
 
 namespace vosk {
@@ -22,21 +23,28 @@ class CashierDayClose {
   void Run();
 
  private:
-  void CopyOpenRows();            // 11501
-  void RefreshDepartedStays();    // 11502
-  void StampOpenRows();           // 11503, 11503-AAA
-  void DescribeTransfers();       // 11503B
-  void StaysToHistory();          // 11507
-  void GroupsToHistory();         // 11508
-  void MarkStates();              // 10209-A, 10215
-  void PurgeStandAloneStays();    // 11601
-  void PurgeLinkedStays();        // 11602
-  void PurgeGroups();             // 11603
-  void PurgeClosedChecks();       // 11604
+  void CopyOpenRows();          // 11501
+  void RefreshDepartedStays();  // 11502
+  void StampOpenRows();         // 11503, 11503-AAA
+  void DescribeTransfers();     // 11503B
+  void StaysToHistory();        // 11507
+  void GroupsToHistory();       // 11508
+  void MarkStates();            // 10209-A, 10215
+  void PurgeStandAloneStays();  // 11601
+  void PurgeLinkedStays();      // 11602
+  void PurgeGroups();           // 11603
+  void PurgeClosedChecks();     // 11604
+
+  void CopyDepartedStays();
+  // The stay on ADOS: its history copy replaces the old one, and it becomes 'D'.
+  void StayToHistory(HistoryTable& hisSorder, const FieldValues& inspection);
 
   // Runs one order's work in a transaction; a failure is logged with the code and the account.
   template <typename Work>
   bool ForOrder(const QString& code, const QString& account, Work&& work, int blanks = 2);
+  // ForOrder for each account (column "account") of the query, under one guard of the code.
+  template <typename Work>
+  void EachOrder(const QString& code, const QString& sql, Work&& work);
 
   JobContext& ctx_;
   // Departed stays of which a posting could not be refreshed in history: they stay 'O' and

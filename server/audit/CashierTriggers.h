@@ -17,6 +17,8 @@ void WithCashierTriggersOff(JobContext& ctx, Work&& work) {
   });
 }
 
-inline void EnableCashierTriggers(JobContext& ctx) { ctx.ExecSql("alter table Cashier enable trigger user"); }
+inline void EnableCashierTriggers(JobContext& ctx) {
+  ctx.ExecSql("alter table Cashier enable trigger user");
+}
 
 }  // namespace vosk

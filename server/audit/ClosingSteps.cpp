@@ -1,5 +1,6 @@
 #include "ClosingSteps.h"
 
+#include <QStringList>
 #include <vector>
 
 #include "AuditText.h"
@@ -9,15 +10,22 @@ namespace vosk {
 
 namespace {
 
-// The account in `column` of Cashier row c still has its order.
-QString AliveAccount(const char* column) {
-  return QStringLiteral(
-             "(left(coalesce(c.%1, ''), 1) = 'S' and exists (select 1 from Sorder o where o.SAccount = c.%1)"
-             " or left(coalesce(c.%1, ''), 1) = 'G' and exists (select 1 from Gorder o where o.GAccount = c.%1)"
-             " or left(coalesce(c.%1, ''), 1) = 'P' and exists (select 1 from Porder o where o.PAccount = c.%1)"
-             " or left(coalesce(c.%1, ''), 1) = 'F' and exists (select 1 from Forder o where o.FAccount = c.%1)"
-             " or left(coalesce(c.%1, ''), 1) = 'C' and exists (select 1 from Corder o where o.CAccount = c.%1))")
-      .arg(column);
+// The account in `column` of Cashier row c still has its order; the first letter says which
+// kind of order. Other letters and empty accounts have none.
+QString AliveAccount(const QString& column) {
+  static const char* const kOrders[][3] = {{"S", "Sorder", "SAccount"},
+                                           {"G", "Gorder", "GAccount"},
+                                           {"P", "Porder", "PAccount"},
+                                           {"F", "Forder", "FAccount"},
+                                           {"C", "Corder", "CAccount"}};
+  QStringList alive;
+  for (const auto& order : kOrders) {
+    alive << QStringLiteral(
+                 "left(coalesce(c.%1, ''), 1) = '%2' "
+                 "and exists (select 1 from %3 o where o.%4 = c.%1)")
+                 .arg(column, order[0], order[1], order[2]);
+  }
+  return "(" + alive.join(" or ") + ")";
 }
 
 struct Stamp {
@@ -32,7 +40,8 @@ const std::vector<Stamp>& Stamps() {
       {"10102", 4, {"update AROrder set ISYS = 1 where ISYS = 0"}},
       {"10103", 4, {"update XOrder set ISYS = 1 where ISYS = 0"}},
       {"10114", 4, {"update ARBalance set ISYS = 1 where ISYS = 0"}},
-      {"10115", 2,
+      {"10115",
+       2,
        {"update Glean set ISYS = 1 where ISYS = 0", "update Lost set ISYS = 1 where ISYS = 0",
         "update GetGlean set ISYS = 1 where ISYS = 0"}},
       {"10116", 2, {"update RoomHu set YSDate = $1 where YSDate is null"}},
@@ -48,7 +57,8 @@ const std::vector<Stamp>& Stamps() {
       {"10132-C", 2, {"update ZhangYeSK set ZYSDate = $1 where ZYSDate is null"}},
       // The postings of the bill folders settled today: own rows or rows transferred to the
       // folder's stay, settled while it stayed, in that folder.
-      {"10132-A", 2,
+      {"10132-A",
+       2,
        {"update Cashier c set ZYSDate = $1 from ZhangYeJie z "
         "where z.ZYSDate = $1 and c.ISCheckOut = 1 and c.ZhangTaoID = z.ZhangTaoID "
         "and ((c.Account = z.SAccount and c.desAcc is null) or c.desAcc = z.SAccount)"}},
@@ -64,18 +74,21 @@ const std::vector<Stamp>& Stamps() {
 
 void StampBilledPhoneCalls(JobContext& ctx) {
   ctx.Guard("11305", [&] {
-    ctx.ExecSql("update PhoneItem set THDate = $1 where THDate is null", {platform::DbDate{ctx.YsDate()}});
+    ctx.ExecSql("update PhoneItem set THDate = $1 where THDate is null",
+                {platform::DbDate{ctx.YsDate()}});
   });
 }
 
 void PurgeOldCashier(JobContext& ctx) {
   bool purged = ctx.Guard("19300", [&] {
     WithCashierTriggersOff(ctx, [&] {
-      ctx.ExecSql(QStringLiteral("delete from Cashier c where c.ysdate <= $1 "
-                                 "and coalesce(c.Account, '') not like 'A%' and coalesce(c.desAcc, '') not like 'A%' "
-                                 "and not %1 and not %2")
-                      .arg(AliveAccount("Account"), AliveAccount("desAcc")),
-                  {platform::DbDate{ctx.Today().AddMonths(-3)}});
+      ctx.ExecSql(
+          QStringLiteral(
+              "delete from Cashier c where c.ysdate <= $1 "
+              "and coalesce(c.Account, '') not like 'A%' and coalesce(c.desAcc, '') not like 'A%' "
+              "and not %1 and not %2")
+              .arg(AliveAccount("Account"), AliveAccount("desAcc")),
+          {platform::DbDate{ctx.Today().AddMonths(-3)}});
     });
   });
   if (!purged) ctx.Quietly([&] { EnableCashierTriggers(ctx); });
@@ -83,13 +96,18 @@ void PurgeOldCashier(JobContext& ctx) {
 
 void StampAuditedRows(JobContext& ctx) {
   for (const Stamp& stamp : Stamps()) {
-    ctx.Guard(stamp.code, [&] {
-      for (const char* sql : stamp.statements) {
-        QString statement = QString::fromUtf8(sql);
-        if (statement.contains("$1")) ctx.ExecSql(statement, {platform::DbDate{ctx.YsDate()}});
-        else ctx.ExecSql(statement);
-      }
-    }, stamp.blanks);
+    ctx.Guard(
+        stamp.code,
+        [&] {
+          for (const char* sql : stamp.statements) {
+            QString statement = QString::fromUtf8(sql);
+            if (statement.contains("$1"))
+              ctx.ExecSql(statement, {platform::DbDate{ctx.YsDate()}});
+            else
+              ctx.ExecSql(statement);
+          }
+        },
+        stamp.blanks);
   }
 }
 

@@ -20,7 +20,8 @@ void HistoryTable::LoadColumns() {
 
 const HistoryTable::Column* HistoryTable::Find(std::string_view name) {
   for (const Column& column : columns_)
-    if (column.name.size() == name.size() && strncasecmp(column.name.data(), name.data(), name.size()) == 0)
+    if (column.name.size() == name.size() &&
+        strncasecmp(column.name.data(), name.data(), name.size()) == 0)
       return &column;
   return nullptr;
 }
@@ -56,7 +57,9 @@ void HistoryTable::Append(const platform::ResultSet& source, int row, const Fiel
   }
   for (const auto& [setName, value] : set) {
     const Column* column = Find(setName.toStdString());
-    if (!column) throw platform::DbError("column " + setName.toStdString() + " of " + table_.toStdString() + " not found");
+    if (!column)
+      throw platform::DbError("column " + setName.toStdString() + " of " + table_.toStdString() +
+                              " not found");
     add(*column, value);
   }
   ctx_.ExecSql(QStringLiteral("insert into %1 (%2) values (%3)")

@@ -15,8 +15,8 @@ namespace vosk {
 class NightAuditHost {
  public:
   virtual ~NightAuditHost() = default;
-  virtual void StopAuditTimer() = 0;   // MainTimer off
-  virtual void StartScheduler() = 0;   // GetTimer on
+  virtual void StopAuditTimer() = 0;  // MainTimer off
+  virtual void StartScheduler() = 0;  // GetTimer on
   virtual void SendControl(const ClientAddress& to, const QByteArray& message) = 0;
 };
 

@@ -14,11 +14,13 @@ namespace vosk {
 std::vector<AuditStep> NightAuditSteps() {
   return {
       {"PhoneItem", housekeeping::ClassifyPhoneCalls},
-      {"100", [](JobContext& ctx) {
+      {"100",
+       [](JobContext& ctx) {
          PostFullDayRoomCharges(ctx);
          PostMonthlyRoomCharges(ctx);
        }},
-      {"10200", [](JobContext& ctx) {
+      {"10200",
+       [](JobContext& ctx) {
          OpenAuditDay(ctx);
          AddEntertainmentTakings(ctx);
        }},
@@ -26,7 +28,8 @@ std::vector<AuditStep> NightAuditSteps() {
       {"11401", RollRoomCharges},
       {"11410", SyncCountedAmounts},
       {"11501", CloseCashierDay},
-      {"19300", [](JobContext& ctx) {
+      {"19300",
+       [](JobContext& ctx) {
          PurgeOldCashier(ctx);
          CalcHotelFei(ctx);
          StampAuditedRows(ctx);

@@ -10,7 +10,8 @@ void CountRoomSupplies(JobContext& ctx) {
     auto& rows = ctx.Db().ADOS;
     auto& room = ctx.Db().ADOS1;
     auto& supplies = ctx.Db().ADOS2;
-    rows.Open("select RoomXHGoodsID, RoomXHGoodsName, ISOne from RoomXHGoods order by RoomXHGoodsID");
+    rows.Open(
+        "select RoomXHGoodsID, RoomXHGoodsName, ISOne from RoomXHGoods order by RoomXHGoodsID");
     for (; !rows.Eof(); rows.Next()) {
       ctx.ExecSql(
           "insert into RoomYSXHGoods (YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, ISOne) "
@@ -32,8 +33,10 @@ void CountRoomSupplies(JobContext& ctx) {
         bool used = supplies.Field("isone").Int() != 0 ? oneTimeUsed : otherUsed;
         if (!used) continue;
         ctx.ExecSql(
-            "update RoomYSXHGoods set RoomXHNum = RoomXHNum + $1 where YSDate = $2 and RoomXHGoodsID = $3",
-            {static_cast<long long>(supplies.Field("RoomXHNum").Int()), ysDate, TextOf(supplies, "RoomXHGoodsID")});
+            "update RoomYSXHGoods set RoomXHNum = RoomXHNum + $1 where YSDate = $2 and "
+            "RoomXHGoodsID = $3",
+            {static_cast<long long>(supplies.Field("RoomXHNum").Int()), ysDate,
+             TextOf(supplies, "RoomXHGoodsID")});
       }
     }
     rows.Close();

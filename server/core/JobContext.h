@@ -29,7 +29,9 @@ class JobContext {
   // The business day the night audit closes: yesterday.
   platform::DateTime YsDate() { return Today().AddDays(-1); }
 
-  void ExecSql(const QString& sql, const platform::DbParams& params = {}) { helpers_.ExecSql(sql, params); }
+  void ExecSql(const QString& sql, const platform::DbParams& params = {}) {
+    helpers_.ExecSql(sql, params);
+  }
   // Rows read whole into memory, with the work datasets' time-out: for routines that other
   // steps call from inside their own loops, and so must not reuse a shared dataset.
   platform::ResultSet Query(const QString& sql, const platform::DbParams& params = {}) {

@@ -1,0 +1,131 @@
+#include "AccountArchive.h"
+#include "AuditFixture.h"
+#include "HistoryCopy.h"
+
+using namespace vosk;
+
+namespace {
+
+class AccountArchiveTest : public testing_support::AuditTest {
+ protected:
+  std::string His() {
+    return Text(
+        "select coalesce(string_agg(AutoID || ':' || Account || ':' || amount || ':' || "
+        "coalesce(ysdate::text, '-'), "
+        "' ' order by AutoID), '') from HisCashier");
+  }
+  std::string Live() {
+    return Text("select coalesce(string_agg(AutoID::text, ' ' order by AutoID), '') from Cashier");
+  }
+};
+
+TEST_F(AccountArchiveTest, CopiesByColumnNameWhateverTheCaseAndLeavesTheRestToTheTarget) {
+  Seed(
+      "create table src (AutoID int, Name text, Amount numeric(19,4), Day date, Extra text, N "
+      "text, Gone text)");
+  Seed(
+      "create table dst (id int generated always as identity, serial_no serial, autoid int, NAME "
+      "varchar(10), "
+      "amount numeric(19,4), day date, n int, note text default 'x', kept text, gone text)");
+  Seed("insert into src values (7, '张三', 12.5, '2024-04-30', 'e', '42', null)");
+  HistoryTable dst(ctx, "Dst");
+  platform::ResultSet rows = ctx.Query("select * from src");
+  dst.Append(rows, 0, {{"KEPT", "k"}});
+  dst.Append(rows, 0,
+             {{"name", "李四"}, {"Day", platform::DbDate{platform::DateTime(2024, 5, 1)}}});
+  EXPECT_EQ(Text("select string_agg(concat_ws('|', id, serial_no, autoid, name, amount, day, n, "
+                 "note, kept, "
+                 "coalesce(gone, 'null')), ' ' order by id) from dst"),
+            "1|1|7|张三|12.5000|2024-04-30|42|x|k|null 2|2|7|李四|12.5000|2024-05-01|42|x|null");
+  EXPECT_THROW(dst.Append(rows, 0, {{"NoSuchColumn", "v"}}), platform::DbError);
+  Seed("update src set N = 'many'");  // a text the target's number column cannot take
+  EXPECT_THROW(dst.Append(ctx.Query("select * from src"), 0), platform::DbError);
+  EXPECT_EQ(Count("select count(*) from dst"), 2);
+}
+
+TEST_F(AccountArchiveTest, AnAccountsRowsMoveToHistoryAndPaymentsStay) {
+  Seed(
+      "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount, ysdate) values "
+      "(1, 'S1', null, 'B001', 100, '2024-04-29'), (2, 'S1', null, 'A01', -50, null), "
+      "(3, 'S2', 'S1', 'B001', 30, null), (4, 'S1', 'A1', 'B001', 20, null), (5, 'S1', '', 'C001', "
+      "10, null), "
+      "(6, 'S2', null, 'B001', 60, null)");
+  Seed(
+      "insert into HisCashier (AutoID, Account, amount, ysdate) values (1, 'S1', 999, "
+      "'2024-04-01')");
+  ArchiveCashier(ctx, "S1", CashierHistory::kWith);
+  // Replaced, not doubled; dated the business day when it had no date.
+  EXPECT_EQ(His(),
+            "1:S1:100.0000:2024-04-29 2:S1:-50.0000:2024-04-30 3:S2:30.0000:2024-04-30 "
+            "5:S1:10.0000:2024-04-30");
+  EXPECT_EQ(Live(), "2 4 6");
+
+  // Without history, rows history already holds are not copied again; the others are.
+  Seed("update HisCashier set amount = 31 where AutoID = 3");
+  ArchiveCashier(ctx, "S2", CashierHistory::kWithout);
+  EXPECT_EQ(Live(), "2 4");
+  EXPECT_EQ(His(),
+            "1:S1:100.0000:2024-04-29 2:S1:-50.0000:2024-04-30 3:S2:31.0000:2024-04-30 "
+            "5:S1:10.0000:2024-04-30 "
+            "6:S2:60.0000:2024-04-30");
+}
+
+TEST_F(AccountArchiveTest, AHistoryCopyThatCannotBeStoredKeepsTheOldCopyAndTheLiveRow) {
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'S1', 'B001', 100), (2, "
+      "'S1', 'B001', 30)");
+  Seed(
+      "insert into HisCashier (AutoID, Account, amount, ysdate) values (2, 'S1', 25, "
+      "'2024-04-29')");
+  RefuseRows("hiscashier", "new.amount = 30");
+  EXPECT_THROW(ArchiveCashier(ctx, "S1", CashierHistory::kWith), platform::DbError);
+  EXPECT_EQ(His(), "1:S1:100.0000:2024-04-30 2:S1:25.0000:2024-04-29");
+  EXPECT_EQ(Live(), "2");
+}
+
+TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
+  Seed("insert into Gorder (GAccount, State) values ('G1', 'D'), ('G2', 'I')");
+  Seed(
+      "insert into Sorder (SAccount, State, GAccount, Account, ARAccount) values "
+      "('S1', 'D', 'G1', 'G1', 'A1'), ('S2', 'R', 'G1', null, null), ('S3', 'F', 'G1', null, "
+      "null), "
+      "('S4', 'I', 'G1', null, null), ('S5', 'I', 'G2', 'G2', null), ('S6', 'I', null, 'S4', "
+      "'A1')");
+  Seed(
+      "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount) values "
+      "(1, 'G1', null, 'B001', 100), (2, 'G1', null, 'A01', -100), (3, 'S1', null, 'B001', 50), "
+      "(4, 'S4', 'G1', 'B001', 40), (5, 'G1', 'A1', 'B001', 70), (6, 'S4', null, 'B001', 80), "
+      "(7, 'S4', 'A1', 'B001', 90)");
+  Seed(
+      "insert into RoomChart (RoomNo, Type, Account) values ('101', 'I', 'G1'), ('102', 'I', "
+      "'S1'), "
+      "('103', 'I', 'S4')");
+  Seed("insert into GARFee (GARAccount, FeesNO) values ('G1', 'B004'), ('G2', 'B004')");
+  Seed(
+      "insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) values ('G1', 'KS', 240), "
+      "('A1', 'KS', 260)");
+  Seed("insert into InternetInterface (SAccount) values ('S1'), ('S4')");
+  PurgeGroupAccount(ctx, "G1");
+
+  EXPECT_EQ(Text("select string_agg(SAccount, ' ' order by SAccount) from Sorder"), "S4 S5 S6");
+  EXPECT_EQ(Text("select string_agg(GAccount, ' ') from Gorder"), "G2");
+  EXPECT_EQ(Live(), "2 5 6 7");
+  EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from HisCashier"),
+            "1 2 3 4");
+  EXPECT_EQ(Text("select string_agg(Account, ' ') from RoomChart"), "S4");
+  EXPECT_EQ(Text("select string_agg(GARAccount, ' ') from GARFee"), "G2");
+  EXPECT_EQ(Text("select string_agg(ARAccount, ' ') from ARRoomPrice"), "A1");
+  EXPECT_EQ(Text("select string_agg(SAccount, ' ') from InternetInterface"), "S4");
+
+  // Installations without the internet accounts table purge as well. The transfers of an
+  // account billed to a company are marked settled there.
+  Seed("drop table InternetInterface");
+  EXPECT_NO_THROW(PurgeGuestAccount(ctx, "S4"));
+  EXPECT_EQ(Text("select string_agg(SAccount, ' ' order by SAccount) from Sorder"), "S5 S6");
+  EXPECT_EQ(Live(), "2 5 7");
+  EXPECT_EQ(
+      Text("select string_agg(AutoID || ':' || ARBalanceState, ' ' order by AutoID) from Cashier"),
+      "2:0 5:0 7:1");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <string>
+
+#include "DbHelpers.h"
+#include "FakeClock.h"
+#include "JobContext.h"
+#include "ServerDatabase.h"
+#include "ServerLog.h"
+#include "TestDatabase.h"
+
+namespace testing_support {
+
+// The night audit's context over a fresh hotel database, without a window: the steps run on
+// the context, the checks on the test database's second connection.
+class AuditTest : public ::testing::Test {
+ protected:
+  TestDatabase tdb;
+  FakeClock clock{platform::DateTime(2024, 5, 1, 4, 10)};
+  FakeSleeper sleeper{&clock};
+  QTemporaryDir dir;
+  vosk::ServerDatabase db{tdb.ConnInfo(), vosk::DatasetTimeouts{10'000, 10'000, 10'000}};
+  vosk::ServerLog log{clock, dir.path()};
+  vosk::DbHelpers helpers{db, log, [] {}};
+  vosk::JobContext ctx{helpers, log, clock, sleeper};
+
+  void SetUp() override { db.Connection().Open(); }
+
+  void Seed(const std::string& sql) { tdb.Admin().Exec(sql); }
+  void Seed(std::initializer_list<std::string> statements) {
+    for (const std::string& sql : statements) Seed(sql);
+  }
+  std::string Text(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Text(); }
+  long long Count(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Int(); }
+  std::string LogText() const { return log.Lines().join('\n').toStdString(); }
+  // A test-only trigger that refuses rows of `table` matching `condition` (on NEW).
+  void RefuseRows(const std::string& table, const std::string& condition) {
+    Seed("create function refuse_" + table + "() returns trigger language plpgsql as $$ begin if " +
+         condition + " then raise exception 'disk full'; end if; return new; end $$");
+    Seed("create trigger refuse before insert or update on " + table +
+         " for each row execute function refuse_" + table + "()");
+  }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,175 @@
+#include "AuditFixture.h"
+#include "AuditRoomCharges.h"
+
+using namespace vosk;
+
+namespace {
+
+class AuditRoomChargesTest : public testing_support::AuditTest {
+ protected:
+  // "amount@desAcc" of each 'B002' and 'B003' row of a stay, in posting order.
+  std::string Rows(const std::string& account, const std::string& feesNo) {
+    return Text(
+        "select coalesce(string_agg(to_char(amount, 'FM9990.00') || '@' || coalesce(desAcc, ''), ' "
+        "' "
+        "order by AutoID), '') from Cashier where Account = '" +
+        account + "' and FeesNO = '" + feesNo + "'");
+  }
+};
+
+TEST_F(AuditRoomChargesTest, FullDayChargeTopsUpEachStayOnce) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('WMAddRoomFei', '0')");
+  Seed("insert into Gorder (GAccount, State) values ('G1', 'I'), ('G9', 'O')");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, LBFeeTime) values "
+      "('S9', 'O', '999', 1, 100, null)");
+  struct Case {
+    const char* account;
+    int type;  // 0: none
+    const char* price;
+    const char* running;  // "amount" or "amount@desAcc"; empty: no running row
+    const char* b002;     // expected afterwards
+    const char* b003;
+  } cases[] = {
+      {"S01", 1, "300", "", "", "300.00@"},
+      {"S02", 1, "300", "300", "300.00@", ""},  // already full: no extra row
+      {"S03", 1, "300", "150", "300.00@", ""},
+      {"S04", 1, "300", "100@G9", "100.00@G9", "200.00@"},  // the group has left
+      {"S05", 1, "300", "300@G9", "300.00@G9", ""},
+      {"S06", 1, "300", "100@G1", "300.00@G1", ""},  // the group is in the house
+      {"S07", 1, "300", "100@A1", "300.00@A1", ""},  // a company keeps collecting
+      {"S08", 1, "288.5", "100.25@S9", "100.25@S9", "188.25@"},
+      {"S09", 2, "300", "", "", ""},         // hourly room
+      {"S10", 6, "300", "", "", ""},         // monthly stay, not due
+      {"S11", 0, "300", "", "", "300.00@"},  // no stay type: an ordinary stay
+      {"S12", 1, "0", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    Seed(
+        std::string(
+            "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, LBFeeTime) values ('") +
+        c.account + "', 'I', 'R" + c.account + "', " + (c.type ? std::to_string(c.type) : "null") +
+        ", " + c.price + ", '2024-05-20')");
+    std::string running = c.running;
+    if (running.empty()) continue;
+    auto at = running.find('@');
+    std::string desAcc = at == std::string::npos ? "null" : "'" + running.substr(at + 1) + "'";
+    Seed(std::string(
+             "insert into Cashier (FeesNO, Account, amount, desAcc, starttime) values ('B002', '") +
+         c.account + "', " + running.substr(0, at) + ", " + desAcc + ", '2024-04-30 12:00')");
+  }
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 10, 30));
+  PostFullDayRoomCharges(ctx);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account);
+    EXPECT_EQ(Rows(c.account, "B002"), c.b002);
+    EXPECT_EQ(Rows(c.account, "B003"), c.b003);
+  }
+  EXPECT_EQ(Text("select starttime from Cashier where Account = 'S03'"), "2024-05-01 04:10:30");
+  EXPECT_EQ(Text("select starttime from Cashier where Account = 'S04' and FeesNO = 'B002'"),
+            "2024-04-30 12:00:00");
+  EXPECT_EQ(Text("select string_agg(distinct starttime || ' ' || operator || ' ' || ISZDZ || ' ' "
+                 "|| RoomNO, ',') "
+                 "from Cashier where Account = 'S01'"),
+            "2024-05-01 00:00:00 admin 1 RS01");
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(AuditRoomChargesTest, FullDayChargeRunsOnlyWhereNothingElsePostsIt) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values ('S1', 'I', '101', 1, "
+      "300)");
+  struct Case {
+    const char* settings;
+    long long rows;
+  } cases[] = {{"", 0},
+               {"('WMAddRoomFei', '1'), ('SDAddRoomFei', '0')", 0},
+               {"('SDAddRoomFei', '1')", 1},
+               {"('WMAddRoomFei', '0')", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Seed({"delete from sysinfo", "delete from Cashier"});
+    if (*c.settings)
+      Seed(std::string("insert into sysinfo (sysname, sysdes) values ") + c.settings);
+    PostFullDayRoomCharges(ctx);
+    EXPECT_EQ(Count("select count(*) from Cashier"), c.rows);
+  }
+}
+
+TEST_F(AuditRoomChargesTest, AFailingStayIsLoggedAndTheOthersAreCharged) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('WMAddRoomFei', '0')");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
+      "('S1', 'I', '101', 1, 300), ('S2', 'I', '102', 1, 200), ('S3', 'I', '103', 1, 100)");
+  Seed("insert into Cashier (FeesNO, Account, amount) values ('B002', 'S1', 10)");
+  RefuseRows("cashier", "new.Account in ('S1', 'S2')");
+  PostFullDayRoomCharges(ctx);
+  EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "10.0000");
+  EXPECT_EQ(Text("select string_agg(Account || ':' || FeesNO || ':' || amount, ',') from Cashier "
+                 "where Account <> 'S1'"),
+            "S3:B003:100.0000");
+  EXPECT_EQ(LogText(),
+            "2024-05-01 04:10:00 内部错误代码:100 加收全日房费出错S1房间号:101\n"
+            "2024-05-01 04:10:00 内部错误代码:100AAA 加收全日房费出错S2房间号:102");
+}
+
+TEST(NextMonthlyDueDate, OneCalendarMonthLessOneDayOrFixedDays) {
+  using platform::DateTime;
+  struct Case {
+    DateTime today;
+    bool calendarMonth;
+    int days;
+    DateTime next;
+  } cases[] = {
+      {DateTime(2024, 1, 31), true, 0, DateTime(2024, 2, 28)},  // 29 February, the day before
+      {DateTime(2023, 1, 31), true, 0, DateTime(2023, 2, 27)},
+      {DateTime(2024, 3, 15), true, 0, DateTime(2024, 4, 14)},
+      {DateTime(2024, 12, 31), true, 0, DateTime(2025, 1, 30)},
+      {DateTime(2024, 3, 1), true, 0, DateTime(2024, 3, 31)},
+      {DateTime(2024, 1, 31), false, 30, DateTime(2024, 3, 1)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextMonthlyDueDate(c.today, c.calendarMonth, c.days).DateText(), c.next.DateText());
+}
+
+TEST_F(AuditRoomChargesTest, MonthlyStaysAreChargedOnTheirDueDayAndMoveOn) {
+  clock.Set(platform::DateTime(2024, 1, 31, 4, 10));
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, LBFeeTime) values "
+      "('S1', 'I', '101', 6, 6000, '2024-01-31'), ('S2', 'I', '102', 6, 4500.5, '2024-01-31'), "
+      "('S3', 'I', '103', 6, 5000, '2024-02-01'), ('S4', 'O', '104', 6, 5000, '2024-01-31'), "
+      "('S5', 'I', '105', 1, 300, '2024-01-31'), ('S6', 'I', '106', 6, 5000, null)");
+  Seed("insert into Cashier (FeesNO, Account, amount) values ('B002', 'S2', 0), ('B002', 'S2', 7)");
+  PostMonthlyRoomCharges(ctx);
+
+  EXPECT_EQ(Text("select string_agg(Account || ':' || amount || ':' || coalesce(CashierID, '-') || "
+                 "':' || coalesce(RoomNO, ''), ',' "
+                 "order by AutoID) from Cashier"),
+            "S2:4500.5000:-:,S2:7.0000:-:,S1:6000.0000:2:101");
+  EXPECT_EQ(Text("select string_agg(SAccount || ':' || coalesce(LBFeeTime::text, '-'), ',' order "
+                 "by SAccount) from Sorder"),
+            "S1:2024-02-28,S2:2024-02-28,S3:2024-02-01,S4:2024-01-31,S5:2024-01-31,S6:-");
+
+  // Fixed days instead of calendar months; an unreadable number fails the step before the
+  // first due stay is charged, so that stay is not charged without a next due date.
+  Seed("insert into sysinfo (sysname, sysdes) values ('LongRoomAuto', '0'), ('LongMRDate', '30')");
+  Seed("update Sorder set LBFeeTime = '2024-01-31' where SAccount = 'S1'");
+  PostMonthlyRoomCharges(ctx);
+  EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S1'"), "2024-03-01");
+  Seed("update sysinfo set sysdes = 'abc' where sysname = 'LongMRDate'");
+  Seed("update Sorder set LBFeeTime = '2024-01-31' where SAccount = 'S1'");
+  Seed("update Cashier set amount = 0 where Account = 'S1'");
+  PostMonthlyRoomCharges(ctx);
+  EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "0.0000");
+  EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S1'"), "2024-01-31");
+  EXPECT_EQ(LogText(),
+            "2024-01-31 04:10:00 内部错误代码:100BBB    'abc' is not a valid integer value");
+
+  Seed("update sysinfo set sysdes = '1' where sysname = 'LongRoomAuto'");
+  Seed("insert into sysinfo (sysname, sysdes) values ('LongJRoomFee', '0')");
+  PostMonthlyRoomCharges(ctx);
+  EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "0.0000");
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "AuditFixture.h"
+#include "CashierDayClose.h"
+#include "RoomSupplies.h"
+
+using namespace vosk;
+
+namespace {
+
+class CashierDayCloseTest : public testing_support::AuditTest {
+ protected:
+  std::string List(const std::string& sql) { return Text("select coalesce((" + sql + "), '')"); }
+  std::string CashierTriggerState() {
+    return Text(
+        "select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = "
+        "'cashier'::regclass "
+        "and not tgisinternal");
+  }
+};
+
+// The departed stay S2 and the departed group G2 cannot be copied into history (the disk is
+// full for them). They must stay in the live tables, as they were, for the next audit; the
+// others move on. S4 has a posting whose refreshed history copy cannot be stored: it keeps its
+// old copy, and S4 waits as well. G3 is copied, but waits for S2, which is billed to it.
+TEST_F(CashierDayCloseTest, AnOrderLeavesOnlyWithItsHistoryCopy) {
+  Seed(
+      "insert into Sorder (SAccount, State, Account, AllClientName, RoomNO) values "
+      "('S1', 'O', null, '张三 ', '101'), ('S2', 'O', 'G3', '李四 ', '102'), ('S3', 'O', null, "
+      "'王五 ', '103'), "
+      "('S4', 'O', null, '赵六 ', '104')");
+  Seed(
+      "insert into Gorder (GAccount, State, GName, DJRoomNOList) values ('G1', 'O', '甲团', '105 "
+      "'), "
+      "('G2', 'O', '乙团', ''), ('G3', 'O', '丙团', '102 ')");
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate) values "
+      "(1, 'S1', 'B001', 300, '2024-04-29'), (2, 'S1', 'A01', -300, null), (3, 'S2', 'B001', 280, "
+      "null), "
+      "(4, 'S3', 'B001', 260, null), (5, 'S4', 'B001', 250, '2024-04-29'), (6, 'G1', 'B004', 50, "
+      "null), "
+      "(7, 'G2', 'B004', 60, null), (8, 'G3', 'B004', 70, null)");
+  Seed(
+      "insert into HisCashier (AutoID, Account, FeesNO, amount, ysdate) values "
+      "(1, 'S1', 'B001', 290, '2024-04-29'), (5, 'S4', 'B001', 240, '2024-04-29')");
+  RefuseRows("hissorder", "new.SAccount = 'S2'");
+  RefuseRows("hisgorder", "new.GAccount = 'G2'");
+  RefuseRows("hiscashier", "new.AutoID = 5 and new.ysdate = '2024-04-30'");
+
+  CashierDayClose(ctx).Run();
+
+  EXPECT_EQ(List("select string_agg(SAccount || State, ' ' order by SAccount) from Sorder"),
+            "S2O S4O");
+  EXPECT_EQ(
+      List("select string_agg(SAccount || State || InTime, ' ' order by SAccount) from HisSorder"),
+      "S1D2024-04-30 S3D2024-04-30");
+  EXPECT_EQ(List("select string_agg(GAccount || State, ' ' order by GAccount) from Gorder"),
+            "G2O G3D");
+  EXPECT_EQ(List("select string_agg(GAccount || State, ' ' order by GAccount) from HisGOrder"),
+            "G1D G3D");
+  // What stays live is untouched; what left is in history, refreshed with the business day.
+  EXPECT_EQ(List("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2 3 5 7 8");
+  EXPECT_EQ(
+      List("select string_agg(AutoID || ':' || amount || ':' || ysdate, ' ' order by AutoID) from "
+           "HisCashier"),
+      "1:300.0000:2024-04-30 2:-300.0000:2024-04-30 3:280.0000:2024-04-30 4:260.0000:2024-04-30 "
+      "5:240.0000:2024-04-29 6:50.0000:2024-04-30 7:60.0000:2024-04-30 8:70.0000:2024-04-30");
+  std::string text = LogText();
+  EXPECT_NE(text.find("内部错误代码:11507   S2 disk full"), std::string::npos) << text;
+  EXPECT_NE(text.find("内部错误代码:11508  G2 disk full"), std::string::npos) << text;
+  EXPECT_NE(text.find("内部错误代码:11502  S4 disk full"), std::string::npos) << text;
+
+  // The next night, with room on the disk, they follow.
+  Seed({"drop trigger refuse on hissorder", "drop trigger refuse on hisgorder",
+        "drop trigger refuse on hiscashier"});
+  log.Clear();
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(List("select string_agg(SAccount, ' ') from Sorder"), "");
+  EXPECT_EQ(List("select string_agg(GAccount, ' ') from Gorder"), "");
+  EXPECT_EQ(List("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2");
+  EXPECT_EQ(Text("select amount from HisCashier where AutoID = 5"), "250.0000");
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
+  Seed("insert into roomtype (Roomtypeid, roomtype) values ('KS', '大床房'), ('TS', '双床房')");
+  Seed(
+      "insert into Sorder (SAccount, State, AllClientID, arvDate) values ('S1', 'O', '1', "
+      "'2024-04-28 15:00')");
+  Seed("insert into Gorder (GAccount, State, DJRoomNOList) values ('G1', 'O', '101 102 ')");
+  Seed(
+      "insert into ChangeRoom (SAccount, opTime, RoomNoOld, RoomNoNew) values "
+      "('S1', '2024-04-29 20:05:09', '101', '102'), ('S1', '2024-04-28 16:00', '105', '101'), "
+      "('S9', '2024-04-29 10:00', '201', '202')");
+  Seed("insert into clientHis (SAccount, clientID) values ('S1', 9), ('S1', 7), ('S9', 8)");
+  Seed("insert into checkresult (waiterID, result) values ('W1', '缺毛巾'), ('W2', '干净')");
+  Seed(
+      "insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) values ('G1', 'TS', 200), "
+      "('G1', 'KS', 240.5), "
+      "('A1', 'KS', 260)");
+  Seed(
+      "insert into HisSorder (SAccount, State) values ('S1', 'D')");  // an earlier copy is replaced
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(Text("select concat_ws('|', State, ChangeRoom, waiterID, result, AllClientID, arvDate, "
+                 "InTime) "
+                 "from HisSorder"),
+            "D|2024-04-28 16:00 由105 换入101 2024-04-29 20:05 由101 换入102 "
+            "|W2|干净|#7#9#|2024-04-28 15:00:00|"
+            "2024-04-30");
+  EXPECT_EQ(Text("select concat_ws('|', State, HisGPrice, RoomNOList, InTime) from HisGOrder"),
+            "D|大床房 240.50 双床房 200.00 |101 102 |2024-04-30");
+  EXPECT_EQ(Count("select count(*) from ARRoomPrice"), 1);
+}
+
+TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
+  Seed("insert into Sorder (SAccount, State) values ('S1', 'I'), ('S2', 'K')");
+  Seed("insert into POrder (PAccount, State) values ('P1', 'O'), ('P2', 'I')");
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate, ISYeSen) values "
+      "(1, 'S1', 'B001', 300, null, 0), (2, 'S1', 'A01', -100, null, 0), (3, 'S2', 'B001', 80, "
+      "'2024-04-20', 1)");
+  // Copied on an earlier day and open again: the copy is not repeated, the stamp is.
+  Seed(
+      "insert into HisCashier (AutoID, Account, amount, ysdate) values (2, 'S1', -90, "
+      "'2024-04-29')");
+  Seed("alter table Cashier disable trigger user");  // as a crash of an old version could leave it
+  Seed("update Sorder set OAmount = 1000 where SAccount = 'S1'");
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(Text("select string_agg(AutoID || ':' || ISYeSen || ':' || ysdate, ' ' order by "
+                 "AutoID) from Cashier"),
+            "1:1:2024-04-30 2:1:2024-04-30 3:1:2024-04-20");
+  EXPECT_EQ(Text("select string_agg(AutoID || ':' || amount, ' ' order by AutoID) from HisCashier"),
+            "1:300.0000 2:-90.0000");
+  EXPECT_EQ(Text("select OAmount from Sorder where SAccount = 'S1'"), "1000.0000");
+  EXPECT_EQ(CashierTriggerState(), "O");
+  EXPECT_EQ(Text("select string_agg(SAccount || ISHisGZ, ' ' order by SAccount) from Sorder"),
+            "S10 S21");
+  EXPECT_EQ(Text("select string_agg(PAccount || State, ' ' order by PAccount) from POrder"),
+            "P1D P2I");
+
+  // A stamp that fails leaves nothing half-done and the triggers on.
+  Seed("insert into Cashier (AutoID, Account, FeesNO, amount) values (4, 'SX', 'B001', 1)");
+  Seed("alter table Cashier add constraint no_stamp check (ISYeSen = 0 or Account <> 'SX')");
+  Seed("insert into Cashier (AutoID, Account, FeesNO, amount) values (5, 'S1', 'B001', 2)");
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(Count("select count(*) from Cashier where ysdate is null"), 2);
+  EXPECT_EQ(CashierTriggerState(), "O");
+  EXPECT_NE(LogText().find(
+                "内部错误代码:11503  new row for relation \"cashier\" violates check constraint"),
+            std::string::npos)
+      << LogText();
+}
+
+TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedOnceTheGuestHasLeft) {
+  Seed(
+      "insert into Sorder (SAccount, State, AllClientName, arvDate, offDate) values "
+      "('S1', 'O', '张三 ', '2024-04-28 15:00', '2024-04-30 11:00'), ('S2', 'I', '李四 ', "
+      "'2024-04-28', null)");
+  Seed(
+      "insert into HisSorder (SAccount, State, AllClientName, arvDate, offDate) values "
+      "('S3', 'D', '王五 ', '2023-12-30', '2024-01-02')");
+  Seed(
+      "insert into Gorder (GAccount, State, GName, arvDate, offDate) values "
+      "('G1', 'D', '甲团', '2024-04-27', '2024-04-30')");
+  Seed(
+      "insert into Cashier (AutoID, Account, TAccount, desAcc, TAccDesc, FeesNO, amount) values "
+      "(1, 'S1', null, 'A1', null, 'B001', 1), (2, 'S2', null, 'A1', null, 'B001', 1), "
+      "(3, 'X1', 'S3', 'A1', null, 'B001', 1), (4, 'S2', 'G1', 'A1', null, 'B001', 1), "
+      "(5, 'S1', null, 'A1', '旧', 'B001', 1), (6, 'S1', null, 'G1', null, 'B001', 1), "
+      "(7, 'S8', null, 'A1', null, 'B001', 1)");
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(Text("select string_agg(AutoID || ':' || coalesce(TAccDesc, '-'), ' ' order by AutoID) "
+                 "from Cashier "
+                 "where desAcc like 'A%'"),
+            "1:张三 [24-04-28--24-04-30] 2:- 3:王五 [23-12-30--24-01-02] 4:- 5:旧 7:-");
+}
+
+TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {
+  Seed(
+      "insert into Sorder (SAccount, State, LAccount) values ('S1', 'O', 'L1'), ('S2', 'I', 'L1'), "
+      "('S3', 'O', 'L2'), ('S4', 'D', 'L2')");
+  Seed("insert into HisSorder (SAccount, State) values ('S4', 'D')");
+  Seed("insert into client (CLName, SAccount, ISRZ) values ('甲', 'L1', 1), ('乙', 'L2', 1)");
+  Seed("insert into Corder (CAccount, State) values ('C1', 'O'), ('C2', 'X')");
+  Seed("insert into CorderDesk (CAccount) values ('C1'), ('C2')");
+  Seed("insert into COrderItem (CAccount) values ('C1'), ('C2')");
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'C1', 'D001', 88), (2, "
+      "'C1', 'A01', -88), "
+      "(3, 'C2', 'A01', -50)");
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(Text("select string_agg(SAccount || State, ' ' order by SAccount) from Sorder"),
+            "S1D S2I");
+  EXPECT_EQ(Text("select string_agg(CLName || ISRZ, ' ' order by clientID) from client"),
+            "甲1 乙0");
+  EXPECT_EQ(Text("select string_agg(CAccount || State, ' ') from Corder"), "C2X");
+  EXPECT_EQ(Text("select string_agg(CAccount, ' ') from CorderDesk"), "C2");
+  EXPECT_EQ(Text("select string_agg(CAccount, ' ') from COrderItem"), "C2");
+  EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2 3");
+  EXPECT_EQ(Count("select count(*) from HisCashier where AutoID = 1"), 1);
+}
+
+TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
+  Seed(
+      "insert into RoomXHGoods (RoomXHGoodsID, RoomXHGoodsName, ISOne) values (1, '牙刷', 1), (2, "
+      "'毛巾', 0)");
+  Seed(
+      "insert into RoomTypeXHGoods (Roomtypeid, RoomXHGoodsID, RoomXHNum) values ('KS', 1, 2), "
+      "('KS', 2, 1)");
+  Seed("insert into Room (RoomNO, Roomtypeid) values ('101', 'KS'), ('102', 'TS')");
+  Seed(
+      "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), ('101', 1, "
+      "1, 0), "
+      "('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
+  CountRoomSupplies(ctx);
+  CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
+  EXPECT_EQ(
+      Text("select string_agg(concat_ws(':', YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, "
+           "ISOne), ' ' "
+           "order by RoomXHNum desc, RoomXHGoodsID) from RoomYSXHGoods"),
+      "2024-04-30:1:牙刷:4:1 2024-04-30:2:毛巾:1:0 2024-04-30:1:牙刷:0:1 2024-04-30:2:毛巾:0:0");
+  EXPECT_EQ(Count("select count(*) from MRoomState where ISMYS = 0"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "AuditFixture.h"
+#include "RoomChargeRoll.h"
+
+using namespace vosk;
+
+namespace {
+
+class RoomChargeRollTest : public testing_support::AuditTest {
+ protected:
+  void SetUp() override {
+    AuditTest::SetUp();
+    Seed(
+        "insert into Sorder (SAccount, State, RoomNO) values ('S1', 'I', '101'), ('S2', 'K', "
+        "'102'), "
+        "('S3', 'O', '103'), ('S4', 'I', '104'), ('S5', 'I', '105')");
+  }
+  std::string Rows(const std::string& feesNo) {
+    return Text(
+        "select string_agg(concat_ws('|', Account, desAcc, amount, RoomNO, FFDate, disReason, "
+        "ZhangTaoID, "
+        "ISCheckOut, operator, ISZDZ), ' ' order by AutoID) from Cashier where FeesNO = '" +
+        feesNo + "'");
+  }
+};
+
+TEST_F(RoomChargeRollTest, EachOpenStaysRunningRowBecomesTheDaysChargeAndStartsAgainAtZero) {
+  Seed(
+      "insert into Cashier (FeesNO, Account, desAcc, amount, RoomNO, ISCheckOut, ZhangTaoID) "
+      "values "
+      "('B002', 'S1', null, 300, '101', 1, 2), "  // in a bill folder settled while staying
+      "('B002', 'S2', 'G1', 200, '102', 1, 0), "  // checked out with an open bill, transferred
+      "('B002', 'S3', null, 100, '103', 0, 0), "  // departed: left as it is
+      "('B002', 'G1', null, 50, null, 0, 0), "    // a group account: left as it is
+      "('B002', 'S4', null, 120, '104', 0, 0), ('B002', 'S4', null, 120, '104', 0, 0), "
+      "('B002', 'S4', null, 120, '104', 0, 0), "  // duplicates: one is kept
+      "('B002', 'S5', '', 0, '100', 0, null)");   // moved rooms during the day
+  RollRoomCharges(ctx);
+  EXPECT_EQ(Rows("B001"),
+            "S1|300.0000|101|2024-04-30|2024-04-30日房费|2|1|admin|1 "
+            "S2|G1|200.0000|102|2024-04-30|2024-04-30日房费|0|0|admin|1 "
+            "S4|120.0000|104|2024-04-30|2024-04-30日房费|0|0|admin|1 "
+            "S5|0.0000|105|2024-04-30|2024-04-30日房费|0|0|admin|1");
+  EXPECT_EQ(Rows("B002"),
+            "S1|0.0000|101|0|0|0 S2|G1|0.0000|102|0|0|0 S3|100.0000|103|0|0|0 G1|50.0000|0|0|0 "
+            "S4|0.0000|104|0|0|0 S5||0.0000|105|0|0|0");
+
+  // A repeated audit of the same day rolls what is there now: nothing.
+  RollRoomCharges(ctx);
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001'"), 8);
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001' and amount <> 0"), 3);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(RoomChargeRollTest, ARunningRowThatCannotBeResetIsNotRolledAtAll) {
+  Seed(
+      "insert into Cashier (FeesNO, Account, amount, RoomNO) values ('B002', 'S1', 300, '101'), "
+      "('B002', 'S4', 120, '104')");
+  RefuseRows("cashier", "tg_op = 'UPDATE' and new.Account = 'S1'");
+  RollRoomCharges(ctx);
+  // Otherwise the 300 would be charged again tomorrow.
+  EXPECT_EQ(Text("select string_agg(Account || ':' || FeesNO || ':' || amount, ' ' order by "
+                 "AutoID) from Cashier"),
+            "S1:B002:300.0000 S4:B002:0.0000 S4:B001:120.0000");
+  EXPECT_EQ(LogText(),
+            "2024-05-01 04:10:00 内部错误代码:11401-A  S1房间号：101自动滚房费出错disk full");
+}
+
+TEST_F(RoomChargeRollTest, CountedAmountsFollowTheAmountOfCarriedCharges) {
+  Seed(
+      "insert into Cashier (FeesNO, Account, amount, ZZAmount) values ('Z004', 'S1', 10, 0), "
+      "('B004', 'S1', 20, 5), "
+      "('C002', 'S1', 30, 30), ('C001', 'S1', -4, 0), ('B001', 'S1', 50, 0)");
+  SyncCountedAmounts(ctx);
+  EXPECT_EQ(Text("select string_agg(FeesNO || ':' || ZZAmount, ' ' order by AutoID) from Cashier"),
+            "Z004:10.0000 B004:20.0000 C002:30.0000 C001:-4.0000 B001:0.0000");
+}
+
+}  // namespace
