@@ -67,8 +67,8 @@ void RollRunningRows(JobContext& ctx) {
           ctx.ExecSql(QStringLiteral("insert into Cashier (%1) values (%2)").arg(columns, values),
                       params);
           ctx.ExecSql(
-              "update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = $1 where "
-              "AutoID = $2",
+              "update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = $1 "
+              "where AutoID = $2",
               {roomNo, TextOf(rows, "AutoID")});
         });
       } catch (const std::exception& e) {

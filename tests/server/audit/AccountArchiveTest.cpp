@@ -11,8 +11,7 @@ class AccountArchiveTest : public testing_support::AuditTest {
   std::string His() {
     return Text(
         "select coalesce(string_agg(AutoID || ':' || Account || ':' || amount || ':' || "
-        "coalesce(ysdate::text, '-'), "
-        "' ' order by AutoID), '') from HisCashier");
+        "coalesce(ysdate::text, '-'), ' ' order by AutoID), '') from HisCashier");
   }
   std::string Live() {
     return Text("select coalesce(string_agg(AutoID::text, ' ' order by AutoID), '') from Cashier");
@@ -21,12 +20,12 @@ class AccountArchiveTest : public testing_support::AuditTest {
 
 TEST_F(AccountArchiveTest, CopiesByColumnNameWhateverTheCaseAndLeavesTheRestToTheTarget) {
   Seed(
-      "create table src (AutoID int, Name text, Amount numeric(19,4), Day date, Extra text, N "
-      "text, Gone text)");
+      "create table src (AutoID int, Name text, Amount numeric(19,4), "
+      "Day date, Extra text, N text, Gone text)");
   Seed(
       "create table dst (id int generated always as identity, serial_no serial, autoid int, NAME "
-      "varchar(10), "
-      "amount numeric(19,4), day date, n int, note text default 'x', kept text, gone text)");
+      "varchar(10), amount numeric(19,4), "
+      "day date, n int, note text default 'x', kept text, gone text)");
   Seed("insert into src values (7, '张三', 12.5, '2024-04-30', 'e', '42', null)");
   HistoryTable dst(ctx, "Dst");
   platform::ResultSet rows = ctx.Query("select * from src");
@@ -34,8 +33,7 @@ TEST_F(AccountArchiveTest, CopiesByColumnNameWhateverTheCaseAndLeavesTheRestToTh
   dst.Append(rows, 0,
              {{"name", "李四"}, {"Day", platform::DbDate{platform::DateTime(2024, 5, 1)}}});
   EXPECT_EQ(Text("select string_agg(concat_ws('|', id, serial_no, autoid, name, amount, day, n, "
-                 "note, kept, "
-                 "coalesce(gone, 'null')), ' ' order by id) from dst"),
+                 "note, kept, coalesce(gone, 'null')), ' ' order by id) from dst"),
             "1|1|7|张三|12.5000|2024-04-30|42|x|k|null 2|2|7|李四|12.5000|2024-05-01|42|x|null");
   EXPECT_THROW(dst.Append(rows, 0, {{"NoSuchColumn", "v"}}), platform::DbError);
   Seed("update src set N = 'many'");  // a text the target's number column cannot take
@@ -47,9 +45,8 @@ TEST_F(AccountArchiveTest, AnAccountsRowsMoveToHistoryAndPaymentsStay) {
   Seed(
       "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount, ysdate) values "
       "(1, 'S1', null, 'B001', 100, '2024-04-29'), (2, 'S1', null, 'A01', -50, null), "
-      "(3, 'S2', 'S1', 'B001', 30, null), (4, 'S1', 'A1', 'B001', 20, null), (5, 'S1', '', 'C001', "
-      "10, null), "
-      "(6, 'S2', null, 'B001', 60, null)");
+      "(3, 'S2', 'S1', 'B001', 30, null), (4, 'S1', 'A1', 'B001', 20, null), "
+      "(5, 'S1', '', 'C001', 10, null), (6, 'S2', null, 'B001', 60, null)");
   Seed(
       "insert into HisCashier (AutoID, Account, amount, ysdate) values (1, 'S1', 999, "
       "'2024-04-01')");
@@ -66,14 +63,13 @@ TEST_F(AccountArchiveTest, AnAccountsRowsMoveToHistoryAndPaymentsStay) {
   EXPECT_EQ(Live(), "2 4");
   EXPECT_EQ(His(),
             "1:S1:100.0000:2024-04-29 2:S1:-50.0000:2024-04-30 3:S2:31.0000:2024-04-30 "
-            "5:S1:10.0000:2024-04-30 "
-            "6:S2:60.0000:2024-04-30");
+            "5:S1:10.0000:2024-04-30 6:S2:60.0000:2024-04-30");
 }
 
 TEST_F(AccountArchiveTest, AHistoryCopyThatCannotBeStoredKeepsTheOldCopyAndTheLiveRow) {
   Seed(
-      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'S1', 'B001', 100), (2, "
-      "'S1', 'B001', 30)");
+      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'S1', 'B001', 100), "
+      "(2, 'S1', 'B001', 30)");
   Seed(
       "insert into HisCashier (AutoID, Account, amount, ysdate) values (2, 'S1', 25, "
       "'2024-04-29')");
@@ -87,19 +83,17 @@ TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
   Seed("insert into Gorder (GAccount, State) values ('G1', 'D'), ('G2', 'I')");
   Seed(
       "insert into Sorder (SAccount, State, GAccount, Account, ARAccount) values "
-      "('S1', 'D', 'G1', 'G1', 'A1'), ('S2', 'R', 'G1', null, null), ('S3', 'F', 'G1', null, "
-      "null), "
-      "('S4', 'I', 'G1', null, null), ('S5', 'I', 'G2', 'G2', null), ('S6', 'I', null, 'S4', "
-      "'A1')");
+      "('S1', 'D', 'G1', 'G1', 'A1'), ('S2', 'R', 'G1', null, null), "
+      "('S3', 'F', 'G1', null, null), ('S4', 'I', 'G1', null, null), "
+      "('S5', 'I', 'G2', 'G2', null), ('S6', 'I', null, 'S4', 'A1')");
   Seed(
       "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount) values "
       "(1, 'G1', null, 'B001', 100), (2, 'G1', null, 'A01', -100), (3, 'S1', null, 'B001', 50), "
       "(4, 'S4', 'G1', 'B001', 40), (5, 'G1', 'A1', 'B001', 70), (6, 'S4', null, 'B001', 80), "
       "(7, 'S4', 'A1', 'B001', 90)");
   Seed(
-      "insert into RoomChart (RoomNo, Type, Account) values ('101', 'I', 'G1'), ('102', 'I', "
-      "'S1'), "
-      "('103', 'I', 'S4')");
+      "insert into RoomChart (RoomNo, Type, Account) values ('101', 'I', 'G1'), "
+      "('102', 'I', 'S1'), ('103', 'I', 'S4')");
   Seed("insert into GARFee (GARAccount, FeesNO) values ('G1', 'B004'), ('G2', 'B004')");
   Seed(
       "insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) values ('G1', 'KS', 240), "

@@ -36,6 +36,12 @@ class AuditTest : public ::testing::Test {
   std::string Text(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Text(); }
   long long Count(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Int(); }
   std::string LogText() const { return log.Lines().join('\n').toStdString(); }
+  // "O" when the user triggers of Cashier are on, "D" when off.
+  std::string CashierTriggerState() {
+    return Text(
+        "select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = 'cashier'::regclass "
+        "and not tgisinternal");
+  }
   // A test-only trigger that refuses rows of `table` matching `condition` (on NEW).
   void RefuseRows(const std::string& table, const std::string& condition) {
     Seed("create function refuse_" + table + "() returns trigger language plpgsql as $$ begin if " +

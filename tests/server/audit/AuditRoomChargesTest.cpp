@@ -10,9 +10,9 @@ class AuditRoomChargesTest : public testing_support::AuditTest {
   // "amount@desAcc" of each 'B002' and 'B003' row of a stay, in posting order.
   std::string Rows(const std::string& account, const std::string& feesNo) {
     return Text(
-        "select coalesce(string_agg(to_char(amount, 'FM9990.00') || '@' || coalesce(desAcc, ''), ' "
-        "' "
-        "order by AutoID), '') from Cashier where Account = '" +
+        "select coalesce(string_agg(to_char(amount, 'FM9990.00') || '@' || coalesce(desAcc, ''), "
+        "' ' order by AutoID), '') from Cashier "
+        "where Account = '" +
         account + "' and FeesNO = '" + feesNo + "'");
   }
 };
@@ -70,16 +70,15 @@ TEST_F(AuditRoomChargesTest, FullDayChargeTopsUpEachStayOnce) {
   EXPECT_EQ(Text("select starttime from Cashier where Account = 'S04' and FeesNO = 'B002'"),
             "2024-04-30 12:00:00");
   EXPECT_EQ(Text("select string_agg(distinct starttime || ' ' || operator || ' ' || ISZDZ || ' ' "
-                 "|| RoomNO, ',') "
-                 "from Cashier where Account = 'S01'"),
+                 "|| RoomNO, ',') from Cashier where Account = 'S01'"),
             "2024-05-01 00:00:00 admin 1 RS01");
   EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(AuditRoomChargesTest, FullDayChargeRunsOnlyWhereNothingElsePostsIt) {
   Seed(
-      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values ('S1', 'I', '101', 1, "
-      "300)");
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
+      "('S1', 'I', '101', 1, 300)");
   struct Case {
     const char* settings;
     long long rows;
@@ -110,8 +109,9 @@ TEST_F(AuditRoomChargesTest, AFailingStayIsLoggedAndTheOthersAreCharged) {
                  "where Account <> 'S1'"),
             "S3:B003:100.0000");
   EXPECT_EQ(LogText(),
-            "2024-05-01 04:10:00 内部错误代码:100 加收全日房费出错S1房间号:101\n"
-            "2024-05-01 04:10:00 内部错误代码:100AAA 加收全日房费出错S2房间号:102");
+            "2024-05-01 04:10:00 内部错误代码:100 加收全日房费出错S1房间号:101\n2024-05-01 "
+            "04:10:00 内部错误代码:100AAA "
+            "加收全日房费出错S2房间号:102");
 }
 
 TEST(NextMonthlyDueDate, OneCalendarMonthLessOneDayOrFixedDays) {
@@ -144,11 +144,10 @@ TEST_F(AuditRoomChargesTest, MonthlyStaysAreChargedOnTheirDueDayAndMoveOn) {
   PostMonthlyRoomCharges(ctx);
 
   EXPECT_EQ(Text("select string_agg(Account || ':' || amount || ':' || coalesce(CashierID, '-') || "
-                 "':' || coalesce(RoomNO, ''), ',' "
-                 "order by AutoID) from Cashier"),
+                 "':' || coalesce(RoomNO, ''), ',' order by AutoID) from Cashier"),
             "S2:4500.5000:-:,S2:7.0000:-:,S1:6000.0000:2:101");
-  EXPECT_EQ(Text("select string_agg(SAccount || ':' || coalesce(LBFeeTime::text, '-'), ',' order "
-                 "by SAccount) from Sorder"),
+  EXPECT_EQ(Text("select string_agg(SAccount || ':' || coalesce(LBFeeTime::text, '-'), "
+                 "',' order by SAccount) from Sorder"),
             "S1:2024-02-28,S2:2024-02-28,S3:2024-02-01,S4:2024-01-31,S5:2024-01-31,S6:-");
 
   // Fixed days instead of calendar months; an unreadable number fails the step before the

@@ -9,12 +9,6 @@ namespace {
 class CashierDayCloseTest : public testing_support::AuditTest {
  protected:
   std::string List(const std::string& sql) { return Text("select coalesce((" + sql + "), '')"); }
-  std::string CashierTriggerState() {
-    return Text(
-        "select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = "
-        "'cashier'::regclass "
-        "and not tgisinternal");
-  }
 };
 
 // The departed stay S2 and the departed group G2 cannot be copied into history (the disk is
@@ -24,19 +18,16 @@ class CashierDayCloseTest : public testing_support::AuditTest {
 TEST_F(CashierDayCloseTest, AnOrderLeavesOnlyWithItsHistoryCopy) {
   Seed(
       "insert into Sorder (SAccount, State, Account, AllClientName, RoomNO) values "
-      "('S1', 'O', null, '张三 ', '101'), ('S2', 'O', 'G3', '李四 ', '102'), ('S3', 'O', null, "
-      "'王五 ', '103'), "
-      "('S4', 'O', null, '赵六 ', '104')");
+      "('S1', 'O', null, '张三 ', '101'), ('S2', 'O', 'G3', '李四 ', '102'), "
+      "('S3', 'O', null, '王五 ', '103'), ('S4', 'O', null, '赵六 ', '104')");
   Seed(
-      "insert into Gorder (GAccount, State, GName, DJRoomNOList) values ('G1', 'O', '甲团', '105 "
-      "'), "
-      "('G2', 'O', '乙团', ''), ('G3', 'O', '丙团', '102 ')");
+      "insert into Gorder (GAccount, State, GName, DJRoomNOList) values "
+      "('G1', 'O', '甲团', '105 '), ('G2', 'O', '乙团', ''), ('G3', 'O', '丙团', '102 ')");
   Seed(
       "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate) values "
-      "(1, 'S1', 'B001', 300, '2024-04-29'), (2, 'S1', 'A01', -300, null), (3, 'S2', 'B001', 280, "
-      "null), "
-      "(4, 'S3', 'B001', 260, null), (5, 'S4', 'B001', 250, '2024-04-29'), (6, 'G1', 'B004', 50, "
-      "null), "
+      "(1, 'S1', 'B001', 300, '2024-04-29'), (2, 'S1', 'A01', -300, null), "
+      "(3, 'S2', 'B001', 280, null), (4, 'S3', 'B001', 260, null), "
+      "(5, 'S4', 'B001', 250, '2024-04-29'), (6, 'G1', 'B004', 50, null), "
       "(7, 'G2', 'B004', 60, null), (8, 'G3', 'B004', 70, null)");
   Seed(
       "insert into HisCashier (AutoID, Account, FeesNO, amount, ysdate) values "
@@ -83,8 +74,8 @@ TEST_F(CashierDayCloseTest, AnOrderLeavesOnlyWithItsHistoryCopy) {
 TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
   Seed("insert into roomtype (Roomtypeid, roomtype) values ('KS', '大床房'), ('TS', '双床房')");
   Seed(
-      "insert into Sorder (SAccount, State, AllClientID, arvDate) values ('S1', 'O', '1', "
-      "'2024-04-28 15:00')");
+      "insert into Sorder (SAccount, State, AllClientID, arvDate) values "
+      "('S1', 'O', '1', '2024-04-28 15:00')");
   Seed("insert into Gorder (GAccount, State, DJRoomNOList) values ('G1', 'O', '101 102 ')");
   Seed(
       "insert into ChangeRoom (SAccount, opTime, RoomNoOld, RoomNoNew) values "
@@ -94,17 +85,15 @@ TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
   Seed("insert into checkresult (waiterID, result) values ('W1', '缺毛巾'), ('W2', '干净')");
   Seed(
       "insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) values ('G1', 'TS', 200), "
-      "('G1', 'KS', 240.5), "
-      "('A1', 'KS', 260)");
+      "('G1', 'KS', 240.5), ('A1', 'KS', 260)");
   Seed(
       "insert into HisSorder (SAccount, State) values ('S1', 'D')");  // an earlier copy is replaced
   CashierDayClose(ctx).Run();
-  EXPECT_EQ(Text("select concat_ws('|', State, ChangeRoom, waiterID, result, AllClientID, arvDate, "
-                 "InTime) "
-                 "from HisSorder"),
-            "D|2024-04-28 16:00 由105 换入101 2024-04-29 20:05 由101 换入102 "
-            "|W2|干净|#7#9#|2024-04-28 15:00:00|"
-            "2024-04-30");
+  EXPECT_EQ(
+      Text("select concat_ws('|', State, ChangeRoom, waiterID, result, AllClientID, arvDate, "
+           "InTime) from HisSorder"),
+      "D|2024-04-28 16:00 由105 换入101 2024-04-29 20:05 由101 换入102 |W2|干净|#7#9#|2024-04-28 "
+      "15:00:00|2024-04-30");
   EXPECT_EQ(Text("select concat_ws('|', State, HisGPrice, RoomNOList, InTime) from HisGOrder"),
             "D|大床房 240.50 双床房 200.00 |101 102 |2024-04-30");
   EXPECT_EQ(Count("select count(*) from ARRoomPrice"), 1);
@@ -115,8 +104,8 @@ TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
   Seed("insert into POrder (PAccount, State) values ('P1', 'O'), ('P2', 'I')");
   Seed(
       "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate, ISYeSen) values "
-      "(1, 'S1', 'B001', 300, null, 0), (2, 'S1', 'A01', -100, null, 0), (3, 'S2', 'B001', 80, "
-      "'2024-04-20', 1)");
+      "(1, 'S1', 'B001', 300, null, 0), (2, 'S1', 'A01', -100, null, 0), "
+      "(3, 'S2', 'B001', 80, '2024-04-20', 1)");
   // Copied on an earlier day and open again: the copy is not repeated, the stamp is.
   Seed(
       "insert into HisCashier (AutoID, Account, amount, ysdate) values (2, 'S1', -90, "
@@ -152,8 +141,8 @@ TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
 TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedOnceTheGuestHasLeft) {
   Seed(
       "insert into Sorder (SAccount, State, AllClientName, arvDate, offDate) values "
-      "('S1', 'O', '张三 ', '2024-04-28 15:00', '2024-04-30 11:00'), ('S2', 'I', '李四 ', "
-      "'2024-04-28', null)");
+      "('S1', 'O', '张三 ', '2024-04-28 15:00', '2024-04-30 11:00'), "
+      "('S2', 'I', '李四 ', '2024-04-28', null)");
   Seed(
       "insert into HisSorder (SAccount, State, AllClientName, arvDate, offDate) values "
       "('S3', 'D', '王五 ', '2023-12-30', '2024-01-02')");
@@ -167,9 +156,8 @@ TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedOnceTheGuestHasLeft)
       "(5, 'S1', null, 'A1', '旧', 'B001', 1), (6, 'S1', null, 'G1', null, 'B001', 1), "
       "(7, 'S8', null, 'A1', null, 'B001', 1)");
   CashierDayClose(ctx).Run();
-  EXPECT_EQ(Text("select string_agg(AutoID || ':' || coalesce(TAccDesc, '-'), ' ' order by AutoID) "
-                 "from Cashier "
-                 "where desAcc like 'A%'"),
+  EXPECT_EQ(Text("select string_agg(AutoID || ':' || coalesce(TAccDesc, '-'), "
+                 "' ' order by AutoID) from Cashier where desAcc like 'A%'"),
             "1:张三 [24-04-28--24-04-30] 2:- 3:王五 [23-12-30--24-01-02] 4:- 5:旧 7:-");
 }
 
@@ -183,9 +171,8 @@ TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {
   Seed("insert into CorderDesk (CAccount) values ('C1'), ('C2')");
   Seed("insert into COrderItem (CAccount) values ('C1'), ('C2')");
   Seed(
-      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'C1', 'D001', 88), (2, "
-      "'C1', 'A01', -88), "
-      "(3, 'C2', 'A01', -50)");
+      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'C1', 'D001', 88), "
+      "(2, 'C1', 'A01', -88), (3, 'C2', 'A01', -50)");
   CashierDayClose(ctx).Run();
   EXPECT_EQ(Text("select string_agg(SAccount || State, ' ' order by SAccount) from Sorder"),
             "S1D S2I");
@@ -200,22 +187,20 @@ TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {
 
 TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   Seed(
-      "insert into RoomXHGoods (RoomXHGoodsID, RoomXHGoodsName, ISOne) values (1, '牙刷', 1), (2, "
-      "'毛巾', 0)");
+      "insert into RoomXHGoods (RoomXHGoodsID, RoomXHGoodsName, ISOne) values (1, '牙刷', 1), "
+      "(2, '毛巾', 0)");
   Seed(
       "insert into RoomTypeXHGoods (Roomtypeid, RoomXHGoodsID, RoomXHNum) values ('KS', 1, 2), "
       "('KS', 2, 1)");
   Seed("insert into Room (RoomNO, Roomtypeid) values ('101', 'KS'), ('102', 'TS')");
   Seed(
-      "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), ('101', 1, "
-      "1, 0), "
-      "('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
+      "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), "
+      "('101', 1, 1, 0), ('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
   CountRoomSupplies(ctx);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
   EXPECT_EQ(
       Text("select string_agg(concat_ws(':', YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, "
-           "ISOne), ' ' "
-           "order by RoomXHNum desc, RoomXHGoodsID) from RoomYSXHGoods"),
+           "ISOne), ' ' order by RoomXHNum desc, RoomXHGoodsID) from RoomYSXHGoods"),
       "2024-04-30:1:牙刷:4:1 2024-04-30:2:毛巾:1:0 2024-04-30:1:牙刷:0:1 2024-04-30:2:毛巾:0:0");
   EXPECT_EQ(Count("select count(*) from MRoomState where ISMYS = 0"), 0);
 }

@@ -53,19 +53,15 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
   }
   PurgeOldCashier(ctx);
   EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), expected);
-  EXPECT_EQ(Text("select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = "
-                 "'cashier'::regclass "
-                 "and not tgisinternal"),
-            "O");
+  EXPECT_EQ(CashierTriggerState(), "O");
   EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(ClosingStepsTest, HotelRevenueComesFromTheFormulaWithTheDaysMoneyItems) {
   Seed("insert into HotelYSReport (ysdate, YL_A, YL_B, YL_C) values ('2024-04-30', 100.5, 20, 7)");
   Seed(
-      "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW) values ('YL_A', 1, '元'), ('YL_B', 2, "
-      "'元'), "
-      "('YL_C', 3, '间'), ('NoSuchColumn', 4, '元'), ('HotelFei', 9, '元')");
+      "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW) values ('YL_A', 1, '元'), "
+      "('YL_B', 2, '元'), ('YL_C', 3, '间'), ('NoSuchColumn', 4, '元'), ('HotelFei', 9, '元')");
   struct Case {
     const char* express;  // null: no formula row
     const char* hotelFei;
@@ -113,57 +109,53 @@ TEST_F(ClosingStepsTest, StampsMarkWhatTheAuditSawAndASecondRunChangesNothing) {
         "insert into ChangeRoom (SAccount) values ('S1')"});
   Seed("insert into ZhangYeSK (SAccount) values ('S1')");
   Seed(
-      "insert into ZhangYeJie (SAccount, ZhangTaoID, ZYSDate) values ('S1', 2, null), ('S2', 3, "
-      "'2024-04-01')");
+      "insert into ZhangYeJie (SAccount, ZhangTaoID, ZYSDate) values ('S1', 2, null), "
+      "('S2', 3, '2024-04-01')");
   Seed("insert into ClientMemo values (null), (''), ('VIP')");
   Seed(
       "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount, ISCheckOut, ZhangTaoID) "
-      "values "
-      "(1, 'S1', null, 'B001', 100, 1, 2), (2, 'S9', 'S1', 'B001', 50, 1, 2), (3, 'S1', null, "
-      "'B001', 70, 0, 2), "
-      "(4, 'S1', null, 'B001', 80, 1, 3), (5, 'S2', null, 'B001', 90, 1, 3), (6, 'S1', null, "
-      "'B001', 0, 0, 0), "
+      "values (1, 'S1', null, 'B001', 100, 1, 2), (2, 'S9', 'S1', 'B001', 50, 1, 2), "
+      "(3, 'S1', null, 'B001', 70, 0, 2), (4, 'S1', null, 'B001', 80, 1, 3), "
+      "(5, 'S2', null, 'B001', 90, 1, 3), (6, 'S1', null, 'B001', 0, 0, 0), "
       "(7, 'S1', null, 'B002', 0, 0, 0)");
   const std::string snapshot =
       "select concat_ws(' | ', (select string_agg(isys::text || ysdate, ',') from "
-      "PartCheckOutMain), "
-      "(select string_agg(ISYS::text, ',') from AROrder), (select string_agg(ISYS::text, ',') from "
-      "XOrder), "
-      "(select string_agg(ISYS::text, ',') from ARBalance), (select string_agg(ISYS::text, ',') "
-      "from Glean), "
-      "(select string_agg(ISYS::text, ',') from Lost), (select string_agg(ISYS::text, ',') from "
-      "GetGlean), "
-      "(select string_agg(YSDate::text, ',') from roomhu), (select string_agg(YSDate::text, ',') "
-      "from roomoo), "
-      "(select string_agg(ISYS::text, ',') from Sorder), (select string_agg(ISYS::text, ',') from "
-      "Gorder), "
-      "(select string_agg(ISYS::text, ',') from Corder), (select string_agg(ISYS::text, ',') from "
-      "Porder), "
-      "(select string_agg(ISYS::text, ',') from Forder), (select string_agg(YSDate::text, ',') "
-      "from SaleIncome), "
-      "(select string_agg(ysdate::text, ',') from VCardSK), (select string_agg(ysdate::text, ',') "
-      "from CardXFItem), "
-      "(select string_agg(CRYSDate::text, ',') from ChangeRoom), (select string_agg(ZYSDate::text, "
-      "',') from ZhangYeSK), "
+      "PartCheckOutMain), (select string_agg(ISYS::text, ',') from AROrder), "
+      "(select string_agg(ISYS::text, ',') from XOrder), "
+      "(select string_agg(ISYS::text, ',') from ARBalance), "
+      "(select string_agg(ISYS::text, ',') from Glean), "
+      "(select string_agg(ISYS::text, ',') from Lost), "
+      "(select string_agg(ISYS::text, ',') from GetGlean), "
+      "(select string_agg(YSDate::text, ',') from roomhu), "
+      "(select string_agg(YSDate::text, ',') from roomoo), "
+      "(select string_agg(ISYS::text, ',') from Sorder), "
+      "(select string_agg(ISYS::text, ',') from Gorder), "
+      "(select string_agg(ISYS::text, ',') from Corder), "
+      "(select string_agg(ISYS::text, ',') from Porder), "
+      "(select string_agg(ISYS::text, ',') from Forder), "
+      "(select string_agg(YSDate::text, ',') from SaleIncome), "
+      "(select string_agg(ysdate::text, ',') from VCardSK), "
+      "(select string_agg(ysdate::text, ',') from CardXFItem), "
+      "(select string_agg(CRYSDate::text, ',') from ChangeRoom), "
+      "(select string_agg(ZYSDate::text, ',') from ZhangYeSK), "
       "(select string_agg(SAccount || ZYSDate, ',' order by SAccount) from ZhangYeJie), "
       "(select string_agg(coalesce(memos2, '-'), ',') from ClientMemo), "
-      "(select string_agg(AutoID || ':' || coalesce(ZYSDate::text, '-'), ',' order by AutoID) from "
-      "Cashier))";
+      "(select string_agg(AutoID || ':' || coalesce(ZYSDate::text, '-'), "
+      "',' order by AutoID) from Cashier))";
   StampAuditedRows(ctx);
   std::string once = Text(snapshot);
   EXPECT_EQ(once,
             "12024-04-30 | 1 | 1 | 1 | 1 | 1 | 1 | 2024-04-30 | 2024-04-30 | 1 | 1 | 1 | 1 | 1 | "
-            "2024-04-30 | "
-            "2024-04-30 | 2024-04-30 | 2024-04-30 | 2024-04-30 | S12024-04-30,S22024-04-01 | VIP | "
-            "1:2024-04-30,2:2024-04-30,3:-,4:-,5:-,7:-");
+            "2024-04-30 | 2024-04-30 | 2024-04-30 | 2024-04-30 | 2024-04-30 | "
+            "S12024-04-30,S22024-04-01 | VIP | 1:2024-04-30,2:2024-04-30,3:-,4:-,5:-,7:-");
   StampAuditedRows(ctx);
   EXPECT_EQ(Text(snapshot), once);
   EXPECT_EQ(LogText(), "");
 
   Seed("update PhoneItem set THDate = null");
   Seed(
-      "insert into PhoneItem (FJH, PhoneNO, THDate) values ('101', '8001', null), ('102', '8002', "
-      "'2024-04-02')");
+      "insert into PhoneItem (FJH, PhoneNO, THDate) values ('101', '8001', null), "
+      "('102', '8002', '2024-04-02')");
   StampBilledPhoneCalls(ctx);
   EXPECT_EQ(Text("select string_agg(THDate::text, ',' order by FJH) from PhoneItem"),
             "2024-04-30,2024-04-02");

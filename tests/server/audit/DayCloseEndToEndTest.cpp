@@ -30,18 +30,17 @@ class DayCloseEndToEndTest : public testing_support::AuditTest {
   std::string Cashier(const std::string& table) {
     return Text(
         "select string_agg(concat_ws(':', AutoID, Account, FeesNO, to_char(amount, 'FM99990.00'), "
-        "desAcc, "
-        "ysdate, ISYeSen), ' ' order by AutoID) from " +
+        "desAcc, ysdate, ISYeSen), ' ' order by AutoID) from " +
         table);
   }
   // Per account: the sum of its postings, each counted once whether live, in history or both.
   std::map<std::string, long long> Balances() {
     platform::ResultSet rows = tdb.Admin().Query(
         "select coalesce(Account, '-') as account, (sum(amount) * 100)::bigint as cents from ("
-        "  select Account, amount from Cashier union all "
-        "  select h.Account, h.amount from HisCashier h where not exists (select 1 from Cashier c "
-        "where c.AutoID = h.AutoID)"
-        ") t group by 1");
+        "  select Account, amount from Cashier union all"
+        "  select h.Account, h.amount from HisCashier h"
+        "  where not exists (select 1 from Cashier c where c.AutoID = h.AutoID)) t "
+        "group by 1");
     std::map<std::string, long long> balances;
     for (int i = 0; i < rows.RowCount(); ++i)
       balances[rows.Field(i, "account").Text()] = rows.Field(i, "cents").Int();
@@ -50,8 +49,8 @@ class DayCloseEndToEndTest : public testing_support::AuditTest {
   std::string Orders() {
     return Text(
         "select coalesce(string_agg(a, ' ' order by a), '') from ("
-        "select SAccount as a from Sorder union select GAccount from Gorder union "
-        "select SAccount from HisSorder union select GAccount from HisGOrder) t");
+        "  select SAccount as a from Sorder union select GAccount from Gorder union"
+        "  select SAccount from HisSorder union select GAccount from HisGOrder) t");
   }
 };
 
@@ -61,38 +60,35 @@ class DayCloseEndToEndTest : public testing_support::AuditTest {
 // arrives on the second day. The audit posts the full-day charge itself.
 TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
   Seed(
-      "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-01-30'), ('WMAddRoomFei', "
-      "'0')");
+      "insert into sysinfo (sysname, sysdes) values "
+      "('YSDate', '2024-01-30'), ('WMAddRoomFei', '0')");
   Seed("insert into roomtype (Roomtypeid, roomtype) values ('KS', '大床房'), ('TS', '双床房')");
   Seed(
-      "insert into room (RoomNO, Roomtypeid, RoomState) values ('101', 'KS', 'oc'), ('102', 'KS', "
-      "'oc'), "
-      "('103', 'TS', 'oc'), ('104', 'TS', 'oc'), ('105', 'KS', 'vc')");
+      "insert into room (RoomNO, Roomtypeid, RoomState) values ('101', 'KS', 'oc'), "
+      "('102', 'KS', 'oc'), ('103', 'TS', 'oc'), ('104', 'TS', 'oc'), ('105', 'KS', 'vc')");
   Seed(
-      "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW, HYR_Express) values ('YL_A', 1, '元', "
-      "null), "
-      "('YL_B', 2, '元', null), ('HotelFei', 3, '元', '[1]+[2]')");
+      "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW, HYR_Express) values "
+      "('YL_A', 1, '元', null), ('YL_B', 2, '元', null), ('HotelFei', 3, '元', '[1]+[2]')");
   Seed(
       "insert into Gorder (GAccount, State, GName, arvDate, offDate, DJRoomNOList) values "
       "('G1', 'I', '旅行团', '2024-01-29', '2024-01-31', '103 ')");
   Seed("insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) values ('G1', 'TS', 240)");
   Seed(
       "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, arvDate, offDate, GAccount, "
-      "AllClientName, "
-      "LBFeeTime) values "
+      "AllClientName, LBFeeTime) values "
       "('S1', 'I', '101', 1, 300, '2024-01-29 14:00', '2024-02-02 12:00', null, '王五 ', null), "
       "('S2', 'I', '102', 1, 280, '2024-01-29 14:00', '2024-01-31 12:00', null, '张三 ', null), "
       "('S3', 'I', '103', 1, 260, '2024-01-29 16:00', '2024-01-31 12:00', 'G1', '李四 ', null), "
-      "('S4', 'I', '104', 6, 6000, '2023-12-31 10:00', '2024-06-30 12:00', null, '赵六 ', "
-      "'2024-01-31')");
+      "('S4', 'I', '104', 6, 6000, '2023-12-31 10:00', '2024-06-30 12:00', null, '赵六 ',"
+      " '2024-01-31')");
   Seed(
       "insert into Cashier (Account, FeesNO, amount, desAcc) values "
       "('S1', 'B002', 300, null), ('S1', 'B002', 300, null), ('S1', 'A01', -500, null), "  // 1 2 3
       "('S2', 'B004', 50, null), ('S2', 'C001', 20, 'A1'), ('S3', 'B002', 260, 'G1'), "    // 4 5 6
       "('F1', 'FA01', 88, null), ('F1', 'FB01', 12.5, null)");                             // 7 8
   Seed(
-      "insert into ChangeRoom (SAccount, opTime, RoomNoOld, RoomNoNew) values ('S2', '2024-01-29 "
-      "20:00', '106', '102')");
+      "insert into ChangeRoom (SAccount, opTime, RoomNoOld, RoomNoNew) values "
+      "('S2', '2024-01-29 20:00', '106', '102')");
   Seed("insert into clientHis (SAccount, clientID) values ('S2', 9), ('S2', 7)");
   Seed("insert into checkresult (waiterID, result) values ('W2', '干净')");
   Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('101', '2024-01-30 20:00', '8001')");
@@ -118,9 +114,8 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "11:S1:B001:300.00:2024-01-30:0 12:S3:B001:260.00:G1:2024-01-30:0 "
       "13:S4:B001:6000.00:2024-01-30:0");
   EXPECT_EQ(
-      Text("select string_agg(concat_ws(':', AutoID, disReason, FFDate, RoomNO, ZZAmount), ' ' "
-           "order by AutoID) "
-           "from Cashier where AutoID in (4, 5, 9, 10, 11)"),
+      Text("select string_agg(concat_ws(':', AutoID, disReason, FFDate, RoomNO, ZZAmount), "
+           "' ' order by AutoID) from Cashier where AutoID in (4, 5, 9, 10, 11)"),
       "4:50.0000 5:20.0000 9:102:0.0000 10:104:0.0000 11:2024-01-30日房费:2024-01-30:101:0.0000");
   EXPECT_EQ(Text("select starttime from Cashier where AutoID = 9"), "2024-01-31 00:00:00");
   EXPECT_EQ(Text("select CashierID from Cashier where AutoID = 10"), "2");
@@ -152,18 +147,17 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "1:S1:B002:0.00:2024-01-30:1 3:S1:A01:-500.00:2024-01-30:1 5:S2:C001:20.00:A1:2024-01-30:1 "
       "7:F1:FA01:88.00:2024-01-30:1 8:F1:FB01:12.50:2024-01-30:1 10:S4:B002:0.00:2024-01-30:1 "
       "11:S1:B001:300.00:2024-01-30:1 13:S4:B001:6000.00:2024-01-30:1 "
-      "14:S2:A01:-330.00:2024-01-31:1 "
-      "15:S5:B002:0.00:2024-01-31:1 16:S3:B003:260.00:2024-01-31:1 17:S1:B001:300.00:2024-01-31:1 "
-      "20:S5:B001:350.00:2024-01-31:1");
+      "14:S2:A01:-330.00:2024-01-31:1 15:S5:B002:0.00:2024-01-31:1 16:S3:B003:260.00:2024-01-31:1 "
+      "17:S1:B001:300.00:2024-01-31:1 20:S5:B001:350.00:2024-01-31:1");
   EXPECT_EQ(
       Cashier("HisCashier"),
       "1:S1:B002:0.00:2024-01-30:0 3:S1:A01:-500.00:2024-01-30:0 4:S2:B004:50.00:2024-01-31:1 "
       "5:S2:C001:20.00:A1:2024-01-31:1 6:S3:B002:0.00:G1:2024-01-30:0 7:F1:FA01:88.00:2024-01-30:0 "
       "8:F1:FB01:12.50:2024-01-30:0 9:S2:B003:280.00:2024-01-31:1 10:S4:B002:0.00:2024-01-30:0 "
       "11:S1:B001:300.00:2024-01-30:0 12:S3:B001:260.00:G1:2024-01-30:0 "
-      "13:S4:B001:6000.00:2024-01-30:0 "
-      "14:S2:A01:-330.00:2024-01-31:0 15:S5:B002:0.00:2024-01-31:0 16:S3:B003:260.00:2024-01-31:0 "
-      "17:S1:B001:300.00:2024-01-31:0 18:S3:B001:0.00:G1:2024-01-31:0 19:S4:B001:0.00:2024-01-31:0 "
+      "13:S4:B001:6000.00:2024-01-30:0 14:S2:A01:-330.00:2024-01-31:0 15:S5:B002:0.00:2024-01-31:0 "
+      "16:S3:B003:260.00:2024-01-31:0 17:S1:B001:300.00:2024-01-31:0 "
+      "18:S3:B001:0.00:G1:2024-01-31:0 19:S4:B001:0.00:2024-01-31:0 "
       "20:S5:B001:350.00:2024-01-31:0");
   EXPECT_EQ(Text("select TAccDesc from Cashier where AutoID = 5"), "张三 [24-01-29--24-01-31]");
   EXPECT_EQ(Text("select string_agg(SAccount || State || ISYS, ' ' order by SAccount) from Sorder"),
@@ -181,10 +175,7 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "2024-01-30:100.5000 2024-01-31:0.0000");
   EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S4'"), "2024-02-28");
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-02-01");
-  EXPECT_EQ(Text("select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = "
-                 "'cashier'::regclass "
-                 "and not tgisinternal"),
-            "O");
+  EXPECT_EQ(CashierTriggerState(), "O");
   EXPECT_EQ(host.stops, 2);
   EXPECT_EQ(host.starts, 2);
   std::string all;
@@ -251,8 +242,8 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
       if (state == "O") departing.push_back(account);
     }
     Seed(
-        "insert into Sorder (SAccount, State, LAccount) values ('S200', 'D', 'L1'), ('S201', 'D', "
-        "'L2')");
+        "insert into Sorder (SAccount, State, LAccount) values ('S200', 'D', 'L1'), "
+        "('S201', 'D', 'L2')");
     Seed("insert into HisSorder (SAccount, State) values ('S200', 'D'), ('S201', 'D')");
     Seed("insert into Corder (CAccount, State) values ('C1', 'O'), ('C2', 'O'), ('C3', 'X')");
     std::vector<std::string> accounts = stays;
@@ -261,10 +252,9 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
 
     const char* fees[] = {"B001", "B004", "C001", "D001", "A01"};
     for (const std::string& account : accounts) {
-      bool staying = Text("select coalesce((select State from Sorder where SAccount = '" + account +
-                          "'), '')") == "I" ||
-                     Text("select coalesce((select State from Sorder where SAccount = '" + account +
-                          "'), '')") == "K";
+      std::string state = Text("select coalesce((select State from Sorder where SAccount = '" +
+                               account + "'), '')");
+      bool staying = state == "I" || state == "K";
       if (account[0] == 'S' && pick(3) > 0) {
         int running = staying && pick(3) == 0 ? 2 + pick(2) : 1;
         for (int r = 0; r < running; ++r) {
@@ -299,17 +289,17 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
       if (!inHistory) lost[account] += cents;
     }
     // Disk trouble for one departing stay and for one refreshed posting.
-    if (!departing.empty())
-      RefuseRows("hissorder",
-                 "new.SAccount = '" +
-                     departing[static_cast<size_t>(pick(static_cast<int>(departing.size())))] +
-                     "'");
+    if (!departing.empty()) {
+      std::string unlucky =
+          departing[static_cast<size_t>(pick(static_cast<int>(departing.size())))];
+      RefuseRows("hissorder", "new.SAccount = '" + unlucky + "'");
+    }
     RefuseRows("hiscashier", "new.AutoID % 11 = 3 and new.ysdate = '2024-04-30'");
 
     // Postings numbered as the client programs number them: the next one follows the last.
     Seed(
-        "select setval(pg_get_serial_sequence('cashier', 'autoid'), (select max(AutoID) from "
-        "Cashier))");
+        "select setval(pg_get_serial_sequence('cashier', 'autoid'), "
+        "(select max(AutoID) from Cashier))");
 
     std::map<std::string, long long> expected = Balances();
     for (const auto& [account, cents] : lost) expected[account] -= cents;

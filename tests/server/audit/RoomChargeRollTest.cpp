@@ -10,15 +10,14 @@ class RoomChargeRollTest : public testing_support::AuditTest {
   void SetUp() override {
     AuditTest::SetUp();
     Seed(
-        "insert into Sorder (SAccount, State, RoomNO) values ('S1', 'I', '101'), ('S2', 'K', "
-        "'102'), "
-        "('S3', 'O', '103'), ('S4', 'I', '104'), ('S5', 'I', '105')");
+        "insert into Sorder (SAccount, State, RoomNO) values ('S1', 'I', '101'), "
+        "('S2', 'K', '102'), ('S3', 'O', '103'), ('S4', 'I', '104'), ('S5', 'I', '105')");
   }
   std::string Rows(const std::string& feesNo) {
     return Text(
         "select string_agg(concat_ws('|', Account, desAcc, amount, RoomNO, FFDate, disReason, "
-        "ZhangTaoID, "
-        "ISCheckOut, operator, ISZDZ), ' ' order by AutoID) from Cashier where FeesNO = '" +
+        "ZhangTaoID, ISCheckOut, operator, ISZDZ), ' ' order by AutoID) "
+        "from Cashier where FeesNO = '" +
         feesNo + "'");
   }
 };
@@ -68,8 +67,8 @@ TEST_F(RoomChargeRollTest, ARunningRowThatCannotBeResetIsNotRolledAtAll) {
 TEST_F(RoomChargeRollTest, CountedAmountsFollowTheAmountOfCarriedCharges) {
   Seed(
       "insert into Cashier (FeesNO, Account, amount, ZZAmount) values ('Z004', 'S1', 10, 0), "
-      "('B004', 'S1', 20, 5), "
-      "('C002', 'S1', 30, 30), ('C001', 'S1', -4, 0), ('B001', 'S1', 50, 0)");
+      "('B004', 'S1', 20, 5), ('C002', 'S1', 30, 30), ('C001', 'S1', -4, 0), "
+      "('B001', 'S1', 50, 0)");
   SyncCountedAmounts(ctx);
   EXPECT_EQ(Text("select string_agg(FeesNO || ':' || ZZAmount, ' ' order by AutoID) from Cashier"),
             "Z004:10.0000 B004:20.0000 C002:30.0000 C001:-4.0000 B001:0.0000");
