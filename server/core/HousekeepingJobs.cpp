@@ -37,6 +37,19 @@ const char kArrivingToday[] =
     "select 1 from Sorder where State in ('R', 'C') and RoomNO = $1 and arvDate >= $2 "
     "and arvDate < $3";
 
+// Runs the statement for each Cashier row the condition finds, one row at a time: a row that
+// fails (a trigger refusing it) does not keep the others from their repair. Errors are ignored.
+void EachCashierRow(JobContext& ctx, const char* condition, const char* statement) {
+  ctx.Quietly([&] {
+    auto& rows = ctx.Db().ADOS;
+    rows.Open(std::string("select AutoID from Cashier where ") + condition);
+    for (; !rows.Eof(); rows.Next()) {
+      long long id = rows.Field("AutoID").Int();
+      ctx.Quietly([&] { ctx.ExecSql(statement, {id}); });
+    }
+  });
+}
+
 }  // namespace
 
 void DeleteExpiredReservationBlocks(JobContext& ctx) {
@@ -115,25 +128,11 @@ void UpdateArrivalAndDepartureFlags(JobContext& ctx) {
 }
 
 void DeleteCashierRowsWithoutAccount(JobContext& ctx) {
-  ctx.Quietly([&] {
-    auto& rows = ctx.Db().ADOS;
-    rows.Open("select AutoID from Cashier where Account is null or Account = ''");
-    for (; !rows.Eof(); rows.Next()) {
-      long long id = rows.Field("AutoID").Int();
-      ctx.Quietly([&] { ctx.ExecSql("delete from Cashier where AutoID = $1", {id}); });
-    }
-  });
+  EachCashierRow(ctx, "Account is null or Account = ''", "delete from Cashier where AutoID = $1");
 }
 
 void ClearEmptyTransferTargets(JobContext& ctx) {
-  ctx.Quietly([&] {
-    auto& rows = ctx.Db().ADOS;
-    rows.Open("select AutoID from Cashier where desAcc = ''");
-    for (; !rows.Eof(); rows.Next()) {
-      long long id = rows.Field("AutoID").Int();
-      ctx.Quietly([&] { ctx.ExecSql("update Cashier set desAcc = null where AutoID = $1", {id}); });
-    }
-  });
+  EachCashierRow(ctx, "desAcc = ''", "update Cashier set desAcc = null where AutoID = $1");
 }
 
 void ClassifyPhoneCalls(JobContext& ctx) {
