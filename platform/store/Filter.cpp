@@ -178,8 +178,11 @@ Truth Evaluate(const BoundFilter::Node& n, const std::vector<Value>& row) {
   return Truth::Unknown;
 }
 
+bool IsLeaf(NodeKind k) { return k == NodeKind::Compare || k == NodeKind::In || k == NodeKind::IsNull; }
+
 void CollectColumns(const Filter::Node* n, std::vector<std::string>& out) {
   if (!n) return;
+  if (IsLeaf(n->kind))
   for (const std::string& name : n->left.names()) {
     bool seen = false;
     for (const std::string& have : out) seen = seen || SameNameIgnoringCase(have, name);
@@ -196,6 +199,7 @@ std::shared_ptr<const BoundFilter::Node> BindNode(const Filter::Node& n,
   bound->operand = n.left.kind();
   bound->op = n.op;
   bound->values = n.values;
+  if (IsLeaf(n.kind))
   for (const std::string& name : n.left.names()) {
     int index = -1;
     for (std::size_t i = 0; i < columns.size() && index < 0; ++i)
