@@ -133,7 +133,8 @@ class DbfReader {
       case 'N':
       case 'F': {
         const std::string_view s = Trim(raw);
-        if (s.empty()) return Value();
+        // Blank, or filled with '*' as shapelib and ArcView mark a null number.
+        if (s.find_first_not_of('*') == std::string_view::npos) return Value();
         const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
         if (TypeOf(f) == ColumnType::Long) {
           long long v = 0;
@@ -149,7 +150,8 @@ class DbfReader {
       }
       case 'D': {
         const std::string_view s = Trim(raw);
-        if (s.empty() || s == "00000000") return Value();
+        // Blank, or zeros as some writers mark an empty date.
+        if (s.find_first_not_of('0') == std::string_view::npos) return Value();
         std::optional<DateTime> date;
         if (s.size() == 8)
           date = DateTime::Parse(std::string(s.substr(0, 4)) + "-" + std::string(s.substr(4, 2)) +

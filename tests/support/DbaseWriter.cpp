@@ -41,7 +41,8 @@ void WriteDbaseTable(const std::filesystem::path& file, const std::vector<DbfCol
         const std::string text = v.Type() == ValueType::Text
                                      ? v.AsText()
                                      : v.AsDateTime().DateText().erase(7, 1).erase(4, 1);
-        ok = DBFWriteStringAttribute(dbf, record, field, text.c_str());
+        // shapelib formats D fields as numbers; the raw "yyyymmdd" goes in directly.
+        ok = DBFWriteAttributeDirectly(dbf, record, field, const_cast<char*>(text.c_str()));
       } else if (c.type == 'L') {
         ok = DBFWriteLogicalAttribute(dbf, record, field, v.AsBoolean() ? 'T' : 'F');
       }

@@ -1,6 +1,8 @@
 #include "ParadoxWriter.h"
 
+extern "C" {  // pxlib's header does not declare C linkage itself
 #include <paradox.h>
+}
 
 #include <chrono>
 #include <cstdlib>

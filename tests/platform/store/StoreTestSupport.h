@@ -4,11 +4,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "store/Store.h"
+
+namespace platform::store {
+// Readable failure messages for gtest.
+inline void PrintTo(const Value& v, std::ostream* os) {
+  static const char* const kTypes[] = {"null", "text", "long", "double", "money", "date", "bool"};
+  *os << kTypes[static_cast<int>(v.Type())] << ":" << v.ToText();
+}
+}  // namespace platform::store
 
 namespace store_tests {
 
