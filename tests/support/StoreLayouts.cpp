@@ -139,7 +139,13 @@ std::vector<Value> SampleDbaseRow(const std::vector<DbfColumn>& columns, int n) 
       continue;
     }
     switch (c.type) {
-      case 'C': row.push_back(Value::Text(IsNullCell(n, col) ? "" : SampleText(n, col, c.width / 2))); break;
+      case 'C': {
+        // dBase pads with blanks, so a text cannot end with one.
+        std::string text = IsNullCell(n, col) ? "" : SampleText(n, col, c.width / 2);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        row.push_back(Value::Text(text));
+        break;
+      }
       case 'N':
       case 'F':
         if (c.decimals == 0) {
