@@ -13,6 +13,7 @@
 #include "store/FileNames.h"
 #include "store/JetHeader.h"
 #include "store/OleDate.h"
+#include "store/Rc4.h"
 #include "store/ScanPlan.h"
 #include "store/StderrCapture.h"
 #include "store/Store.h"
@@ -95,11 +96,82 @@ JetHeader CheckFile(const std::filesystem::path& file, const std::optional<std::
   return header;
 }
 
+// libmdb follows a table's usage maps without checking them, and a damaged map pointer makes
+// it read outside its buffers. The maps of a table are therefore checked here, from the raw
+// pages, before libmdb reads the table.
+class PageReader {
+ public:
+  PageReader(const std::filesystem::path& file, const JetHeader& header)
+      : file_(file), in_(file, std::ios::binary), header_(header) {
+    in_.seekg(0, std::ios::end);
+    pages_ = static_cast<std::uint32_t>(static_cast<std::size_t>(in_.tellg()) / header.pageSize);
+  }
+
+  std::vector<std::uint8_t> Page(std::uint32_t number) {
+    if (number == 0 || number >= pages_) Damaged("a page pointer leads outside the file");
+    std::vector<std::uint8_t> page(header_.pageSize);
+    in_.seekg(static_cast<std::streamoff>(number) * static_cast<std::streamoff>(header_.pageSize));
+    if (!in_.read(reinterpret_cast<char*>(page.data()), static_cast<std::streamsize>(page.size())))
+      Damaged("a page cannot be read");
+    if (header_.pageKey != 0) {  // encoded pages: RC4 under the key mixed with the page number
+      const std::uint32_t key = header_.pageKey ^ number;
+      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                                     static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+      Rc4Apply(bytes, 4, page.data(), page.size());
+    }
+    return page;
+  }
+
+  void CheckTable(std::uint32_t definitionPage) {
+    const std::vector<std::uint8_t> tdef = Page(definitionPage);
+    if (tdef[0] != 0x02) Damaged("a table definition page is not one");
+    const bool jet3 = header_.version == JetVersion::Jet3;
+    CheckMap(ReadLe<std::uint32_t>(&tdef[jet3 ? 35 : 55]));
+    CheckMap(ReadLe<std::uint32_t>(&tdef[jet3 ? 39 : 59]));
+  }
+
+ private:
+  [[noreturn]] void Damaged(const std::string& what) const {
+    throw StoreError(StoreErrorKind::Damaged, Describe(file_, what));
+  }
+
+  void CheckMap(std::uint32_t pageRow) {
+    const std::vector<std::uint8_t> page = Page(pageRow >> 8);
+    const std::size_t row = pageRow & 0xFF;
+    const std::size_t countAt = header_.version == JetVersion::Jet3 ? 8 : 12;
+    const std::size_t count = ReadLe<std::uint16_t>(&page[countAt]);
+    if (page[0] != 0x01 || row >= count || countAt + 2 + 2 * count > header_.pageSize)
+      Damaged("a usage map pointer is broken");
+    const std::size_t start = ReadLe<std::uint16_t>(&page[countAt + 2 + 2 * row]) & 0x1FFFu;
+    const std::size_t end =
+        row == 0 ? header_.pageSize : ReadLe<std::uint16_t>(&page[countAt + 2 * row]) & 0x1FFFu;
+    if (start < countAt + 2 + 2 * count || end > header_.pageSize || start >= end)
+      Damaged("a usage map lies outside its page");
+    const std::size_t size = end - start;
+    if (page[start] == 0x00) {
+      if (size < 5) Damaged("a usage map is cut short");
+    } else if (page[start] == 0x01) {
+      for (std::size_t at = start + 1; at + 4 <= end; at += 4) {
+        const std::uint32_t mapPage = ReadLe<std::uint32_t>(&page[at]);
+        if (mapPage != 0 && Page(mapPage)[0] != 0x05) Damaged("a usage map page is not one");
+      }
+    } else {
+      Damaged("a usage map has an unknown type");
+    }
+  }
+
+  std::filesystem::path file_;
+  std::ifstream in_;
+  JetHeader header_;
+  std::uint32_t pages_ = 0;
+};
+
 // One libmdb handle on the file, for the length of one call.
 class Session {
  public:
   Session(const std::filesystem::path& file, const std::optional<std::string>& password)
       : file_(file), header_(CheckFile(file, password)) {
+    PageReader(file_, header_).CheckTable(2);  // the catalog, MSysObjects
     StderrCapture capture;
     mdb_ = mdb_open(file.c_str(), MDB_NOFLAGS);
     if (!mdb_) {
@@ -162,6 +234,7 @@ class Table {
  public:
   Table(const Session& session, std::string_view name) {
     MdbCatalogEntry* entry = session.FindTable(name);
+    PageReader(session.file(), session.header()).CheckTable(static_cast<std::uint32_t>(entry->table_pg));
     StderrCapture capture;
     table_ = mdb_read_table(entry);
     const bool columns = table_ && mdb_read_columns(table_) != nullptr;
@@ -238,10 +311,13 @@ class RowReader {
       if ((type == MDB_TEXT || type == MDB_MEMO) && !IsNull(col)) return Value::Text({});
       return Value();
     }
+    // libmdb does not check that a damaged row's offsets stay inside the page.
+    if (len < 0 || col->cur_value_start < 0 ||
+        static_cast<std::size_t>(col->cur_value_start) + static_cast<std::size_t>(len) > pageSize_)
+      Bad(col, "a value lies outside its page");
     const std::size_t start = static_cast<std::size_t>(col->cur_value_start);
     const std::size_t need = FixedSize(type);
-    if (need && (static_cast<std::size_t>(len) < need || start + need > pageSize_))
-      Bad(col, "a value is cut short");
+    if (need && static_cast<std::size_t>(len) < need) Bad(col, "a value is cut short");
     const unsigned char* p = mdb_->pg_buf + start;
     switch (type) {
       case MDB_BYTE: return Value::Long(p[0]);
@@ -260,7 +336,6 @@ class RowReader {
         return Value::Date(*date);
       }
       case MDB_TEXT: {
-        if (start + static_cast<std::size_t>(len) > pageSize_) Bad(col, "a text runs off its page");
         if (jet3_)
           return Value::Text(decoder_.Decode(std::string_view(reinterpret_cast<const char*>(p),
                                                               static_cast<std::size_t>(len))));
