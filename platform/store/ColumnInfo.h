@@ -6,12 +6,12 @@ namespace platform::store {
 
 // The column types of the outside stores, as far as the readers tell them apart.
 enum class ColumnType {
-  Text,      // fixed or variable text
-  Memo,      // long text
+  Text,  // fixed or variable text
+  Memo,  // long text
   Boolean,
   Byte,
-  Integer,   // 16-bit
-  Long,      // 32-bit, auto-increment included
+  Integer,  // 16-bit
+  Long,     // 32-bit, auto-increment included
   Single,
   Double,
   Money,

@@ -45,12 +45,17 @@ std::string Where(const std::filesystem::path& file, const std::string& what) {
 
 ColumnType TypeOf(const DbfField& f) {
   switch (f.type) {
-    case 'C': return ColumnType::Text;
+    case 'C':
+      return ColumnType::Text;
     case 'N':
-    case 'F': return (f.decimals == 0 && f.length <= 9) ? ColumnType::Long : ColumnType::Double;
-    case 'D': return ColumnType::DateTime;
-    case 'L': return ColumnType::Boolean;
-    default: return ColumnType::Other;
+    case 'F':
+      return (f.decimals == 0 && f.length <= 9) ? ColumnType::Long : ColumnType::Double;
+    case 'D':
+      return ColumnType::DateTime;
+    case 'L':
+      return ColumnType::Boolean;
+    default:
+      return ColumnType::Other;
   }
 }
 
@@ -218,7 +223,7 @@ class DbaseStore : public Store {
       left -= n;
       for (std::uint32_t r = 0; r < n; ++r) {
         const char* record = block.data() + r * table.recordSize;
-        if (record[0] == '*') continue;  // deleted
+        if (record[0] == '*') continue;                  // deleted
         if (record[0] == 0x1A) return sink.Delivered();  // end-of-file mark before the count
         for (std::size_t i = 0; i < plan.sources.size(); ++i)
           values[i] = reader.Read(table, table.fields[plan.sources[i]], record);

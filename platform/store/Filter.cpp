@@ -37,8 +37,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 [[noreturn]] void Mismatch(const Value& left, const Value& right) {
-  throw StoreError(StoreErrorKind::BadValue, "cannot compare '" + left.ToText() + "' with '" +
-                                                 right.ToText() + "'");
+  throw StoreError(StoreErrorKind::BadValue,
+                   "cannot compare '" + left.ToText() + "' with '" + right.ToText() + "'");
 }
 
 bool IsNumeric(ValueType t) {
@@ -89,7 +89,9 @@ int CompareWithDate(const Value& other, const DateTime& date, const Value& l, co
   Mismatch(l, r);
 }
 
-Truth FromBool(bool b) { return b ? Truth::True : Truth::False; }
+Truth FromBool(bool b) {
+  return b ? Truth::True : Truth::False;
+}
 
 Truth Apply(CompareOp op, const Value& left, const Value& right) {
   if (left.IsNull() || right.IsNull()) return Truth::Unknown;
@@ -101,13 +103,20 @@ Truth Apply(CompareOp op, const Value& left, const Value& right) {
   }
   const int c = CompareValues(left, right);
   switch (op) {
-    case CompareOp::Equal: return FromBool(c == 0);
-    case CompareOp::NotEqual: return FromBool(c != 0);
-    case CompareOp::Less: return FromBool(c < 0);
-    case CompareOp::LessOrEqual: return FromBool(c <= 0);
-    case CompareOp::Greater: return FromBool(c > 0);
-    case CompareOp::GreaterOrEqual: return FromBool(c >= 0);
-    case CompareOp::StartsWith: break;
+    case CompareOp::Equal:
+      return FromBool(c == 0);
+    case CompareOp::NotEqual:
+      return FromBool(c != 0);
+    case CompareOp::Less:
+      return FromBool(c < 0);
+    case CompareOp::LessOrEqual:
+      return FromBool(c <= 0);
+    case CompareOp::Greater:
+      return FromBool(c > 0);
+    case CompareOp::GreaterOrEqual:
+      return FromBool(c >= 0);
+    case CompareOp::StartsWith:
+      break;
   }
   return Truth::Unknown;
 }
@@ -178,16 +187,18 @@ Truth Evaluate(const BoundFilter::Node& n, const std::vector<Value>& row) {
   return Truth::Unknown;
 }
 
-bool IsLeaf(NodeKind k) { return k == NodeKind::Compare || k == NodeKind::In || k == NodeKind::IsNull; }
+bool IsLeaf(NodeKind k) {
+  return k == NodeKind::Compare || k == NodeKind::In || k == NodeKind::IsNull;
+}
 
 void CollectColumns(const Filter::Node* n, std::vector<std::string>& out) {
   if (!n) return;
   if (IsLeaf(n->kind))
-  for (const std::string& name : n->left.names()) {
-    bool seen = false;
-    for (const std::string& have : out) seen = seen || SameNameIgnoringCase(have, name);
-    if (!seen) out.push_back(name);
-  }
+    for (const std::string& name : n->left.names()) {
+      bool seen = false;
+      for (const std::string& have : out) seen = seen || SameNameIgnoringCase(have, name);
+      if (!seen) out.push_back(name);
+    }
   CollectColumns(n->a.get(), out);
   CollectColumns(n->b.get(), out);
 }
@@ -200,14 +211,14 @@ std::shared_ptr<const BoundFilter::Node> BindNode(const Filter::Node& n,
   bound->op = n.op;
   bound->values = n.values;
   if (IsLeaf(n.kind))
-  for (const std::string& name : n.left.names()) {
-    int index = -1;
-    for (std::size_t i = 0; i < columns.size() && index < 0; ++i)
-      if (SameNameIgnoringCase(columns[i], name)) index = static_cast<int>(i);
-    if (index < 0)
-      throw StoreError(StoreErrorKind::MissingColumn, "no column " + name + " for the filter");
-    bound->columns.push_back(index);
-  }
+    for (const std::string& name : n.left.names()) {
+      int index = -1;
+      for (std::size_t i = 0; i < columns.size() && index < 0; ++i)
+        if (SameNameIgnoringCase(columns[i], name)) index = static_cast<int>(i);
+      if (index < 0)
+        throw StoreError(StoreErrorKind::MissingColumn, "no column " + name + " for the filter");
+      bound->columns.push_back(index);
+    }
   if (n.a) bound->a = BindNode(*n.a, columns);
   if (n.b) bound->b = BindNode(*n.b, columns);
   return bound;
@@ -215,11 +226,15 @@ std::shared_ptr<const BoundFilter::Node> BindNode(const Filter::Node& n,
 
 }  // namespace
 
-Operand Operand::Column(std::string name) { return Operand(Kind::Column, {std::move(name)}); }
+Operand Operand::Column(std::string name) {
+  return Operand(Kind::Column, {std::move(name)});
+}
 Operand Operand::Concat(std::vector<std::string> names) {
   return Operand(Kind::Concat, std::move(names));
 }
-Operand Operand::Number(std::string name) { return Operand(Kind::Number, {std::move(name)}); }
+Operand Operand::Number(std::string name) {
+  return Operand(Kind::Number, {std::move(name)});
+}
 
 int CompareValues(const Value& left, const Value& right) {
   const ValueType l = left.Type();
@@ -270,7 +285,9 @@ Filter Filter::IsNull(std::string column) {
   return Filter(std::move(n));
 }
 
-Filter Filter::IsNotNull(std::string column) { return !IsNull(std::move(column)); }
+Filter Filter::IsNotNull(std::string column) {
+  return !IsNull(std::move(column));
+}
 
 Filter operator&&(const Filter& a, const Filter& b) {
   if (a.MatchesAll()) return b;

@@ -36,30 +36,46 @@ std::string Describe(const std::filesystem::path& file, const std::string& what,
 
 ColumnType TypeOf(int mdbType) {
   switch (mdbType) {
-    case MDB_BOOL: return ColumnType::Boolean;
-    case MDB_BYTE: return ColumnType::Byte;
-    case MDB_INT: return ColumnType::Integer;
-    case MDB_LONGINT: return ColumnType::Long;
-    case MDB_MONEY: return ColumnType::Money;
-    case MDB_FLOAT: return ColumnType::Single;
-    case MDB_DOUBLE: return ColumnType::Double;
-    case MDB_DATETIME: return ColumnType::DateTime;
-    case MDB_TEXT: return ColumnType::Text;
-    case MDB_MEMO: return ColumnType::Memo;
-    default: return ColumnType::Other;
+    case MDB_BOOL:
+      return ColumnType::Boolean;
+    case MDB_BYTE:
+      return ColumnType::Byte;
+    case MDB_INT:
+      return ColumnType::Integer;
+    case MDB_LONGINT:
+      return ColumnType::Long;
+    case MDB_MONEY:
+      return ColumnType::Money;
+    case MDB_FLOAT:
+      return ColumnType::Single;
+    case MDB_DOUBLE:
+      return ColumnType::Double;
+    case MDB_DATETIME:
+      return ColumnType::DateTime;
+    case MDB_TEXT:
+      return ColumnType::Text;
+    case MDB_MEMO:
+      return ColumnType::Memo;
+    default:
+      return ColumnType::Other;
   }
 }
 
 std::size_t FixedSize(int mdbType) {
   switch (mdbType) {
-    case MDB_BYTE: return 1;
-    case MDB_INT: return 2;
+    case MDB_BYTE:
+      return 1;
+    case MDB_INT:
+      return 2;
     case MDB_LONGINT:
-    case MDB_FLOAT: return 4;
+    case MDB_FLOAT:
+      return 4;
     case MDB_MONEY:
     case MDB_DOUBLE:
-    case MDB_DATETIME: return 8;
-    default: return 0;
+    case MDB_DATETIME:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -115,8 +131,9 @@ class PageReader {
       Damaged("a page cannot be read");
     if (header_.pageKey != 0) {  // encoded pages: RC4 under the key mixed with the page number
       const std::uint32_t key = header_.pageKey ^ number;
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                                     static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+      const std::uint8_t bytes[4] = {
+          static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+          static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
       Rc4Apply(bytes, 4, page.data(), page.size());
     }
     return page;
@@ -234,16 +251,17 @@ class Table {
  public:
   Table(const Session& session, std::string_view name) {
     MdbCatalogEntry* entry = session.FindTable(name);
-    PageReader(session.file(), session.header()).CheckTable(static_cast<std::uint32_t>(entry->table_pg));
+    PageReader(session.file(), session.header())
+        .CheckTable(static_cast<std::uint32_t>(entry->table_pg));
     StderrCapture capture;
     table_ = mdb_read_table(entry);
     const bool columns = table_ && mdb_read_columns(table_) != nullptr;
     const std::string messages = capture.Finish();
     if (!columns || !messages.empty())
-      throw StoreError(StoreErrorKind::Damaged,
-                       Describe(session.file(),
-                                "the definition of table " + std::string(name) + " cannot be read",
-                                messages));
+      throw StoreError(
+          StoreErrorKind::Damaged,
+          Describe(session.file(),
+                   "the definition of table " + std::string(name) + " cannot be read", messages));
   }
   ~Table() {
     if (table_) {
@@ -320,12 +338,18 @@ class RowReader {
     if (need && static_cast<std::size_t>(len) < need) Bad(col, "a value is cut short");
     const unsigned char* p = mdb_->pg_buf + start;
     switch (type) {
-      case MDB_BYTE: return Value::Long(p[0]);
-      case MDB_INT: return Value::Long(ReadLe<std::int16_t>(p));
-      case MDB_LONGINT: return Value::Long(ReadLe<std::int32_t>(p));
-      case MDB_MONEY: return Value::Currency(Money::FromUnits(ReadLe<std::int64_t>(p)));
-      case MDB_FLOAT: return Value::Double(ReadLe<float>(p));
-      case MDB_DOUBLE: return Value::Double(ReadLe<double>(p));
+      case MDB_BYTE:
+        return Value::Long(p[0]);
+      case MDB_INT:
+        return Value::Long(ReadLe<std::int16_t>(p));
+      case MDB_LONGINT:
+        return Value::Long(ReadLe<std::int32_t>(p));
+      case MDB_MONEY:
+        return Value::Currency(Money::FromUnits(ReadLe<std::int64_t>(p)));
+      case MDB_FLOAT:
+        return Value::Double(ReadLe<float>(p));
+      case MDB_DOUBLE:
+        return Value::Double(ReadLe<double>(p));
       case MDB_DATETIME: {
         const double days = ReadLe<double>(p);
         auto date = DateTimeFromOleDays(days);
@@ -337,17 +361,17 @@ class RowReader {
       }
       case MDB_TEXT: {
         if (jet3_)
-          return Value::Text(decoder_.Decode(std::string_view(reinterpret_cast<const char*>(p),
-                                                              static_cast<std::size_t>(len))));
+          return Value::Text(decoder_.Decode(
+              std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len))));
         return Value::Text(DecodeJet4Text(p, static_cast<std::size_t>(len)));
       }
       case MDB_MEMO: {
         const std::vector<char>& buffer = buffers_[i];
         const std::size_t n = strnlen(buffer.data(), buffer.size());
         if (n + 1 >= buffer.size())
-          throw StoreError(StoreErrorKind::BadValue,
-                           Describe(file_, std::string("column ") + col->name +
-                                               ": a memo longer than 64 KB"));
+          throw StoreError(
+              StoreErrorKind::BadValue,
+              Describe(file_, std::string("column ") + col->name + ": a memo longer than 64 KB"));
         return Value::Text(std::string(buffer.data(), n));
       }
       default:

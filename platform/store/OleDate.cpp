@@ -13,7 +13,9 @@ constexpr double kMsPerDay = 86400000.0;
 constexpr double kFirstDay = -657434.0;  // 0100-01-01
 constexpr double kLastDay = 2958466.0;   // the day after 9999-12-31
 
-sys_days Epoch() { return sys_days(year(1899) / 12 / 30); }
+sys_days Epoch() {
+  return sys_days(year(1899) / 12 / 30);
+}
 
 }  // namespace
 

@@ -60,39 +60,54 @@ std::string Where(const std::filesystem::path& file, const std::string& what) {
   throw StoreError(kind, Where(file, what));
 }
 
-unsigned Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+unsigned Le16(const unsigned char* p) {
+  return p[0] | (p[1] << 8);
+}
 std::uint32_t Le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 ColumnType TypeOf(unsigned char t) {
   switch (t) {
-    case kAlpha: return ColumnType::Text;
+    case kAlpha:
+      return ColumnType::Text;
     case kDate:
     case kTime:
-    case kTimestamp: return ColumnType::DateTime;
-    case kShort: return ColumnType::Integer;
+    case kTimestamp:
+      return ColumnType::DateTime;
+    case kShort:
+      return ColumnType::Integer;
     case kLong:
-    case kAutoInc: return ColumnType::Long;
-    case kCurrency: return ColumnType::Money;
-    case kNumber: return ColumnType::Double;
-    case kLogical: return ColumnType::Boolean;
-    default: return ColumnType::Other;
+    case kAutoInc:
+      return ColumnType::Long;
+    case kCurrency:
+      return ColumnType::Money;
+    case kNumber:
+      return ColumnType::Double;
+    case kLogical:
+      return ColumnType::Boolean;
+    default:
+      return ColumnType::Other;
   }
 }
 
 std::size_t ExpectedSize(unsigned char t) {
   switch (t) {
-    case kShort: return 2;
+    case kShort:
+      return 2;
     case kDate:
     case kLong:
     case kAutoInc:
-    case kTime: return 4;
+    case kTime:
+      return 4;
     case kCurrency:
     case kNumber:
-    case kTimestamp: return 8;
-    case kLogical: return 1;
-    default: return 0;
+    case kTimestamp:
+      return 8;
+    case kLogical:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -307,7 +322,8 @@ class ParadoxStore : public Store {
       if (visited >= blocksInFile || next > blocksInFile)
         Fail(StoreErrorKind::Damaged, table.file, "the block chain is broken");
       in.seekg(static_cast<std::streamoff>(table.headerSize + (next - 1) * table.blockSize));
-      if (!in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size())))
+      if (!in.read(reinterpret_cast<char*>(block.data()),
+                   static_cast<std::streamsize>(block.size())))
         Fail(StoreErrorKind::CannotOpen, table.file, "a block cannot be read");
       next = Le16(block.data());
       const auto lastOffset = static_cast<std::int16_t>(Le16(block.data() + 4));

@@ -24,8 +24,9 @@ ScanPlan MakeScanPlan(const std::vector<ColumnInfo>& columns, const ScanRequest&
                        "table " + request.table + " has no column " + std::string(name));
     const ColumnInfo& column = columns[static_cast<std::size_t>(index)];
     if (column.type == ColumnType::Other)
-      throw StoreError(StoreErrorKind::BadValue, "column " + column.name + " of table " +
-                                                     request.table + " has a type that is not read");
+      throw StoreError(
+          StoreErrorKind::BadValue,
+          "column " + column.name + " of table " + request.table + " has a type that is not read");
     if (!requested && FindName(plan.names, name) >= 0) return;
     plan.names.push_back(column.name);
     plan.sources.push_back(static_cast<std::size_t>(index));

@@ -16,7 +16,7 @@ namespace platform::store {
 struct ScanPlan {
   std::vector<std::string> names;  // as the table spells them
   std::vector<std::size_t> sources;
-  std::size_t visible = 0;         // the first `visible` columns are handed out
+  std::size_t visible = 0;  // the first `visible` columns are handed out
   BoundFilter filter;
 };
 

@@ -12,8 +12,8 @@ enum class StoreErrorKind {
   WrongPassword,  // the database password given does not match the file's
   MissingTable,
   MissingColumn,
-  Damaged,        // the file opened but its contents are inconsistent
-  BadValue,       // a value that cannot be read or compared as asked
+  Damaged,   // the file opened but its contents are inconsistent
+  BadValue,  // a value that cannot be read or compared as asked
 };
 
 class StoreError : public std::runtime_error {

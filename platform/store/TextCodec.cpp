@@ -44,7 +44,9 @@ CodePageDecoder::CodePageDecoder(int codePage) {
   cd_ = cd;
 }
 
-CodePageDecoder::~CodePageDecoder() { iconv_close(static_cast<iconv_t>(cd_)); }
+CodePageDecoder::~CodePageDecoder() {
+  iconv_close(static_cast<iconv_t>(cd_));
+}
 
 std::string CodePageDecoder::Decode(std::string_view bytes) {
   std::string out;
@@ -124,7 +126,8 @@ std::string DecodeJet4Text(const std::uint8_t* data, std::size_t size) {
       AppendCodePoint(data[i], out);
       ++i;
     } else if (size - i >= 2) {
-      // Collect the run of two-byte characters up to the next switch so surrogate pairs stay together.
+      // Collect the run of two-byte characters up to the next switch so surrogate pairs stay
+      // together.
       std::size_t j = i;
       while (size - j >= 2 && data[j] != 0) j += 2;
       AppendUtf16AsUtf8(data + i, (j - i) / 2, out);
@@ -156,7 +159,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     } else {
       throw std::runtime_error("invalid UTF-8");
     }
-    if (i + static_cast<std::size_t>(extra) >= utf8.size()) throw std::runtime_error("invalid UTF-8");
+    if (i + static_cast<std::size_t>(extra) >= utf8.size())
+      throw std::runtime_error("invalid UTF-8");
     for (int k = 1; k <= extra; ++k) {
       const auto cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
       if ((cont & 0xC0) != 0x80) throw std::runtime_error("invalid UTF-8");

@@ -16,7 +16,9 @@ enum class ValueType { Null, Text, Long, Double, Money, DateTime, Boolean };
 class Value {
  public:
   Value() = default;
-  static Value Text(std::string utf8) { return Value(Storage(std::in_place_index<1>, std::move(utf8))); }
+  static Value Text(std::string utf8) {
+    return Value(Storage(std::in_place_index<1>, std::move(utf8)));
+  }
   static Value Long(std::int64_t v) { return Value(Storage(std::in_place_index<2>, v)); }
   static Value Double(double v) { return Value(Storage(std::in_place_index<3>, v)); }
   static Value Currency(Money v) { return Value(Storage(std::in_place_index<4>, v)); }
@@ -43,7 +45,8 @@ class Value {
   bool operator==(const Value&) const = default;
 
  private:
-  using Storage = std::variant<std::monostate, std::string, std::int64_t, double, Money, DateTime, bool>;
+  using Storage =
+      std::variant<std::monostate, std::string, std::int64_t, double, Money, DateTime, bool>;
   explicit Value(Storage v) : value_(std::move(v)) {}
   Storage value_;
 };

@@ -18,32 +18,49 @@ namespace {
 
 std::uint8_t TypeCode(JetType t) {
   switch (t) {
-    case JetType::Boolean: return 0x01;
-    case JetType::Byte: return 0x02;
-    case JetType::Integer: return 0x03;
-    case JetType::Long: return 0x04;
-    case JetType::Money: return 0x05;
-    case JetType::Single: return 0x06;
-    case JetType::Double: return 0x07;
-    case JetType::DateTime: return 0x08;
-    case JetType::Text: return 0x0A;
-    case JetType::Memo: return 0x0C;
-    case JetType::Ole: return 0x0B;
+    case JetType::Boolean:
+      return 0x01;
+    case JetType::Byte:
+      return 0x02;
+    case JetType::Integer:
+      return 0x03;
+    case JetType::Long:
+      return 0x04;
+    case JetType::Money:
+      return 0x05;
+    case JetType::Single:
+      return 0x06;
+    case JetType::Double:
+      return 0x07;
+    case JetType::DateTime:
+      return 0x08;
+    case JetType::Text:
+      return 0x0A;
+    case JetType::Memo:
+      return 0x0C;
+    case JetType::Ole:
+      return 0x0B;
   }
   return 0;
 }
 
 int FixedSize(JetType t) {
   switch (t) {
-    case JetType::Boolean: return 0;
-    case JetType::Byte: return 1;
-    case JetType::Integer: return 2;
+    case JetType::Boolean:
+      return 0;
+    case JetType::Byte:
+      return 1;
+    case JetType::Integer:
+      return 2;
     case JetType::Long:
-    case JetType::Single: return 4;
+    case JetType::Single:
+      return 4;
     case JetType::Money:
     case JetType::Double:
-    case JetType::DateTime: return 8;
-    default: return -1;  // variable
+    case JetType::DateTime:
+      return 8;
+    default:
+      return -1;  // variable
   }
 }
 
@@ -97,17 +114,22 @@ JetWriter::JetWriter(JetOptions options)
   catalog.system = true;
   catalog.definitionPage = 2;
   const std::vector<JetColumn> columns = {
-      {"Id", JetType::Long},         {"ParentId", JetType::Long},
-      {"Name", JetType::Text, 128},  {"Type", JetType::Integer},
-      {"DateCreate", JetType::DateTime}, {"DateUpdate", JetType::DateTime},
-      {"Flags", JetType::Long},      {"Connect", JetType::Memo},
-      {"Database", JetType::Memo},   {"ForeignName", JetType::Text, 128},
+      {"Id", JetType::Long},
+      {"ParentId", JetType::Long},
+      {"Name", JetType::Text, 128},
+      {"Type", JetType::Integer},
+      {"DateCreate", JetType::DateTime},
+      {"DateUpdate", JetType::DateTime},
+      {"Flags", JetType::Long},
+      {"Connect", JetType::Memo},
+      {"Database", JetType::Memo},
+      {"ForeignName", JetType::Text, 128},
       {"LvProp", JetType::Ole},
   };
   int fixedOffset = 0;
   for (const JetColumn& c : columns) {
-    Column col{c.name, c.type, c.length, c.compressed,
-               static_cast<int>(catalog.columns.size()), -1, 0};
+    Column col{c.name, c.type, c.length, c.compressed, static_cast<int>(catalog.columns.size()),
+               -1,     0};
     if (FixedSize(c.type) >= 0) {
       col.fixedOffset = fixedOffset;
       fixedOffset += FixedSize(c.type);
@@ -182,7 +204,8 @@ std::vector<std::uint8_t> JetWriter::EncodeText(const Column& c, const std::stri
   return packed.size() < plain.size() ? packed : plain;
 }
 
-std::vector<std::uint8_t> JetWriter::PackRow(const Table& t, const std::vector<Value>& cells) const {
+std::vector<std::uint8_t> JetWriter::PackRow(const Table& t,
+                                             const std::vector<Value>& cells) const {
   if (cells.size() != t.columns.size())
     throw std::invalid_argument("row of table " + t.name + " has the wrong number of cells");
   const bool jet3 = options_.version == JetVersion::Jet3;
@@ -222,20 +245,35 @@ std::vector<std::uint8_t> JetWriter::PackRow(const Table& t, const std::vector<V
     if (!present) continue;
     std::vector<std::uint8_t> bytes;
     switch (c.type) {
-      case JetType::Boolean: break;
-      case JetType::Byte: bytes.push_back(static_cast<std::uint8_t>(v.AsLong())); break;
-      case JetType::Integer: AppendRaw(bytes, static_cast<std::int16_t>(v.AsLong())); break;
-      case JetType::Long: AppendRaw(bytes, static_cast<std::int32_t>(v.AsLong())); break;
-      case JetType::Money: AppendRaw(bytes, v.AsMoney().units); break;
-      case JetType::Single: AppendRaw(bytes, static_cast<float>(v.AsDouble())); break;
-      case JetType::Double: AppendRaw(bytes, v.AsDouble()); break;
+      case JetType::Boolean:
+        break;
+      case JetType::Byte:
+        bytes.push_back(static_cast<std::uint8_t>(v.AsLong()));
+        break;
+      case JetType::Integer:
+        AppendRaw(bytes, static_cast<std::int16_t>(v.AsLong()));
+        break;
+      case JetType::Long:
+        AppendRaw(bytes, static_cast<std::int32_t>(v.AsLong()));
+        break;
+      case JetType::Money:
+        AppendRaw(bytes, v.AsMoney().units);
+        break;
+      case JetType::Single:
+        AppendRaw(bytes, static_cast<float>(v.AsDouble()));
+        break;
+      case JetType::Double:
+        AppendRaw(bytes, v.AsDouble());
+        break;
       case JetType::DateTime:
         AppendRaw(bytes, platform::store::OleDaysFromDateTime(v.AsDateTime()));
         break;
-      default: break;
+      default:
+        break;
     }
     std::copy(bytes.begin(), bytes.end(),
-              row.begin() + static_cast<std::ptrdiff_t>(fixedStart + static_cast<std::size_t>(c.fixedOffset)));
+              row.begin() + static_cast<std::ptrdiff_t>(fixedStart +
+                                                        static_cast<std::size_t>(c.fixedOffset)));
   }
 
   if (t.varColumns > 0) {
@@ -276,14 +314,17 @@ void JetWriter::PutRow(Table& t, const std::vector<std::uint8_t>& row, bool dele
       throw std::invalid_argument("row too large for one page");
   }
   std::vector<std::uint8_t>& page = pages_[t.dataPages.back()];
-  const std::size_t count = static_cast<std::size_t>(page[countOffset] | (page[countOffset + 1] << 8));
-  const std::size_t end =
-      count == 0 ? pageSize_
-                 : static_cast<std::size_t>(page[countOffset + 2 * count] |
-                                            (page[countOffset + 2 * count + 1] << 8)) & 0x1FFF;
+  const std::size_t count =
+      static_cast<std::size_t>(page[countOffset] | (page[countOffset + 1] << 8));
+  const std::size_t end = count == 0
+                              ? pageSize_
+                              : static_cast<std::size_t>(page[countOffset + 2 * count] |
+                                                         (page[countOffset + 2 * count + 1] << 8)) &
+                                    0x1FFF;
   const std::size_t start = end - row.size();
   std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
-  Put16(&page[countOffset + 2 + 2 * count], static_cast<std::uint32_t>(start | (deleted ? 0x4000 : 0)));
+  Put16(&page[countOffset + 2 + 2 * count],
+        static_cast<std::uint32_t>(start | (deleted ? 0x4000 : 0)));
   Put16(&page[countOffset], static_cast<std::uint32_t>(count + 1));
   Put16(&page[2], static_cast<std::uint32_t>(freeSpace(page) - row.size() - 2));
   if (!deleted) ++t.rows;
@@ -323,7 +364,8 @@ std::uint32_t JetWriter::PutMapRow(std::vector<std::uint32_t>& mapPages,
   }
   const std::uint32_t number = mapPages.back();
   std::vector<std::uint8_t>& page = pages_[number];
-  const std::size_t count = static_cast<std::size_t>(page[countOffset] | (page[countOffset + 1] << 8));
+  const std::size_t count =
+      static_cast<std::size_t>(page[countOffset] | (page[countOffset + 1] << 8));
   // Reuse the data-row placement: a map row is a row of no table.
   Table scratch;
   scratch.dataPages.push_back(number);
@@ -331,7 +373,8 @@ std::uint32_t JetWriter::PutMapRow(std::vector<std::uint32_t>& mapPages,
   return (number << 8) | static_cast<std::uint32_t>(count);
 }
 
-void JetWriter::WriteTableDefinition(const Table& t, std::uint32_t usageRow, std::uint32_t freeRow) {
+void JetWriter::WriteTableDefinition(const Table& t, std::uint32_t usageRow,
+                                     std::uint32_t freeRow) {
   const bool jet3 = options_.version == JetVersion::Jet3;
   std::vector<std::uint8_t>& page = pages_[t.definitionPage];
   page[0] = 0x02;
@@ -395,7 +438,8 @@ void JetWriter::WriteTableDefinition(const Table& t, std::uint32_t usageRow, std
       for (char16_t u : name) Append16(d, u);
     }
   }
-  if (8 + d.size() > pageSize_) throw std::invalid_argument("table definition of " + t.name + " too large");
+  if (8 + d.size() > pageSize_)
+    throw std::invalid_argument("table definition of " + t.name + " too large");
   Put32(&d[0], static_cast<std::uint32_t>(8 + d.size()));
   std::copy(d.begin(), d.end(), page.begin() + 8);
   if (!jet3) Put16(&page[2], static_cast<std::uint32_t>(pageSize_ - 8 - d.size() - 8));
@@ -409,9 +453,11 @@ void JetWriter::WriteHeader() {
   std::memcpy(&page[4], "Standard Jet DB", 16);
   Put32(&page[JetLayout::kVersionOffset], jet3 ? 0 : 1);
   // Filler in the masked region, as Jet keeps random bytes there.
-  for (std::size_t i = JetLayout::kMaskStart; i < JetLayout::kMaskStart + JetLayout::MaskSize(options_.version); ++i)
+  for (std::size_t i = JetLayout::kMaskStart;
+       i < JetLayout::kMaskStart + JetLayout::MaskSize(options_.version); ++i)
     page[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  Put16(&page[JetLayout::kCodePageOffset], static_cast<std::uint32_t>(jet3 ? options_.codePage : 1252));
+  Put16(&page[JetLayout::kCodePageOffset],
+        static_cast<std::uint32_t>(jet3 ? options_.codePage : 1252));
   Put32(&page[JetLayout::kPageKeyOffset], 0);
   if (!jet3) Put16(&page[0x3A], 0x0409);
   std::uint8_t* pw = &page[JetLayout::kPasswordOffset];
@@ -471,7 +517,8 @@ void JetWriter::Save(const std::filesystem::path& file) {
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   for (const auto& page : pages_)
-    out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    out.write(reinterpret_cast<const char*>(page.data()),
+              static_cast<std::streamsize>(page.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 

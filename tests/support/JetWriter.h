@@ -16,20 +16,32 @@ namespace testing_support {
 // per table, data pages filled from the end as Jet fills them, usage maps, and rows with fixed
 // and variable columns, null masks, compressed or plain Jet 4 text and inline memos. It writes
 // no indexes; the readers do not need them.
-enum class JetType { Boolean, Byte, Integer, Long, Money, Single, Double, DateTime, Text, Memo, Ole };
+enum class JetType {
+  Boolean,
+  Byte,
+  Integer,
+  Long,
+  Money,
+  Single,
+  Double,
+  DateTime,
+  Text,
+  Memo,
+  Ole
+};
 
 struct JetColumn {
   std::string name;
   JetType type = JetType::Text;
-  int length = 50;          // Text: characters
-  bool compressed = true;   // Jet 4 Text and Memo: Unicode compression allowed
+  int length = 50;         // Text: characters
+  bool compressed = true;  // Jet 4 Text and Memo: Unicode compression allowed
 };
 
 struct JetOptions {
   platform::store::JetVersion version = platform::store::JetVersion::Jet4;
   std::string password;  // empty: none
   platform::DateTime created = platform::DateTime(2007, 3, 1, 9, 30, 0);
-  int codePage = 936;    // Jet 3 texts and names
+  int codePage = 936;  // Jet 3 texts and names
 };
 
 class JetWriter {
@@ -59,7 +71,8 @@ class JetWriter {
   std::vector<std::uint8_t> EncodeText(const Column& c, const std::string& utf8) const;
   std::uint32_t AllocatePage();
   void PutRow(Table& t, const std::vector<std::uint8_t>& row, bool deleted);
-  std::uint32_t PutMapRow(std::vector<std::uint32_t>& mapPages, const std::vector<std::uint8_t>& row);
+  std::uint32_t PutMapRow(std::vector<std::uint32_t>& mapPages,
+                          const std::vector<std::uint8_t>& row);
   void WriteTableDefinition(const Table& t, std::uint32_t usageRow, std::uint32_t freeRow);
   void WriteHeader();
 

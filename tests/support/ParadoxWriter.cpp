@@ -19,30 +19,45 @@ namespace {
 
 char TypeCode(PxType t) {
   switch (t) {
-    case PxType::Alpha: return pxfAlpha;
-    case PxType::Short: return pxfShort;
-    case PxType::Long: return pxfLong;
-    case PxType::AutoInc: return pxfAutoInc;
-    case PxType::Number: return pxfNumber;
-    case PxType::Money: return pxfCurrency;
-    case PxType::Date: return pxfDate;
-    case PxType::Time: return pxfTime;
-    case PxType::Timestamp: return pxfTimestamp;
-    case PxType::Logical: return pxfLogical;
+    case PxType::Alpha:
+      return pxfAlpha;
+    case PxType::Short:
+      return pxfShort;
+    case PxType::Long:
+      return pxfLong;
+    case PxType::AutoInc:
+      return pxfAutoInc;
+    case PxType::Number:
+      return pxfNumber;
+    case PxType::Money:
+      return pxfCurrency;
+    case PxType::Date:
+      return pxfDate;
+    case PxType::Time:
+      return pxfTime;
+    case PxType::Timestamp:
+      return pxfTimestamp;
+    case PxType::Logical:
+      return pxfLogical;
   }
   return pxfAlpha;
 }
 
 int Size(const PxColumn& c) {
   switch (c.type) {
-    case PxType::Alpha: return c.length;
-    case PxType::Short: return 2;
-    case PxType::Logical: return 1;
+    case PxType::Alpha:
+      return c.length;
+    case PxType::Short:
+      return 2;
+    case PxType::Logical:
+      return 1;
     case PxType::Long:
     case PxType::AutoInc:
     case PxType::Date:
-    case PxType::Time: return 4;
-    default: return 8;
+    case PxType::Time:
+      return 4;
+    default:
+      return 8;
   }
 }
 
@@ -103,12 +118,22 @@ void WriteParadoxTable(const std::filesystem::path& file, const std::string& tab
           break;
         case PxType::Short:
         case PxType::Long:
-        case PxType::AutoInc: v.value.lval = static_cast<long>(cell.AsLong()); break;
-        case PxType::Logical: v.value.lval = cell.AsBoolean() ? 1 : 0; break;
+        case PxType::AutoInc:
+          v.value.lval = static_cast<long>(cell.AsLong());
+          break;
+        case PxType::Logical:
+          v.value.lval = cell.AsBoolean() ? 1 : 0;
+          break;
         case PxType::Number:
-        case PxType::Money: v.value.dval = cell.AsDouble(); break;
-        case PxType::Date: v.value.lval = Ordinal(cell.AsDateTime()); break;
-        case PxType::Time: v.value.lval = static_cast<long>(cell.AsDateTime().TimeOfDay().count()); break;
+        case PxType::Money:
+          v.value.dval = cell.AsDouble();
+          break;
+        case PxType::Date:
+          v.value.lval = Ordinal(cell.AsDateTime());
+          break;
+        case PxType::Time:
+          v.value.lval = static_cast<long>(cell.AsDateTime().TimeOfDay().count());
+          break;
         case PxType::Timestamp:
           v.value.dval = static_cast<double>(Ordinal(cell.AsDateTime())) * 86400000.0 +
                          static_cast<double>(cell.AsDateTime().TimeOfDay().count());

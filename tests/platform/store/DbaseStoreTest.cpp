@@ -17,9 +17,9 @@ using testing_support::DbfRow;
 using testing_support::WriteDbaseTable;
 
 const std::vector<DbfColumn> kColumns = {
-    {"OPNO", 'C', 8},        {"TPNO", 'C', 20},      {"FEE6", 'N', 10, 2},
+    {"OPNO", 'C', 8},        {"TPNO", 'C', 20},       {"FEE6", 'N', 10, 2},
     {"START_DATE", 'C', 10}, {"START_TIME", 'C', 10}, {"CALLDAY", 'D', 8},
-    {"SECONDS", 'N', 6},     {"RATE", 'F', 12, 4},   {"PAID", 'L', 1}};
+    {"SECONDS", 'N', 6},     {"RATE", 'F', 12, 4},    {"PAID", 'L', 1}};
 
 TEST(DbaseStore, ReadsTypesGbkTextNullsAndSkipsDeletedRecords) {
   TempFolder dir;
@@ -27,10 +27,11 @@ TEST(DbaseStore, ReadsTypesGbkTextNullsAndSkipsDeletedRecords) {
       {{Value::Text("8001"), Value::Text("  013912345678"), Value::Double(12.5),
         Value::Text("2007.03.05"), Value::Text("10:00:01"), Value::Date(DateTime(2007, 3, 5)),
         Value::Long(75), Value::Double(-0.1234), Value::Boolean(true)}},
-      {{Value::Text("分机"), Value::Text("上海 徐汇"), Value::Double(0),
-        Value::Text(""), Value::Text("x"), Value(), Value(), Value(), Value()}},
+      {{Value::Text("分机"), Value::Text("上海 徐汇"), Value::Double(0), Value::Text(""),
+        Value::Text("x"), Value(), Value(), Value(), Value()}},
       {{Value::Text("gone"), Value::Text(""), Value::Double(1), Value::Text(""), Value::Text(""),
-        Value(), Value::Long(1), Value::Double(1), Value::Boolean(false)}, true},
+        Value(), Value::Long(1), Value::Double(1), Value::Boolean(false)},
+       true},
       {{Value::Text("8003"), Value::Text("1"), Value::Double(-3.25), Value::Text("2007.03.06"),
         Value::Text("00:00:45"), Value::Date(DateTime(1999, 12, 31)), Value::Long(-12),
         Value::Double(1234.5678), Value::Boolean(false)}},
@@ -60,21 +61,20 @@ TEST(DbaseStore, TextFilterOfTheClientdbSource) {
   const std::vector<std::pair<std::string, double>> calls = {
       {"10:00:00", 1}, {"10:00:01", 1}, {"10:00:01", 0}, {"09:59:59", 2}};
   for (const auto& [time, fee] : calls)
-    rows.push_back({{Value::Text("8001"), Value::Text(time), Value::Double(fee),
-                     Value::Text("2007.03.05"), Value::Text(time), Value(), Value(), Value(),
-                     Value()}});
-  rows.push_back({{Value::Text("8001"), Value::Text("next day"), Value::Double(3),
-                   Value::Text("2007.03.06"), Value::Text("00:00:00"), Value(), Value(), Value(),
-                   Value()}});
+    rows.push_back(
+        {{Value::Text("8001"), Value::Text(time), Value::Double(fee), Value::Text("2007.03.05"),
+          Value::Text(time), Value(), Value(), Value(), Value()}});
+  rows.push_back(
+      {{Value::Text("8001"), Value::Text("next day"), Value::Double(3), Value::Text("2007.03.06"),
+        Value::Text("00:00:00"), Value(), Value(), Value(), Value()}});
   WriteDbaseTable(dir / "Clientdb.dbf", kColumns, rows);
   auto store = OpenDbaseStore(dir.path());
   const Value d1 = Value::Text("2007.03.05");
   const Value t1 = Value::Text("10:00:00.0");
-  const Filter filter =
-      Filter::Compare("FEE6", CompareOp::Greater, Value::Long(0)) &&
-      (Filter::Compare("START_DATE", CompareOp::Greater, d1) ||
-       (Filter::Compare("START_DATE", CompareOp::Equal, d1) &&
-        Filter::Compare("START_TIME", CompareOp::Greater, t1)));
+  const Filter filter = Filter::Compare("FEE6", CompareOp::Greater, Value::Long(0)) &&
+                        (Filter::Compare("START_DATE", CompareOp::Greater, d1) ||
+                         (Filter::Compare("START_DATE", CompareOp::Equal, d1) &&
+                          Filter::Compare("START_TIME", CompareOp::Greater, t1)));
   std::vector<std::string> taken;
   store->Scan({"Clientdb", {"TPNO"}, filter}, [&](const Row& r) {
     taken.push_back(r[0].AsText());

@@ -21,35 +21,52 @@ using namespace testing_support;
 
 std::string TypeName(ColumnType t) {
   switch (t) {
-    case ColumnType::Text: return "text";
-    case ColumnType::Memo: return "memo";
-    case ColumnType::Boolean: return "boolean";
-    case ColumnType::Byte: return "byte";
-    case ColumnType::Integer: return "integer";
-    case ColumnType::Long: return "long";
-    case ColumnType::Single: return "float";
-    case ColumnType::Double: return "double";
-    case ColumnType::Money: return "currency";
-    case ColumnType::DateTime: return "datetime";
-    case ColumnType::Other: return "other";
+    case ColumnType::Text:
+      return "text";
+    case ColumnType::Memo:
+      return "memo";
+    case ColumnType::Boolean:
+      return "boolean";
+    case ColumnType::Byte:
+      return "byte";
+    case ColumnType::Integer:
+      return "integer";
+    case ColumnType::Long:
+      return "long";
+    case ColumnType::Single:
+      return "float";
+    case ColumnType::Double:
+      return "double";
+    case ColumnType::Money:
+      return "currency";
+    case ColumnType::DateTime:
+      return "datetime";
+    case ColumnType::Other:
+      return "other";
   }
   return "other";
 }
 
 std::string Cell(const Value& v) {
   switch (v.Type()) {
-    case ValueType::Null: return "~";
-    case ValueType::Boolean: return v.AsBoolean() ? "B:1" : "B:0";
-    case ValueType::Money: return "M:" + v.AsMoney().ToText();
+    case ValueType::Null:
+      return "~";
+    case ValueType::Boolean:
+      return v.AsBoolean() ? "B:1" : "B:0";
+    case ValueType::Money:
+      return "M:" + v.AsMoney().ToText();
     case ValueType::DateTime: {
       const auto& d = v.AsDateTime();
       char ms[8];
       std::snprintf(ms, sizeof ms, ".%03d", d.Millisecond());
       return "D:" + d.ToText() + ms;
     }
-    case ValueType::Text: return "T:" + v.AsText();
-    case ValueType::Long: return "N:" + std::to_string(v.AsLong());
-    case ValueType::Double: return "N:" + DoubleToText(v.AsDouble());
+    case ValueType::Text:
+      return "T:" + v.AsText();
+    case ValueType::Long:
+      return "N:" + std::to_string(v.AsLong());
+    case ValueType::Double:
+      return "N:" + DoubleToText(v.AsDouble());
   }
   return "?";
 }
@@ -67,7 +84,8 @@ std::vector<std::string> OurLines(const Fixture& f) {
   auto store = OpenAccessStore(f.file, f.password);
   for (const std::string& table : store->TableNames()) {
     std::string header = name + "\t" + table + "\tcolumns";
-    for (const ColumnInfo& c : store->Columns(table)) header += "\t" + c.name + ":" + TypeName(c.type);
+    for (const ColumnInfo& c : store->Columns(table))
+      header += "\t" + c.name + ":" + TypeName(c.type);
     lines.push_back(header);
     store->Scan({table, {}, {}}, [&](const Row& row) {
       std::string line = name + "\t" + table + "\trow";
@@ -116,10 +134,12 @@ TEST(MdbCrossRead, MdbReaderAgreesWithOurReaderOnEveryFixture) {
   // Every column type in one table, compressed and plain text, a deleted row.
   {
     const std::vector<JetColumn> columns = {
-        {"Flag", JetType::Boolean},  {"Small", JetType::Byte},    {"Short", JetType::Integer},
-        {"Whole", JetType::Long},    {"Amount", JetType::Money},  {"Ratio", JetType::Single},
-        {"Real", JetType::Double},   {"When", JetType::DateTime}, {"名称", JetType::Text, 60},
-        {"Plain", JetType::Text, 60, false}, {"备注", JetType::Memo}};
+        {"Flag", JetType::Boolean},  {"Small", JetType::Byte},
+        {"Short", JetType::Integer}, {"Whole", JetType::Long},
+        {"Amount", JetType::Money},  {"Ratio", JetType::Single},
+        {"Real", JetType::Double},   {"When", JetType::DateTime},
+        {"名称", JetType::Text, 60}, {"Plain", JetType::Text, 60, false},
+        {"备注", JetType::Memo}};
     JetOptions options;
     options.password = "密码Pw1";
     JetWriter writer(options);
@@ -139,13 +159,17 @@ TEST(MdbCrossRead, MdbReaderAgreesWithOurReaderOnEveryFixture) {
     options.version = JetVersion::Jet3;
     options.password = "old97";
     JetWriter writer(options);
-    const std::vector<JetColumn> columns = {{"ext", JetType::Text, 10}, {"at", JetType::DateTime},
-                                            {"fee", JetType::Money}, {"secs", JetType::Long},
+    const std::vector<JetColumn> columns = {{"ext", JetType::Text, 10},
+                                            {"at", JetType::DateTime},
+                                            {"fee", JetType::Money},
+                                            {"secs", JetType::Long},
                                             {"ok", JetType::Boolean}};
     const int table = writer.AddTable("calls", columns);
     for (int n = 0; n < 300; ++n)
-      writer.AddRow(table, {Value::Text("80" + std::to_string(n)), n % 9 ? Value::Date(platform::DateTime(2007, 3, 5).AddDays(n)) : Value(),
-                            Value::Currency(Money{n * 250LL}), Value::Long(n * 3), Value::Boolean(n % 2)});
+      writer.AddRow(table,
+                    {Value::Text("80" + std::to_string(n)),
+                     n % 9 ? Value::Date(platform::DateTime(2007, 3, 5).AddDays(n)) : Value(),
+                     Value::Currency(Money{n * 250LL}), Value::Long(n * 3), Value::Boolean(n % 2)});
     writer.Save(dir / "jet3.mdb");
     fixtures.push_back({dir / "jet3.mdb", "old97"});
   }

@@ -18,11 +18,16 @@ using testing_support::JetType;
 using testing_support::JetWriter;
 
 const std::vector<JetColumn> kAllTypes = {
-    {"编号", JetType::Long},        {"分机", JetType::Text, 20},
-    {"Plain", JetType::Text, 40, false}, {"通话开始", JetType::DateTime},
-    {"话费", JetType::Money},       {"Rate", JetType::Double},
-    {"Ratio", JetType::Single},     {"Line", JetType::Integer},
-    {"Kind", JetType::Byte},        {"Paid", JetType::Boolean},
+    {"编号", JetType::Long},
+    {"分机", JetType::Text, 20},
+    {"Plain", JetType::Text, 40, false},
+    {"通话开始", JetType::DateTime},
+    {"话费", JetType::Money},
+    {"Rate", JetType::Double},
+    {"Ratio", JetType::Single},
+    {"Line", JetType::Integer},
+    {"Kind", JetType::Byte},
+    {"Paid", JetType::Boolean},
     {"备注", JetType::Memo},
 };
 
@@ -65,9 +70,9 @@ TEST(MdbStore, ReadsEveryTypeNullsAndChineseTextOverSeveralPages) {
   const auto columns = store->Columns("话单表");
   ASSERT_EQ(columns.size(), kAllTypes.size());
   const std::vector<ColumnType> types = {
-      ColumnType::Long,   ColumnType::Text,    ColumnType::Text,  ColumnType::DateTime,
-      ColumnType::Money,  ColumnType::Double,  ColumnType::Single, ColumnType::Integer,
-      ColumnType::Byte,   ColumnType::Boolean, ColumnType::Memo};
+      ColumnType::Long,  ColumnType::Text,    ColumnType::Text,   ColumnType::DateTime,
+      ColumnType::Money, ColumnType::Double,  ColumnType::Single, ColumnType::Integer,
+      ColumnType::Byte,  ColumnType::Boolean, ColumnType::Memo};
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(columns[i].name, kAllTypes[i].name);
     EXPECT_EQ(columns[i].type, types[i]) << columns[i].name;
@@ -92,8 +97,8 @@ TEST(MdbStore, ReadsJet3FilesWithGbkText) {
   for (int n = 0; n < 120; ++n) {
     written.push_back({Value::Text("分机" + std::to_string(n)),
                        Value::Date(DateTime(1850, 6, 1, 12, 0, 0).AddDays(n * 997)),
-                       n % 4 == 0 ? Value() : Value::Currency(Money{n * 100LL}),
-                       Value::Long(n), Value::Text(n % 3 == 0 ? "" : "上海 " + std::to_string(n))});
+                       n % 4 == 0 ? Value() : Value::Currency(Money{n * 100LL}), Value::Long(n),
+                       Value::Text(n % 3 == 0 ? "" : "上海 " + std::to_string(n))});
     writer.AddRow(table, written.back());
   }
   writer.Save(dir / "old.mdb");
@@ -103,15 +108,18 @@ TEST(MdbStore, ReadsJet3FilesWithGbkText) {
 
 TEST(MdbStore, DateTimesOutsideLibmdbsTextRangeAndMoneyAreExact) {
   TempFolder dir;
-  const std::vector<DateTime> dates = {
-      DateTime(100, 1, 1),           DateTime(1899, 12, 29, 6, 0, 0), DateTime(1899, 12, 30),
-      DateTime(1899, 12, 30, 23, 59, 59), DateTime(4637, 11, 25),   DateTime(4700, 1, 1, 8, 30, 0),
-      DateTime(9999, 12, 31, 23, 59, 59)};
+  const std::vector<DateTime> dates = {DateTime(100, 1, 1),
+                                       DateTime(1899, 12, 29, 6, 0, 0),
+                                       DateTime(1899, 12, 30),
+                                       DateTime(1899, 12, 30, 23, 59, 59),
+                                       DateTime(4637, 11, 25),
+                                       DateTime(4700, 1, 1, 8, 30, 0),
+                                       DateTime(9999, 12, 31, 23, 59, 59)};
   JetWriter writer;
   const int table = writer.AddTable("t", {{"d", JetType::DateTime}, {"m", JetType::Money}});
   for (std::size_t i = 0; i < dates.size(); ++i)
-    writer.AddRow(table, {Value::Date(dates[i]),
-                          Value::Currency(Money{i % 2 ? -922337203685477580LL : 12345678901234LL})});
+    writer.AddRow(table, {Value::Date(dates[i]), Value::Currency(Money{i % 2 ? -922337203685477580LL
+                                                                             : 12345678901234LL})});
   writer.Save(dir / "dates.mdb");
   auto rows = ReadAll(*OpenAccessStore(dir / "dates.mdb"), {"t", {"d", "m"}, {}});
   ASSERT_EQ(rows.size(), dates.size());
@@ -132,10 +140,14 @@ struct PasswordCase {
 
 TEST(MdbStore, ChecksTheDatabasePassword) {
   const std::vector<PasswordCase> cases = {
-      {"palidrun", "palidrun", true},   {"palidrun", std::nullopt, false},
-      {"palidrun", "", false},          {"palidrun", "PALIDRUN", false},
-      {"palidrun", "palidru", false},   {"密码pw", "密码pw", true},
-      {"", std::nullopt, true},         {"", "", true},
+      {"palidrun", "palidrun", true},
+      {"palidrun", std::nullopt, false},
+      {"palidrun", "", false},
+      {"palidrun", "PALIDRUN", false},
+      {"palidrun", "palidru", false},
+      {"密码pw", "密码pw", true},
+      {"", std::nullopt, true},
+      {"", "", true},
       // A password given for a file that has none opens the file, as Jet does.
       {"", "wobra", true},
   };
@@ -168,7 +180,8 @@ TEST(MdbStore, ChecksTheDatabasePassword) {
 TEST(MdbStore, NamesMatchIgnoringCase) {
   TempFolder dir;
   JetWriter writer;
-  const int table = writer.AddTable("Bill", {{"Phone", JetType::Text, 10}, {"Charge", JetType::Money}});
+  const int table =
+      writer.AddTable("Bill", {{"Phone", JetType::Text, 10}, {"Charge", JetType::Money}});
   writer.AddRow(table, {Value::Text("8001"), Value::Currency(Money{25000})});
   writer.Save(dir / "Bill.mdb");
 
@@ -199,11 +212,14 @@ TEST(MdbStore, MissingPiecesAndForeignFilesGiveClearErrors) {
   WriteAllTypes(dir, "calls.mdb", 200);
   auto store = OpenAccessStore(dir / "calls.mdb");
   EXPECT_EQ(KindOf([&] { store->Columns("nosuch"); }), StoreErrorKind::MissingTable);
-  EXPECT_EQ(KindOf([&] { store->Scan({"话单表", {"分机", "nosuch"}, {}}, [](const Row&) { return true; }); }),
+  EXPECT_EQ(KindOf([&] {
+              store->Scan({"话单表", {"分机", "nosuch"}, {}}, [](const Row&) { return true; });
+            }),
             StoreErrorKind::MissingColumn);
   EXPECT_EQ(KindOf([&] {
-              store->Scan({"话单表", {"分机"}, Filter::Compare("nosuch", CompareOp::Equal, Value::Long(1))},
-                          [](const Row&) { return true; });
+              store->Scan(
+                  {"话单表", {"分机"}, Filter::Compare("nosuch", CompareOp::Equal, Value::Long(1))},
+                  [](const Row&) { return true; });
             }),
             StoreErrorKind::MissingColumn);
   EXPECT_EQ(KindOf([&] { OpenAccessStore(dir / "missing.mdb"); }), StoreErrorKind::CannotOpen);
@@ -220,7 +236,8 @@ TEST(MdbStore, MissingPiecesAndForeignFilesGiveClearErrors) {
   };
   for (const auto& [label, content] : files) {
     std::ofstream(dir / "bad.mdb", std::ios::binary | std::ios::trunc) << content;
-    EXPECT_EQ(KindOf([&] { OpenAccessStore(dir / "bad.mdb"); }), StoreErrorKind::CannotOpen) << label;
+    EXPECT_EQ(KindOf([&] { OpenAccessStore(dir / "bad.mdb"); }), StoreErrorKind::CannotOpen)
+        << label;
   }
 }
 
@@ -230,7 +247,8 @@ TEST(MdbStore, StopsEarlyAndHoldsNoFileOpen) {
   auto store = OpenAccessStore(dir / "calls.mdb");
   EXPECT_FALSE(store_tests::HoldsFileIn(dir.path()));
   int seen = 0;
-  const std::size_t delivered = store->Scan({"话单表", {"编号"}, {}}, [&](const Row&) { return ++seen < 5; });
+  const std::size_t delivered =
+      store->Scan({"话单表", {"编号"}, {}}, [&](const Row&) { return ++seen < 5; });
   EXPECT_EQ(delivered, 5u);
   EXPECT_EQ(seen, 5);
   EXPECT_FALSE(store_tests::HoldsFileIn(dir.path()));
@@ -260,6 +278,36 @@ TEST(MdbStore, FiltersWithJetSemantics) {
   });
   // Row 3 has a null memo: "<>" is not true for null, as in Jet.
   EXPECT_EQ(ids, std::vector<std::string>{"4"});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform::store;
+
+TEST(MdbStore, LibmdbMessagesBecomeErrorsAndNeverReachTheTerminal) {
+  store_tests::TempFolder dir;
+  testing_support::JetWriter writer;
+  const int table = writer.AddTable("t", {{"a", testing_support::JetType::Long}});
+  for (int n = 0; n < 10; ++n) writer.AddRow(table, {Value::Long(n)});
+  writer.Save(dir / "t.mdb");
+  {
+    // Page 4 is the table's first data page; make it claim another table.
+    std::fstream f(dir / "t.mdb", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4 * 4096 + 4);
+    f.put(0x63);
+  }
+  auto store = OpenAccessStore(dir / "t.mdb");
+  testing::internal::CaptureStderr();
+  try {
+    store->Scan({"t", {}, {}}, [](const Row&) { return true; });
+    ADD_FAILURE() << "the damaged page was read";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.Kind(), StoreErrorKind::Damaged);
+    EXPECT_NE(std::string(e.what()).find("doesn't match"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

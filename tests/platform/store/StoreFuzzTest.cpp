@@ -2,9 +2,9 @@
 // end in a StoreError or read through, never in a crash, a hang or another exception. Cases
 // the loop once found are kept below as regression cases.
 //
-// STORE_FUZZ_ITERATIONS raises the number of rounds; with STORE_FUZZ_FORK=1 each round runs in
-// a child process, and a round that crashes or hangs is reported with its mutations, ready to
-// be added to the regression cases.
+// STORE_FUZZ_ITERATIONS raises the number of rounds, STORE_FUZZ_SEED changes the damage; with
+// STORE_FUZZ_FORK=1 each round runs in a child process, and a round that crashes or hangs is
+// reported with its mutations, ready to be added to the regression cases.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,18 +36,21 @@ struct Patch {
 enum class Kind { Access, Dbase, Paradox };
 
 std::string FixtureBytes(Kind kind, const TempFolder& dir) {
-  const std::filesystem::path file =
-      dir / (kind == Kind::Access ? "fixture.mdb" : kind == Kind::Dbase ? "fixture.dbf" : "fixture.db");
+  const std::filesystem::path file = dir / (kind == Kind::Access  ? "fixture.mdb"
+                                            : kind == Kind::Dbase ? "fixture.dbf"
+                                                                  : "fixture.db");
   if (kind == Kind::Access) {
     JetOptions options;
     options.password = "pw";
     JetWriter writer(options);
     const auto layout = AccessLayouts()[0];
     const int table = writer.AddTable(layout.table, layout.columns);
-    const int other = writer.AddTable("备注", {{"m", JetType::Memo}, {"b", JetType::Boolean}, {"d", JetType::Double}});
+    const int other = writer.AddTable(
+        "备注", {{"m", JetType::Memo}, {"b", JetType::Boolean}, {"d", JetType::Double}});
     for (int n = 0; n < 120; ++n) writer.AddRow(table, SampleAccessRow(layout.columns, n));
     for (int n = 0; n < 20; ++n)
-      writer.AddRow(other, {Value::Text("memo " + std::to_string(n)), Value::Boolean(n % 2), Value::Double(n)});
+      writer.AddRow(other, {Value::Text("memo " + std::to_string(n)), Value::Boolean(n % 2),
+                            Value::Double(n)});
     writer.Save(file);
   } else if (kind == Kind::Dbase) {
     const auto layout = ClientdbLayout();
@@ -85,9 +88,15 @@ std::vector<Patch> RandomPatches(std::mt19937& random, std::size_t size, std::si
   for (int i = 0; i < count; ++i) {
     std::size_t offset = 0;
     switch (random() % 4) {
-      case 0: offset = random() % std::min<std::size_t>(size, 256); break;
-      case 1: offset = random() % std::min<std::size_t>(size, 3 * pageSize); break;
-      default: offset = random() % size; break;
+      case 0:
+        offset = random() % std::min<std::size_t>(size, 256);
+        break;
+      case 1:
+        offset = random() % std::min<std::size_t>(size, 3 * pageSize);
+        break;
+      default:
+        offset = random() % size;
+        break;
     }
     const unsigned shape = random() % 10;
     if (shape == 0 && i == count - 1) {
@@ -95,7 +104,8 @@ std::vector<Patch> RandomPatches(std::mt19937& random, std::size_t size, std::si
     } else if (shape < 4) {
       patches.push_back({offset, std::string(1, static_cast<char>(random()))});
     } else if (shape < 6) {
-      static const char* const kSpecial[] = {"\xFF\xFF", "\x00\x00", "\xFF\xFF\xFF\x7F", "\x00\x80", "\x01\x00\x00\x00"};
+      static const char* const kSpecial[] = {"\xFF\xFF", "\x00\x00", "\xFF\xFF\xFF\x7F", "\x00\x80",
+                                             "\x01\x00\x00\x00"};
       patches.push_back({offset, std::string(kSpecial[random() % 5], 2 + (random() % 2) * 2)});
     } else {
       std::string run(1 + random() % 16, '\0');
@@ -128,7 +138,8 @@ bool ReadsSafely(Kind kind, const TempFolder& dir, const std::string& bytes, std
     out << bytes;
   }
   try {
-    std::unique_ptr<Store> store = kind == Kind::Access ? OpenAccessStore(dir / name, std::string("pw"))
+    std::unique_ptr<Store> store = kind == Kind::Access
+                                       ? OpenAccessStore(dir / name, std::string("pw"))
                                    : kind == Kind::Dbase ? OpenDbaseStore(dir.path())
                                                          : OpenParadoxStore(dir.path());
     const std::vector<std::string> tables =
@@ -158,6 +169,8 @@ void Fuzz(Kind kind, std::uint32_t seed) {
   const std::string original = FixtureBytes(kind, dir);
   const std::size_t pageSize = kind == Kind::Access ? 4096 : 2048;
   const bool fork = getenv("STORE_FUZZ_FORK") != nullptr;
+  if (const char* text = getenv("STORE_FUZZ_SEED"))
+    seed = static_cast<std::uint32_t>(std::atoll(text));
   std::mt19937 random(seed);
   const int iterations = Iterations();
   for (int i = 0; i < iterations; ++i) {
@@ -180,9 +193,15 @@ void Fuzz(Kind kind, std::uint32_t seed) {
   }
 }
 
-TEST(StoreFuzz, AccessReaderSurvivesDamagedFiles) { Fuzz(Kind::Access, 1101); }
-TEST(StoreFuzz, DbaseReaderSurvivesDamagedFiles) { Fuzz(Kind::Dbase, 2202); }
-TEST(StoreFuzz, ParadoxReaderSurvivesDamagedFiles) { Fuzz(Kind::Paradox, 3303); }
+TEST(StoreFuzz, AccessReaderSurvivesDamagedFiles) {
+  Fuzz(Kind::Access, 1101);
+}
+TEST(StoreFuzz, DbaseReaderSurvivesDamagedFiles) {
+  Fuzz(Kind::Dbase, 2202);
+}
+TEST(StoreFuzz, ParadoxReaderSurvivesDamagedFiles) {
+  Fuzz(Kind::Paradox, 3303);
+}
 
 // Damage the loop once found to crash, hang or misreport; each must now end in a StoreError
 // or a clean read.
@@ -194,9 +213,13 @@ struct Regression {
 
 TEST(StoreFuzz, RegressionCases) {
   const std::vector<Regression> cases = {
-      {"libmdb crash", Kind::Access,
-       {{13594, "\x96\xBE\xA9\x40\x9C\x3E\x62\x2E\x8C\x6B"}, {8247, "\x94"}, {28311, "\xCB"},
-        {16410, "\x84"}, {189, "\x0A\x08\x1A\xA8"}}},
+      {"libmdb crash",
+       Kind::Access,
+       {{13594, "\x96\xBE\xA9\x40\x9C\x3E\x62\x2E\x8C\x6B"},
+        {8247, "\x94"},
+        {28311, "\xCB"},
+        {16410, "\x84"},
+        {189, "\x0A\x08\x1A\xA8"}}},
   };
   for (const Regression& c : cases) {
     TempFolder dir;

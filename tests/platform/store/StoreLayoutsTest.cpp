@@ -15,13 +15,20 @@ using store_tests::TempFolder;
 
 ColumnType Expected(JetType t) {
   switch (t) {
-    case JetType::Text: return ColumnType::Text;
-    case JetType::DateTime: return ColumnType::DateTime;
-    case JetType::Money: return ColumnType::Money;
-    case JetType::Long: return ColumnType::Long;
-    case JetType::Integer: return ColumnType::Integer;
-    case JetType::Double: return ColumnType::Double;
-    default: return ColumnType::Other;
+    case JetType::Text:
+      return ColumnType::Text;
+    case JetType::DateTime:
+      return ColumnType::DateTime;
+    case JetType::Money:
+      return ColumnType::Money;
+    case JetType::Long:
+      return ColumnType::Long;
+    case JetType::Integer:
+      return ColumnType::Integer;
+    case JetType::Double:
+      return ColumnType::Double;
+    default:
+      return ColumnType::Other;
   }
 }
 
@@ -45,8 +52,8 @@ TEST(StoreLayouts, EveryAccessLayoutReadsBack) {
     // The bridges name the file in lower or upper case as their configuration has it.
     std::string asked = layout.file;
     for (char& c : asked) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto store = OpenAccessStore(dir / asked,
-                                 layout.password.empty() ? std::nullopt : std::optional(layout.password));
+    auto store = OpenAccessStore(
+        dir / asked, layout.password.empty() ? std::nullopt : std::optional(layout.password));
     const auto columns = store->Columns(layout.table);
     ASSERT_EQ(columns.size(), layout.columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -32,19 +32,22 @@ const DateTime kLastTime(2007, 3, 20, 8, 15, 0);
 
 void WriteCalls(const std::filesystem::path& file, int rows) {
   JetWriter writer;
-  const int table = writer.AddTable(
-      "bill", {{"phone", JetType::Text, 10}, {"startdate", JetType::DateTime},
-               {"starttime", JetType::DateTime}, {"Dialnumber", JetType::Text, 30},
-               {"Duration", JetType::Text, 8}, {"charge", JetType::Money},
-               {"typecode", JetType::Integer}});
+  const int table = writer.AddTable("bill", {{"phone", JetType::Text, 10},
+                                             {"startdate", JetType::DateTime},
+                                             {"starttime", JetType::DateTime},
+                                             {"Dialnumber", JetType::Text, 30},
+                                             {"Duration", JetType::Text, 8},
+                                             {"charge", JetType::Money},
+                                             {"typecode", JetType::Integer}});
   for (int n = 0; n < rows; ++n) {
     const DateTime start = DateTime(2007, 1, 1).AddMilliseconds(n * 97000LL);
     char duration[16];
     std::snprintf(duration, sizeof duration, "00:%02d:%02d", n % 60, (n * 7) % 60);
-    writer.AddRow(table, {Value::Text(std::to_string(8001 + n % 400)), Value::Date(start.Date()),
-                          Value::Date(DateTime(1899, 12, 30).AddMilliseconds(start.TimeOfDay().count())),
-                          Value::Text("0215555" + std::to_string(n)), Value::Text(duration),
-                          Value::Currency(Money{(n % 50) * 5000LL}), Value::Long(n % 8)});
+    writer.AddRow(table,
+                  {Value::Text(std::to_string(8001 + n % 400)), Value::Date(start.Date()),
+                   Value::Date(DateTime(1899, 12, 30).AddMilliseconds(start.TimeOfDay().count())),
+                   Value::Text("0215555" + std::to_string(n)), Value::Text(duration),
+                   Value::Currency(Money{(n % 50) * 5000LL}), Value::Long(n % 8)});
   }
   writer.Save(file);
 }
@@ -52,9 +55,9 @@ void WriteCalls(const std::filesystem::path& file, int rows) {
 // The scan that source 1 makes with the "no special numbers" setting on.
 int Scan(const std::filesystem::path& file) {
   auto store = OpenAccessStore(file);
-  const Filter filter =
-      Filter::Compare("startdate", CompareOp::GreaterOrEqual, Value::Date(kLastTime.Date().AddDays(-1))) &&
-      Filter::NotIn("typecode", {Value::Long(3), Value::Long(4), Value::Long(7)});
+  const Filter filter = Filter::Compare("startdate", CompareOp::GreaterOrEqual,
+                                        Value::Date(kLastTime.Date().AddDays(-1))) &&
+                        Filter::NotIn("typecode", {Value::Long(3), Value::Long(4), Value::Long(7)});
   std::size_t bytes = 0;
   const std::size_t rows = store->Scan(
       {"bill", {"phone", "startdate", "starttime", "Dialnumber", "Duration", "charge"}, filter},
@@ -98,17 +101,24 @@ Run Measure(const std::vector<std::string>& args, const char* output) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--scan") return Scan(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--write") {
+    WriteCalls(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const auto dir = std::filesystem::temp_directory_path() / ("vosk-bench-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vosk-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto file = dir / "bill.mdb";
-  WriteCalls(file, rows);
   const auto small = dir / "small.mdb";
-  WriteCalls(small, rows / 10);
+  // A child peak memory starts from its parent's, so the files are written by children and
+  // this process stays small.
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  Measure({self, "--write", file.string(), std::to_string(rows)}, "/dev/null");
+  Measure({self, "--write", small.string(), std::to_string(rows / 10)}, "/dev/null");
   std::printf("file: %d call rows, %.1f MB\n", rows,
               static_cast<double>(std::filesystem::file_size(file)) / 1e6);
 
-  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string out = (dir / "out.txt").string();
   const std::string devnull = "/dev/null";
   for (int round = 0; round < 3; ++round) {
@@ -122,9 +132,13 @@ int main(int argc, char** argv) {
         theirs.seconds, rows / theirs.seconds, theirs.peakKb,
         (ours.status || theirs.status) ? "  [a reader failed]" : "");
   }
+  struct rusage own {};
+  getrusage(RUSAGE_SELF, &own);
+  std::printf("floor (this driver's own peak, inherited by every child): %ld KB\n", own.ru_maxrss);
   if (FILE* f = std::fopen(out.c_str(), "r")) {
     char line[128] = {};
-    if (std::fgets(line, sizeof line, f)) std::printf("rows passing the filter, text bytes: %s", line);
+    if (std::fgets(line, sizeof line, f))
+      std::printf("rows passing the filter, text bytes: %s", line);
     std::fclose(f);
   }
   std::filesystem::remove_all(dir);
