@@ -197,10 +197,13 @@ class Session {
     }
     mdb_set_bind_size(mdb_, kBindSize);
     const bool catalog = mdb_read_catalog(mdb_, MDB_TABLE) != nullptr;
-    const std::string messages = capture.Finish();
-    if (!catalog || !messages.empty())
+    if (!catalog || capture.HasOutput()) {
+      // The destructor does not run for a half-built session: close the file here.
+      mdb_close(mdb_);
+      mdb_ = nullptr;
       throw StoreError(StoreErrorKind::Damaged,
-                       Describe(file, "the table catalog cannot be read", messages));
+                       Describe(file, "the table catalog cannot be read", capture.Finish()));
+    }
   }
 
   ~Session() {
@@ -256,12 +259,14 @@ class Table {
     StderrCapture capture;
     table_ = mdb_read_table(entry);
     const bool columns = table_ && mdb_read_columns(table_) != nullptr;
-    const std::string messages = capture.Finish();
-    if (!columns || !messages.empty())
-      throw StoreError(
-          StoreErrorKind::Damaged,
-          Describe(session.file(),
-                   "the definition of table " + std::string(name) + " cannot be read", messages));
+    if (!columns || capture.HasOutput()) {
+      if (table_) mdb_free_tabledef(table_);
+      table_ = nullptr;
+      throw StoreError(StoreErrorKind::Damaged,
+                       Describe(session.file(),
+                                "the definition of table " + std::string(name) + " cannot be read",
+                                capture.Finish()));
+    }
   }
   ~Table() {
     if (table_) {

@@ -36,6 +36,12 @@ StderrCapture::~StderrCapture() {
   if (savedFd_ >= 0) close(savedFd_);
 }
 
+bool StderrCapture::HasOutput() {
+  if (!active_) return false;
+  fflush(stderr);
+  return lseek(captureFd_, 0, SEEK_END) > 0;
+}
+
 std::string StderrCapture::Finish() {
   if (!active_) return {};
   fflush(stderr);

@@ -15,6 +15,8 @@ class StderrCapture {
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
 
+  // Whether anything was written so far.
+  bool HasOutput();
   // Stops capturing and returns what was written (empty when nothing was).
   std::string Finish();
 

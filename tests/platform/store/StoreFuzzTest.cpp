@@ -1,5 +1,6 @@
 // A bounded random loop over corrupted fixture bytes for each reader: every damaged file must
-// end in a StoreError or read through, never in a crash, a hang or another exception. Cases
+// end in a StoreError or read through, never in a crash, a hang, another exception or a file
+// left open. Cases
 // the loop once found are kept below as regression cases.
 //
 // STORE_FUZZ_ITERATIONS raises the number of rounds, STORE_FUZZ_SEED changes the damage; with
@@ -154,6 +155,10 @@ bool ReadsSafely(Kind kind, const TempFolder& dir, const std::string& bytes, std
   } catch (const StoreError&) {
   } catch (const std::exception& e) {
     error = e.what();
+    return false;
+  }
+  if (store_tests::HoldsFileIn(dir.path())) {
+    error = "a file of the store stayed open";
     return false;
   }
   return true;
