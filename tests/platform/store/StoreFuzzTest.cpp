@@ -24,6 +24,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using namespace platform::store;
 using namespace testing_support;
 using store_tests::TempFolder;
@@ -126,7 +127,7 @@ std::string Describe(const std::vector<Patch>& patches) {
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out << hex;
     }
-    out << "\"}, ";
+    out << "\"s}, ";
   }
   return out.str();
 }
@@ -218,13 +219,20 @@ struct Regression {
 
 TEST(StoreFuzz, RegressionCases) {
   const std::vector<Regression> cases = {
+      {"negative value length from libmdb", Kind::Access, {{25978, "\xCA"s}}},
+      {"value offset outside the page", Kind::Access, {{22851, "\x00\x00"s}}},
+      {"value offset outside the page, several changes",
+       Kind::Access,
+       {{28543, "\xED"s},
+        {28686, "\x59\xF3\x67\xE6\x63\x9E\x34\x3C\x8A\xBC\x17\xF5\xFB\xDC\x0E"s},
+        {3880, "\x00\x00"s}}},
       {"libmdb crash",
        Kind::Access,
-       {{13594, "\x96\xBE\xA9\x40\x9C\x3E\x62\x2E\x8C\x6B"},
-        {8247, "\x94"},
-        {28311, "\xCB"},
-        {16410, "\x84"},
-        {189, "\x0A\x08\x1A\xA8"}}},
+       {{13594, "\x96\xBE\xA9\x40\x9C\x3E\x62\x2E\x8C\x6B"s},
+        {8247, "\x94"s},
+        {28311, "\xCB"s},
+        {16410, "\x84"s},
+        {189, "\x0A\x08\x1A\xA8"s}}},
   };
   for (const Regression& c : cases) {
     TempFolder dir;
