@@ -29,7 +29,9 @@ class JobContext {
   // The business day the night audit closes: yesterday.
   platform::DateTime YsDate() { return Today().AddDays(-1); }
 
-  void ExecSql(const QString& sql, const platform::DbParams& params = {}) { helpers_.ExecSql(sql, params); }
+  void ExecSql(const QString& sql, const platform::DbParams& params = {}) {
+    helpers_.ExecSql(sql, params);
+  }
   void WriteLog(const QString& text) { log_.WriteLog(text); }
 
   // Runs one guarded step: an error that escapes it is logged as "内部错误代码:" + code +
