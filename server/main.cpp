@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
   platform::SystemSleeper sleeper;
   platform::SystemRandom random;
   const QString programDir = QCoreApplication::applicationDirPath();
-  const vosk::LoginValues loginValues =
-      vosk::ReadLoginValues(QDir(programDir).filePath(QString::fromUtf8(vosk::kLoginValuesFile.data(),
-                                                                        vosk::kLoginValuesFile.size()))
-                                .toStdString());
+  const vosk::LoginValues loginValues = vosk::ReadLoginValues(
+      QDir(programDir)
+          .filePath(QString::fromUtf8(vosk::kLoginValuesFile.data(), vosk::kLoginValuesFile.size()))
+          .toStdString());
 
   vosk::ServerEnvironment env;
   env.clock = &clock;
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
                    bool password) -> std::optional<QString> {
     bool ok = false;
-    QString text = QInputDialog::getText(parent, title, prompt,
-                                         password ? QLineEdit::Password : QLineEdit::Normal, {}, &ok);
+    QString text = QInputDialog::getText(
+        parent, title, prompt, password ? QLineEdit::Password : QLineEdit::Normal, {}, &ok);
     if (!ok) return std::nullopt;
     return text;
   };
@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     TMainCloseForm dialog(parent, random);
     return dialog.exec() == QDialog::Accepted;
   };
-  env.setUpSharedLogin = [&loginValues](platform::Database& db) { vosk::SetUpSharedLogin(db, loginValues); };
+  env.setUpSharedLogin = [&loginValues](platform::Database& db) {
+    vosk::SetUpSharedLogin(db, loginValues);
+  };
   env.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
 
   vosk::TMainServerForm form(env);

@@ -46,20 +46,25 @@ void BuildHotel(platform::Database& db) {
       "insert into room (RoomNO, RoomState, Roomtypeid, floorid) select lpad(g::text, 4, '0'), "
       "case when g % 5 = 0 then 'vc' else 'oc' end, (array['KS','TS','SU'])[g % 3 + 1], "
       "(g / 50)::text from generate_series(1, 1000) g",
-      "insert into Sorder (SAccount, RoomNO, State, arvDate, offDate, RZTypeID, TPrice, Roomtypeid, ISYS) "
-      "select 'S' || g, lpad(g::text, 4, '0'), 'I', timestamp '2024-04-30 15:00' - (g % 20) * interval '1 day', "
+      "insert into Sorder (SAccount, RoomNO, State, arvDate, offDate, RZTypeID, TPrice, "
+      "Roomtypeid, ISYS) "
+      "select 'S' || g, lpad(g::text, 4, '0'), 'I', timestamp '2024-04-30 15:00' - (g % 20) * "
+      "interval '1 day', "
       "timestamp '2024-05-01 12:00' + (g % 7) * interval '1 day', 1, 260, 'TS', 0 "
       "from generate_series(1, 1000) g where g % 5 <> 0",
       "insert into FeeCode (FeesNO, feetypeid) values ('B001', 'B'), ('B002', 'B'), ('A001', 'A'), "
       "('C001', 'C'), ('E001', 'E'), ('FA00', 'F')",
-      "insert into Cashier (Account, FeesNO, amount, payType, RoomNO, operator, starttime, ysdate, ISYeSen) "
+      "insert into Cashier (Account, FeesNO, amount, payType, RoomNO, operator, starttime, ysdate, "
+      "ISYeSen) "
       "select 'S' || s, (array['B001','C001','E001','A001'])[k % 4 + 1], "
       "case when k % 4 = 3 then -300 else 100 + k end, '1', lpad(s::text, 4, '0'), '张三', "
       "date '2024-04-01' + d, case when d < 29 then date '2024-04-01' + d end, "
       "case when d < 29 then 1 else 0 end "
-      "from generate_series(1, 1000) s, generate_series(0, 29) d, generate_series(0, 2) k where s % 5 <> 0",
+      "from generate_series(1, 1000) s, generate_series(0, 29) d, generate_series(0, 2) k where s "
+      "% 5 <> 0",
       "insert into PhoneItem (SAccount, FJH, HZSJ, PhoneNO, RoomNO, THAmount) "
-      "select 'S' || g, lpad(g::text, 4, '0'), timestamp '2024-04-30 08:00' + g * interval '1 minute', "
+      "select 'S' || g, lpad(g::text, 4, '0'), timestamp '2024-04-30 08:00' + g * interval '1 "
+      "minute', "
       "(array['0085222', '02188', '6233'])[g % 3 + 1] || g, lpad(g::text, 4, '0'), 1.5 "
       "from generate_series(1, 1000) g",
       "analyze",
@@ -93,14 +98,17 @@ int main(int argc, char** argv) {
 
     auto start = std::chrono::steady_clock::now();
     audit.Run();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int failures = 0;
-    for (const QString& line : log.Lines()) failures += line.contains(QStringLiteral("内部错误代码")) ? 1 : 0;
+    for (const QString& line : log.Lines())
+      failures += line.contains(QStringLiteral("内部错误代码")) ? 1 : 0;
     std::printf("night audit of 1000 rooms, %lld postings: %.2f s (%d failed steps logged)\n", rows,
                 seconds, failures);
     for (const QString& line : log.Lines())
-      if (line.contains(QStringLiteral("内部错误代码"))) std::printf("  %s\n", line.toUtf8().constData());
+      if (line.contains(QStringLiteral("内部错误代码")))
+        std::printf("  %s\n", line.toUtf8().constData());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

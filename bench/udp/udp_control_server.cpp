@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QUdpSocket socket;
   if (!socket.bind(QHostAddress::LocalHost, 0)) return 1;
-  QObject::connect(&socket, &QUdpSocket::readyRead, [&] { vosk::AnswerPendingRequests(socket, true); });
+  QObject::connect(&socket, &QUdpSocket::readyRead,
+                   [&] { vosk::AnswerPendingRequests(socket, true); });
   std::printf("%d\n", socket.localPort());
   std::fflush(stdout);
   return app.exec();

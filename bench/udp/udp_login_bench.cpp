@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     Stop(s);
   }
   for (const auto& r : results)
-    std::printf("%-30s %10.0f requests/s answered   %ld lost of %.0f at %d/s\n", r.name, r.perSecond,
-                r.lost, seconds * rate, rate);
+    std::printf("%-30s %10.0f requests/s answered   %ld lost of %.0f at %d/s\n", r.name,
+                r.perSecond, r.lost, seconds * rate, rate);
   std::printf("ratio to the echo: %.2f\n", results[1].perSecond / results[0].perSecond);
   return 0;
 }

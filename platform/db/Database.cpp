@@ -17,7 +17,9 @@ std::string Trimmed(std::string text) {
 
 Database::Database(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
-Database::~Database() { Close(); }
+Database::~Database() {
+  Close();
+}
 
 void Database::Open() {
   Close();
@@ -42,7 +44,9 @@ void Database::Close() {
   conn_ = nullptr;
 }
 
-bool Database::IsOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool Database::IsOpen() const {
+  return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
 
 std::int64_t Database::Exec(const std::string& sql, const DbParams& params, int timeoutMs) {
   return Run(sql, params, timeoutMs).AffectedRows();
@@ -52,8 +56,12 @@ ResultSet Database::Query(const std::string& sql, const DbParams& params, int ti
   return Run(sql, params, timeoutMs);
 }
 
-void Database::Begin() { Run("BEGIN", {}, kDefaultTimeoutMs); }
-void Database::Commit() { Run("COMMIT", {}, kDefaultTimeoutMs); }
+void Database::Begin() {
+  Run("BEGIN", {}, kDefaultTimeoutMs);
+}
+void Database::Commit() {
+  Run("COMMIT", {}, kDefaultTimeoutMs);
+}
 
 void Database::Rollback() noexcept {
   if (!conn_) return;
@@ -63,7 +71,9 @@ void Database::Rollback() noexcept {
   PQclear(result);
 }
 
-std::string Database::QuoteLiteral(std::string_view text) { return Quote(text, PQescapeLiteral); }
+std::string Database::QuoteLiteral(std::string_view text) {
+  return Quote(text, PQescapeLiteral);
+}
 
 std::string Database::QuoteIdentifier(std::string_view name) {
   return Quote(name, PQescapeIdentifier);
@@ -110,8 +120,8 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
     values.push_back(p.IsNull() ? nullptr : p.Text()->c_str());
     types.push_back(p.TypeOid());
   }
-  PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
-                                  types.data(), values.data(), nullptr, nullptr, 0);
+  PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), types.data(),
+                                  values.data(), nullptr, nullptr, 0);
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
   return ResultSet(result);

@@ -33,9 +33,11 @@ class Database {
   const std::string& ConnInfo() const { return conninfo_; }
 
   // Runs one statement; returns the number of rows it touched.
-  std::int64_t Exec(const std::string& sql, const DbParams& params = {}, int timeoutMs = kDefaultTimeoutMs);
+  std::int64_t Exec(const std::string& sql, const DbParams& params = {},
+                    int timeoutMs = kDefaultTimeoutMs);
   // Runs one query and returns its rows.
-  ResultSet Query(const std::string& sql, const DbParams& params = {}, int timeoutMs = kDefaultTimeoutMs);
+  ResultSet Query(const std::string& sql, const DbParams& params = {},
+                  int timeoutMs = kDefaultTimeoutMs);
 
   // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws.
   void Begin();

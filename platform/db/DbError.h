@@ -9,7 +9,9 @@ namespace platform {
 class DbError : public std::runtime_error {
  public:
   DbError(const std::string& message, std::string sqlState = {}, bool connectionLost = false)
-      : std::runtime_error(message), sqlState_(std::move(sqlState)), connectionLost_(connectionLost) {}
+      : std::runtime_error(message),
+        sqlState_(std::move(sqlState)),
+        connectionLost_(connectionLost) {}
 
   const std::string& SqlState() const { return sqlState_; }
   bool ConnectionLost() const { return connectionLost_; }

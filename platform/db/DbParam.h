@@ -33,9 +33,9 @@ class DbParam {
   DbParam(const DbDate& value) : text_(value.value.DateText()), type_(kDate) {}
   // Any string type with toStdString() (the Qt programs' QString) binds as UTF-8 text.
   template <typename T>
-    requires requires(const T& t) {
-      { t.toStdString() } -> std::convertible_to<std::string>;
-    }
+  requires requires(const T& t) {
+    { t.toStdString() } -> std::convertible_to<std::string>;
+  }
   DbParam(const T& value) : text_(value.toStdString()) {}
   template <typename T>
   DbParam(const std::optional<T>& value) {

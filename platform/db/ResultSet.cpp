@@ -2,15 +2,17 @@
 
 #include <libpq-fe.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "db/DbError.h"
 
 namespace platform {
 
-bool DbField::IsNull() const { return PQgetisnull(result_, row_, column_) != 0; }
+bool DbField::IsNull() const {
+  return PQgetisnull(result_, row_, column_) != 0;
+}
 
 std::string DbField::Text() const {
   if (IsNull()) return {};
@@ -39,10 +41,16 @@ std::optional<DateTime> DbField::AsDateTime() const {
 
 ResultSet::ResultSet(pg_result* result) : result_(result, PQclear) {}
 
-int ResultSet::RowCount() const { return result_ ? PQntuples(result_.get()) : 0; }
-int ResultSet::ColumnCount() const { return result_ ? PQnfields(result_.get()) : 0; }
+int ResultSet::RowCount() const {
+  return result_ ? PQntuples(result_.get()) : 0;
+}
+int ResultSet::ColumnCount() const {
+  return result_ ? PQnfields(result_.get()) : 0;
+}
 
-std::string ResultSet::ColumnName(int column) const { return PQfname(result_.get(), column); }
+std::string ResultSet::ColumnName(int column) const {
+  return PQfname(result_.get(), column);
+}
 
 int ResultSet::ColumnIndex(std::string_view name) const {
   int count = ColumnCount();

@@ -16,7 +16,8 @@ namespace platform {
 // One value of a result row, read as the caller needs it.
 class DbField {
  public:
-  DbField(const pg_result* result, int row, int column) : result_(result), row_(row), column_(column) {}
+  DbField(const pg_result* result, int row, int column)
+      : result_(result), row_(row), column_(column) {}
 
   bool IsNull() const;
   // The value as the server's text; null reads as the empty text.

@@ -54,8 +54,7 @@ std::optional<std::int64_t> ParseClock(std::string_view& s) {
 
 }  // namespace
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second,
-                   int millisecond)
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond)
     : day_(sys_days(std::chrono::year(year) / month / day)),
       timeOfDay_(milliseconds(((hour * 60LL + minute) * 60 + second) * 1000 + millisecond)) {}
 
@@ -87,19 +86,35 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
   return FromDays(sys_days(ymd), milliseconds(ms));
 }
 
-int DateTime::Year() const { return static_cast<int>(year_month_day(day_).year()); }
-int DateTime::Month() const { return static_cast<int>(unsigned(year_month_day(day_).month())); }
-int DateTime::Day() const { return static_cast<int>(unsigned(year_month_day(day_).day())); }
-int DateTime::Hour() const { return static_cast<int>(timeOfDay_.count() / 3600000); }
-int DateTime::Minute() const { return static_cast<int>(timeOfDay_.count() / 60000 % 60); }
-int DateTime::Second() const { return static_cast<int>(timeOfDay_.count() / 1000 % 60); }
-int DateTime::Millisecond() const { return static_cast<int>(timeOfDay_.count() % 1000); }
+int DateTime::Year() const {
+  return static_cast<int>(year_month_day(day_).year());
+}
+int DateTime::Month() const {
+  return static_cast<int>(unsigned(year_month_day(day_).month()));
+}
+int DateTime::Day() const {
+  return static_cast<int>(unsigned(year_month_day(day_).day()));
+}
+int DateTime::Hour() const {
+  return static_cast<int>(timeOfDay_.count() / 3600000);
+}
+int DateTime::Minute() const {
+  return static_cast<int>(timeOfDay_.count() / 60000 % 60);
+}
+int DateTime::Second() const {
+  return static_cast<int>(timeOfDay_.count() / 1000 % 60);
+}
+int DateTime::Millisecond() const {
+  return static_cast<int>(timeOfDay_.count() % 1000);
+}
 
 double DateTime::DayFraction() const {
   return static_cast<double>(timeOfDay_.count()) / static_cast<double>(kMsPerDay);
 }
 
-DateTime DateTime::AddDays(int days) const { return FromDays(day_ + std::chrono::days(days), timeOfDay_); }
+DateTime DateTime::AddDays(int days) const {
+  return FromDays(day_ + std::chrono::days(days), timeOfDay_);
+}
 
 DateTime DateTime::AddMilliseconds(std::int64_t ms) const {
   std::int64_t total = timeOfDay_.count() + ms;
@@ -138,7 +153,9 @@ std::string DateTime::ShortTimeText() const {
   return buf;
 }
 
-std::string DateTime::ToText() const { return DateText() + " " + TimeText(); }
+std::string DateTime::ToText() const {
+  return DateText() + " " + TimeText();
+}
 
 std::optional<double> ParseTimeOfDay(std::string_view text) {
   std::string_view s = text;

@@ -40,10 +40,10 @@ class DateTime {
   DateTime AddMilliseconds(std::int64_t ms) const;
   DateTime AddMonths(int months) const;  // clamps the day to the target month's length
 
-  std::string DateText() const;      // yyyy-mm-dd
-  std::string TimeText() const;      // hh:nn:ss
-  std::string ShortTimeText() const; // hh:nn
-  std::string ToText() const;        // yyyy-mm-dd hh:nn:ss
+  std::string DateText() const;       // yyyy-mm-dd
+  std::string TimeText() const;       // hh:nn:ss
+  std::string ShortTimeText() const;  // hh:nn
+  std::string ToText() const;         // yyyy-mm-dd hh:nn:ss
 
   auto operator<=>(const DateTime&) const = default;
 

@@ -7,7 +7,8 @@ namespace vosk {
 std::optional<QByteArray> ControlReply(QByteArrayView datagram, bool loginsAllowed) {
   using namespace control;
   if (datagram.size() != kLength) return std::nullopt;
-  if (datagram == QByteArrayView(kCanLogin)) return QByteArray(loginsAllowed ? kYesLogin : kNotLogin);
+  if (datagram == QByteArrayView(kCanLogin))
+    return QByteArray(loginsAllowed ? kYesLogin : kNotLogin);
   if (datagram == QByteArrayView(kHandshake)) return QByteArray(kHandshakeReply);
   if (datagram.first(10) == QByteArrayView(kVersionPrefix)) {
     if (datagram.sliced(10) != QByteArrayView(kServerVersion)) return QByteArray(kNewVersion);
@@ -20,7 +21,8 @@ void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed) {
     QNetworkDatagram datagram = socket.receiveDatagram();
     if (!datagram.isValid()) continue;
     if (auto reply = ControlReply(datagram.data(), loginsAllowed))
-      socket.writeDatagram(*reply, datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+      socket.writeDatagram(*reply, datagram.senderAddress(),
+                           static_cast<quint16>(datagram.senderPort()));
   }
 }
 

@@ -30,12 +30,26 @@ bool RoomOccupied(JobContext& ctx, const QString& room) {
 }
 
 bool StayInHouse(JobContext& ctx, const QString& room) {
-  return ctx.Helpers().QueryHasRows("select 1 from Sorder where State = 'I' and RoomNO = $1", {room});
+  return ctx.Helpers().QueryHasRows("select 1 from Sorder where State = 'I' and RoomNO = $1",
+                                    {room});
 }
 
 const char kArrivingToday[] =
     "select 1 from Sorder where State in ('R', 'C') and RoomNO = $1 and arvDate >= $2 "
     "and arvDate < $3";
+
+// Runs the statement for each Cashier row the condition finds, one row at a time: a row that
+// fails (a trigger refusing it) does not keep the others from their repair. Errors are ignored.
+void EachCashierRow(JobContext& ctx, const char* condition, const char* statement) {
+  ctx.Quietly([&] {
+    auto& rows = ctx.Db().ADOS;
+    rows.Open(std::string("select AutoID from Cashier where ") + condition);
+    for (; !rows.Eof(); rows.Next()) {
+      long long id = rows.Field("AutoID").Int();
+      ctx.Quietly([&] { ctx.ExecSql(statement, {id}); });
+    }
+  });
+}
 
 }  // namespace
 
@@ -59,7 +73,8 @@ void FreeOccupiedRoomsWithoutStay(JobContext& ctx) {
           "update Room set RoomState = 'vd', ifgo = 0, ifLong = 0, ifClock = 0, ifPing = 0 "
           "where RoomNO = $1",
           {room});
-      ctx.WriteLog(room + QStringLiteral("号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
+      ctx.WriteLog(room +
+                   QStringLiteral("号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
     }
   });
 }
@@ -76,7 +91,8 @@ void OccupyRoomsOfStays(JobContext& ctx) {
       if (!StayInHouse(ctx, room) || RoomOccupied(ctx, room)) continue;
       ctx.ExecSql("update Room set RoomState = 'od' where RoomNO = $1", {room});
       occupied.insert(room);
-      ctx.WriteLog(room + QStringLiteral("号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
+      ctx.WriteLog(room +
+                   QStringLiteral("号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
     }
   });
 }
@@ -98,7 +114,8 @@ void UpdateArrivalAndDepartureFlags(JobContext& ctx) {
       if (ctx.Helpers().QueryHasRows(kArrivingToday, {room, today, today.AddDays(1)})) continue;
       ctx.Wait(kSecondLookMs);
       today = ctx.Today();
-      if (!ctx.Helpers().QueryHasRows("select 1 from Room where RoomNO = $1 and ifcome = 1", {room}) ||
+      if (!ctx.Helpers().QueryHasRows("select 1 from Room where RoomNO = $1 and ifcome = 1",
+                                      {room}) ||
           ctx.Helpers().QueryHasRows(kArrivingToday, {room, today, today.AddDays(1)}))
         continue;
       ctx.ExecSql("update Room set ifcome = 0 where RoomNO = $1", {room});
@@ -115,32 +132,20 @@ void UpdateArrivalAndDepartureFlags(JobContext& ctx) {
 }
 
 void DeleteCashierRowsWithoutAccount(JobContext& ctx) {
-  ctx.Quietly([&] {
-    auto& rows = ctx.Db().ADOS;
-    rows.Open("select AutoID from Cashier where Account is null or Account = ''");
-    for (; !rows.Eof(); rows.Next()) {
-      long long id = rows.Field("AutoID").Int();
-      ctx.Quietly([&] { ctx.ExecSql("delete from Cashier where AutoID = $1", {id}); });
-    }
-  });
+  EachCashierRow(ctx, "Account is null or Account = ''", "delete from Cashier where AutoID = $1");
 }
 
 void ClearEmptyTransferTargets(JobContext& ctx) {
-  ctx.Quietly([&] {
-    auto& rows = ctx.Db().ADOS;
-    rows.Open("select AutoID from Cashier where desAcc = ''");
-    for (; !rows.Eof(); rows.Next()) {
-      long long id = rows.Field("AutoID").Int();
-      ctx.Quietly([&] { ctx.ExecSql("update Cashier set desAcc = null where AutoID = $1", {id}); });
-    }
-  });
+  EachCashierRow(ctx, "desAcc = ''", "update Cashier set desAcc = null where AutoID = $1");
 }
 
 void ClassifyPhoneCalls(JobContext& ctx) {
   ctx.Guard(QStringLiteral("PhoneItem类型确定出错"), [&] {
     const char* unclassified = "(THLX is null or THLX = 0)";
-    ctx.ExecSql(QStringLiteral("update PhoneItem set THLX = 3 where %1 and PhoneNO like '00%'").arg(unclassified));
-    ctx.ExecSql(QStringLiteral("update PhoneItem set THLX = 2 where %1 and PhoneNO like '0%'").arg(unclassified));
+    ctx.ExecSql(QStringLiteral("update PhoneItem set THLX = 3 where %1 and PhoneNO like '00%'")
+                    .arg(unclassified));
+    ctx.ExecSql(QStringLiteral("update PhoneItem set THLX = 2 where %1 and PhoneNO like '0%'")
+                    .arg(unclassified));
     ctx.ExecSql(QStringLiteral("update PhoneItem set THLX = 1 where %1").arg(unclassified));
   });
 }

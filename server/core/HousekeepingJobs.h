@@ -8,10 +8,10 @@ namespace vosk {
 // repaired only after a wait and a second look, since a client may be changing it right now.
 namespace housekeeping {
 
-void DeleteExpiredReservationBlocks(JobContext& ctx);      // 11001-AAA
-void FreeOccupiedRoomsWithoutStay(JobContext& ctx);        // 11001
-void OccupyRoomsOfStays(JobContext& ctx);                  // 11002
-void UpdateArrivalAndDepartureFlags(JobContext& ctx);      // 11AA0-1, 11AA0, 11AA0-2
+void DeleteExpiredReservationBlocks(JobContext& ctx);  // 11001-AAA
+void FreeOccupiedRoomsWithoutStay(JobContext& ctx);    // 11001
+void OccupyRoomsOfStays(JobContext& ctx);              // 11002
+void UpdateArrivalAndDepartureFlags(JobContext& ctx);  // 11AA0-1, 11AA0, 11AA0-2
 void DeleteCashierRowsWithoutAccount(JobContext& ctx);
 void ClearEmptyTransferTargets(JobContext& ctx);
 // Local 1, long distance 2 ("0..."), international 3 ("00...") for calls not yet classified.

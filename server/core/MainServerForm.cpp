@@ -1,15 +1,15 @@
 #include "MainServerForm.h"
 
 #include <QCloseEvent>
-#include <QCryptographicHash>
-#include <QUrlQuery>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QShowEvent>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "RegionalFormats.h"
@@ -119,7 +119,8 @@ QWidget* TMainServerForm::BuildOnlineUsersPage() {
 
   auto* panel = new QWidget(page);
   auto* bottom = new QVBoxLayout(panel);
-  Label34 = Label("Label34", QStringLiteral("严禁更改操作系统日期及时间,否则将会引起系统错误"), panel);
+  Label34 =
+      Label("Label34", QStringLiteral("严禁更改操作系统日期及时间,否则将会引起系统错误"), panel);
   Label34->setStyleSheet("color: red");
   bottom->addWidget(Label34);
   auto* buttons = new QHBoxLayout;
@@ -152,7 +153,8 @@ QWidget* TMainServerForm::BuildSettingsPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   auto* form = new QFormLayout;
-  auto add = [&](const QString& label, QLineEdit*& edit, const char* name, const QString& unit = {}) {
+  auto add = [&](const QString& label, QLineEdit*& edit, const char* name,
+                 const QString& unit = {}) {
     edit = ReadOnlyEdit(name, page);
     if (unit.isEmpty()) {
       form->addRow(label, edit);
@@ -235,9 +237,10 @@ QWidget* TMainServerForm::BuildUpdatePage() {
   CBISAutoUP = new QCheckBox(QStringLiteral("是否使用局域网自动更新"), page);
   CBISAutoUP->setObjectName("CBISAutoUP");
   layout->addWidget(CBISAutoUP);
-  for (const QString& note : {QStringLiteral("1.更新路径必须为服务器的共享文件目录,以 '\\'结尾"),
-                              QStringLiteral("2.共享目录应该设置为只读共享,必须保证所有客户端都能访问该目录"),
-                              QStringLiteral("3.最后更新日期必须和exe文件的文件名保存一致")})
+  for (const QString& note :
+       {QStringLiteral("1.更新路径必须为服务器的共享文件目录,以 '\\'结尾"),
+        QStringLiteral("2.共享目录应该设置为只读共享,必须保证所有客户端都能访问该目录"),
+        QStringLiteral("3.最后更新日期必须和exe文件的文件名保存一致")})
     layout->addWidget(new QLabel(note, page));
   layout->addStretch();
   Button6 = Button("Button6", QStringLiteral("保存修改"), page);
@@ -296,7 +299,8 @@ void TMainServerForm::P2_BT1Click() {
   // A lost connection has been logged by the settings read and the program is ending.
   try {
     if (!env_.askText) return;
-    auto typed = env_.askText(this, QStringLiteral("请输入修改权限密码!"), QStringLiteral("请输入:"), true);
+    auto typed =
+        env_.askText(this, QStringLiteral("请输入修改权限密码!"), QStringLiteral("请输入:"), true);
     if (!typed) return;
     QString stored = helpers_->ReadSysInfo(settings::kSettingsPassword).trimmed().toLower();
     QByteArray expected = stored.isEmpty()
@@ -327,9 +331,9 @@ void TMainServerForm::P2_BT2Click() {
     }
   }
   const std::pair<const char*, QLineEdit*> saved[] = {
-      {"corpname", P2_EDCorp},      {"MaxTZPrice", P2_EdMaxTPrcie}, {"MaxLogDate", P2_EdMaxLogDay},
-      {"PhonePath", P2_EdPhone},    {"BFFTime", P2_EdBFFTime},      {"QFFTime", P2_EdQFFTime},
-      {"YSSTime", P2_EdYSSTime},    {"YSETime", P2_EdYSETime}};
+      {"corpname", P2_EDCorp},   {"MaxTZPrice", P2_EdMaxTPrcie}, {"MaxLogDate", P2_EdMaxLogDay},
+      {"PhonePath", P2_EdPhone}, {"BFFTime", P2_EdBFFTime},      {"QFFTime", P2_EdQFFTime},
+      {"YSSTime", P2_EdYSSTime}, {"YSETime", P2_EdYSETime}};
   for (auto [key, edit] : saved) helpers_->WriteSysInfo(key, edit->text());
   state_.phonePath = P2_EdPhone->text();
   SetSettingsEditable(false);
@@ -359,7 +363,8 @@ void TMainServerForm::Button5Click() {
     QUrl mail(QStringLiteral("mailto:") + helpers_->ReadSysInfo(settings::kSupportMail));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("cc"), helpers_->ReadSysInfo(settings::kSupportMailCopy));
-    query.addQueryItem(QStringLiteral("subject"), P2_EDCorp->text() + QStringLiteral("夜审错误反馈"));
+    query.addQueryItem(QStringLiteral("subject"),
+                       P2_EDCorp->text() + QStringLiteral("夜审错误反馈"));
     query.addQueryItem(QStringLiteral("body"), QStringLiteral("请将错误信息粘贴到这里，谢谢"));
     mail.setQuery(query);
     env_.openUrl(mail);
@@ -375,7 +380,8 @@ void TMainServerForm::Button6Click() {
   try {
     for (const auto& [key, value] : values) {
       helpers_->ExecSql(QStringLiteral("delete from sysinfo where sysname = $1"), {key});
-      helpers_->ExecSql(QStringLiteral("insert into sysinfo (sysname, sysdes) values ($1, $2)"), {key, value});
+      helpers_->ExecSql(QStringLiteral("insert into sysinfo (sysname, sysdes) values ($1, $2)"),
+                        {key, value});
     }
   } catch (const std::exception& e) {
     Message(QString::fromUtf8(e.what()));
@@ -401,9 +407,10 @@ void TMainServerForm::BuildTrayIcon() {
     trayFrame_ = (trayFrame_ + 1) % static_cast<int>(frames.size());
     RzTrayIcon1->setIcon(frames[trayFrame_]);
   });
-  connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::Trigger) RestoreWindow();
-  });
+  connect(RzTrayIcon1, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger) RestoreWindow();
+          });
 }
 
 void TMainServerForm::RestoreWindow() {
@@ -424,9 +431,8 @@ void TMainServerForm::FormCreate() {
   state_.tcpConnections = 0;
   if (!CheckSingleInstance()) return;
   if (!NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) {
-    startupNotes_.append(QStringLiteral("UDP端口 %1 无法打开: %2")
-                                .arg(env_.udpPort)
-                                .arg(NMUDP.errorString()));
+    startupNotes_.append(
+        QStringLiteral("UDP端口 %1 无法打开: %2").arg(env_.udpPort).arg(NMUDP.errorString()));
   }
   connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
   if (!Connect()) return;
@@ -501,7 +507,8 @@ bool TMainServerForm::Connect() {
 
 void TMainServerForm::ReadWorkingSettings() {
   auto bad = [this](const QString& key, const QString& value) {
-    startupNotes_.append(QStringLiteral("设置 %1 的值 \"%2\" 无法识别，使用默认值").arg(key, value));
+    startupNotes_.append(
+        QStringLiteral("设置 %1 的值 \"%2\" 无法识别，使用默认值").arg(key, value));
   };
   state_.ysSTime = ReadTimeSetting(*helpers_, settings::kYSSTime, bad);
   state_.ysETime = ReadTimeSetting(*helpers_, settings::kYSETime, bad);
@@ -591,7 +598,8 @@ void TMainServerForm::P1_BT1Click() {
 void TMainServerForm::P1_BT4Click() {
   if (P1_Model->rowCount() == 0) return;
   int row = P1_DBGrid->currentIndex().isValid() ? P1_DBGrid->currentIndex().row() : 0;
-  if (auto to = ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
+  if (auto to =
+          ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
     SendControl(*to, control::kExitByOperator);
 }
 
@@ -606,7 +614,8 @@ void TMainServerForm::P1_BT5Click() {
 void TMainServerForm::SendControlToAllUsers(const QByteArray& message) {
   ReloadOnlineUsers();
   for (int row = 0; row < P1_Model->rowCount(); ++row) {
-    if (auto to = ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
+    if (auto to = ClientAddressOf(P1_Model->FieldText(row, "UserIP"),
+                                  P1_Model->FieldText(row, "UserPort")))
       SendControl(*to, message);
   }
 }
@@ -615,9 +624,13 @@ void TMainServerForm::SendControl(const ClientAddress& to, const QByteArray& mes
   NMUDP.writeDatagram(message, to.host, to.port);
 }
 
-void TMainServerForm::NMUDPDataReceived() { AnswerPendingRequests(NMUDP, state_.loginsAllowed); }
+void TMainServerForm::NMUDPDataReceived() {
+  AnswerPendingRequests(NMUDP, state_.loginsAllowed);
+}
 
-void TMainServerForm::GetTimerTimer() { scheduler_->Tick(); }
+void TMainServerForm::GetTimerTimer() {
+  scheduler_->Tick();
+}
 
 void TMainServerForm::MainTimerTimer() {
   NightAudit audit(*jobs_, state_, *this, auditSteps_);

@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "ControlMessage.h"
+#include "DbHelpers.h"
 #include "JobContext.h"
 #include "NightAudit.h"
-#include "Scheduler.h"
-#include "DbHelpers.h"
 #include "ResultTableModel.h"
+#include "Scheduler.h"
 #include "ServerEnvironment.h"
 #include "ServerLog.h"
 #include "ServerState.h"

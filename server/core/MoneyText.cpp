@@ -29,8 +29,10 @@ QString MoneyText(std::string_view decimal) {
   if (roundUp) {
     int i = static_cast<int>(cents.size()) - 1;
     while (i >= 0 && cents[static_cast<size_t>(i)] == '9') cents[static_cast<size_t>(i--)] = '0';
-    if (i < 0) cents.insert(cents.begin(), '1');
-    else ++cents[static_cast<size_t>(i)];
+    if (i < 0)
+      cents.insert(cents.begin(), '1');
+    else
+      ++cents[static_cast<size_t>(i)];
   }
   size_t firstDigit = cents.find_first_not_of('0');
   if (firstDigit == std::string::npos) return QStringLiteral("0.00");

@@ -35,7 +35,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
   if (field.IsNull()) return {};
   QString text = QString::fromStdString(field.Text());
   // Date-times show to the second, as the program writes them.
-  if (auto dt = field.AsDateTime(); dt && text.size() > 19) return QString::fromStdString(dt->ToText());
+  if (auto dt = field.AsDateTime(); dt && text.size() > 19)
+    return QString::fromStdString(dt->ToText());
   return text;
 }
 

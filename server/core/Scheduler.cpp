@@ -13,7 +13,8 @@ void Scheduler::RunGated(int n, int k, const std::function<void()>& job) {
 void Scheduler::Tick() {
   host_.StopScheduler();
   try {
-    state_.ysDate = std::max(ReadDateSetting(ctx_.Helpers(), settings::kYSDate), state_.lastAuditRun);
+    state_.ysDate =
+        std::max(ReadDateSetting(ctx_.Helpers(), settings::kYSDate), state_.lastAuditRun);
     state_.bfDate = ReadDateSetting(ctx_.Helpers(), settings::kBFDate);
     state_.qfDate = ReadDateSetting(ctx_.Helpers(), settings::kQFDate);
   } catch (const std::exception&) {

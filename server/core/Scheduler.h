@@ -31,16 +31,16 @@ class Scheduler {
 
   // Jobs that other parts of the server add; an unset job is skipped, its draw is still made.
   struct Jobs {
-    std::function<void()> restaurantTables;       // draw 3 = 2
-    std::function<void()> hourlyStayCharges;      // draw 3 = 2
-    std::function<void()> longHourlyStays;        // draw 5 = 3
-    std::function<void()> hourlyStaysAfterTime;   // draw 10 = 8
-    std::function<void()> reservationMarks;       // draw 10 = 6
-    std::function<void()> inHouseMarks;           // draw 10 = 9
-    std::function<void()> noShowReservations;     // draw 20 = 8
-    std::function<void()> roomChartSync;          // draw 80 = 8
-    std::function<void()> noonAudit;              // when due
-    std::function<void()> eveningAudit;           // when due
+    std::function<void()> restaurantTables;      // draw 3 = 2
+    std::function<void()> hourlyStayCharges;     // draw 3 = 2
+    std::function<void()> longHourlyStays;       // draw 5 = 3
+    std::function<void()> hourlyStaysAfterTime;  // draw 10 = 8
+    std::function<void()> reservationMarks;      // draw 10 = 6
+    std::function<void()> inHouseMarks;          // draw 10 = 9
+    std::function<void()> noShowReservations;    // draw 20 = 8
+    std::function<void()> roomChartSync;         // draw 80 = 8
+    std::function<void()> noonAudit;             // when due
+    std::function<void()> eveningAudit;          // when due
   };
   Jobs& Extra() { return jobs_; }
 

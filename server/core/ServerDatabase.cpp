@@ -2,7 +2,9 @@
 
 namespace vosk {
 
-std::string ServerConnInfo() { return "dbname=ziduvev"; }
+std::string ServerConnInfo() {
+  return "dbname=ziduvev";
+}
 
 ServerDatabase::ServerDatabase(std::string conninfo, DatasetTimeouts timeouts)
     : connection_(std::move(conninfo)),

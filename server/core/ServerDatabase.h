@@ -10,9 +10,9 @@ namespace vosk {
 // Command time-outs of the window's datasets. Production uses the values below; tests lower
 // them so that nothing waits for real.
 struct DatasetTimeouts {
-  int queryMs = 600'000;        // ADOQ and the work datasets
-  int execMs = 30'000;          // ADQRun (ExecSql): the provider's default
-  int onlineUsersMs = 30'000;   // P1_ADODataSet
+  int queryMs = 600'000;       // ADOQ and the work datasets
+  int execMs = 30'000;         // ADQRun (ExecSql): the provider's default
+  int onlineUsersMs = 30'000;  // P1_ADODataSet
 };
 
 // The connection text of the hotel database on this computer: the local socket as the

@@ -59,9 +59,13 @@ void ServerLog::Clear() {
   emit LinesReplaced();
 }
 
-QString ServerLog::FilePath() const { return QDir(programDir_).filePath(QStringLiteral("log.txt")); }
+QString ServerLog::FilePath() const {
+  return QDir(programDir_).filePath(QStringLiteral("log.txt"));
+}
 
-void ServerLog::Save() const { WriteLogFile(FilePath(), lines_); }
+void ServerLog::Save() const {
+  WriteLogFile(FilePath(), lines_);
+}
 
 void ServerLog::Load() {
   if (!QFile::exists(FilePath())) WriteLogFile(FilePath(), {});

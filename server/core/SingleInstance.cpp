@@ -1,9 +1,9 @@
 #include "SingleInstance.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace vosk {
 
@@ -33,7 +33,9 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
   });
 }
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() {
+  server_.close();
+}
 
 bool SingleInstance::Acquire() {
   lock_ = std::make_unique<QLockFile>(LockPath(key_));

@@ -18,8 +18,9 @@ class DatabaseTest : public ::testing::Test {
 TEST_F(DatabaseTest, ParametersTravelUnchangedAndNullStaysApartFromEmpty) {
   db.Exec("create temp table t (a text, b text, d date, ts timestamp, n numeric(19,4))");
   const std::string tricky = "O'Brien'); drop table t; -- 张三";
-  db.Exec("insert into t values ($1, $2, $3, $4, $5)",
-          {tricky, nullptr, DbDate{DateTime(2024, 2, 29)}, DateTime(2024, 5, 1, 12, 0, 7), "12.50"});
+  db.Exec(
+      "insert into t values ($1, $2, $3, $4, $5)",
+      {tricky, nullptr, DbDate{DateTime(2024, 2, 29)}, DateTime(2024, 5, 1, 12, 0, 7), "12.50"});
   db.Exec("insert into t (a, b) values ($1, $2)", {"", std::string()});
   auto rows = db.Query("select a, b, d, ts, n from t order by a desc");
   ASSERT_EQ(rows.RowCount(), 2);

@@ -142,7 +142,8 @@ TEST_F(SharedLoginTest, AnInstallationsOwnValuesDecideThePassword) {
   char path[] = "/tmp/vosklogin-XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  const std::string ini = "; hotel's own key\n[other]\nSeed=nope\n[Login]\n Seed = harbour \nNumber=07301\n";
+  const std::string ini =
+      "; hotel's own key\n[other]\nSeed=nope\n[Login]\n Seed = harbour \nNumber=07301\n";
   ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
   close(fd);
   LoginValues values = ReadLoginValues(path);

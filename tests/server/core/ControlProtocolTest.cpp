@@ -27,11 +27,11 @@ TEST(ControlReply, AnswersExactlyTheThreeRequests) {
       {"VoskVersio6.3.19", true, "NewVersion6.3.18"},
       {"VoskVersio      ", true, "NewVersion6.3.18"},
       {QByteArray("VoskVersio\0\0\0\0\0\0", 16), true, "NewVersion6.3.18"},
-      {"VoskCanLoginxxx", true, nullptr},     // 15 bytes
-      {"VoskCanLoginxxxxx", true, nullptr},   // 17 bytes
-      {"voskCanLoginxxxx", true, nullptr},    // case counts
+      {"VoskCanLoginxxx", true, nullptr},    // 15 bytes
+      {"VoskCanLoginxxxxx", true, nullptr},  // 17 bytes
+      {"voskCanLoginxxxx", true, nullptr},   // case counts
       {"VoskCanLoginXXXX", true, nullptr},
-      {" VoskCanLoginxxx", true, nullptr},    // no trimming
+      {" VoskCanLoginxxx", true, nullptr},  // no trimming
       {"VoskVersion6.3.1", true, "NewVersion6.3.18"},
       {"VosKYSEXITFFFWWW", true, nullptr},
       {"", true, nullptr},
@@ -71,9 +71,9 @@ TEST(ClientAddress, RowsWithoutAUsableAddressOrWholePortAreSkipped) {
     const char* port;
     bool usable;
   } cases[] = {
-      {"127.0.0.1", "4001", true}, {"192.168.1.20", " 4001 ", true}, {"", "4001", false},
-      {"127.0.0.1", "abc", false}, {"127.0.0.1", "40a1", false},     {"127.0.0.1", "", false},
-      {"127.0.0.1", "4001.5", false}, {"127.0.0.1", "70000", false}, {"127.0.0.1", "-1", false},
+      {"127.0.0.1", "4001", true},    {"192.168.1.20", " 4001 ", true}, {"", "4001", false},
+      {"127.0.0.1", "abc", false},    {"127.0.0.1", "40a1", false},     {"127.0.0.1", "", false},
+      {"127.0.0.1", "4001.5", false}, {"127.0.0.1", "70000", false},    {"127.0.0.1", "-1", false},
       {"not-an-ip", "4001", false},
   };
   for (const auto& c : cases)
@@ -133,10 +133,15 @@ TEST_F(ControlProtocolTest, RealClientGetsTheRepliesAndNothingElse) {
 
 TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthers) {
   FakeClient a, b;
-  Seed("insert into LocalUser (LoginUser, UserIP, UserPort) values "
-       "('a', '127.0.0.1', '" + std::to_string(a.Port()) + "'), "
-       "('letters', '127.0.0.1', 'port'), ('noaddress', '', '4000'), ('nullport', '127.0.0.1', null), "
-       "('b', '127.0.0.1', '" + std::to_string(b.Port()) + "')");
+  Seed(
+      "insert into LocalUser (LoginUser, UserIP, UserPort) values "
+      "('a', '127.0.0.1', '" +
+      std::to_string(a.Port()) +
+      "'), "
+      "('letters', '127.0.0.1', 'port'), ('noaddress', '', '4000'), ('nullport', '127.0.0.1', "
+      "null), "
+      "('b', '127.0.0.1', '" +
+      std::to_string(b.Port()) + "')");
   TMainServerForm form(Env());
   form.show();
   form.P1_BT5->click();

@@ -25,8 +25,9 @@ class DbHelpersTest : public ::testing::Test {
 };
 
 TEST_F(DbHelpersTest, ReadSysInfoDefaultsOnlyForMissingRows) {
-  tdb.Admin().Exec("insert into sysinfo (sysname, sysdes) values ('Empty', ''), ('Null', null), "
-                   "('YSDate', '2024-04-30')");
+  tdb.Admin().Exec(
+      "insert into sysinfo (sysname, sysdes) values ('Empty', ''), ('Null', null), "
+      "('YSDate', '2024-04-30')");
   EXPECT_EQ(helpers.ReadSysInfo("Missing", "dflt"), "dflt");
   EXPECT_EQ(helpers.ReadSysInfo("Empty", "dflt"), "");
   EXPECT_EQ(helpers.ReadSysInfo("Null", "dflt"), "");
@@ -59,7 +60,8 @@ TEST_F(DbHelpersTest, LostConnectionInReadSysInfoLogsSavesAndAsksToEnd) {
 
 TEST_F(DbHelpersTest, ExecSqlAndQueryHasRowsPassErrorsAndKeepTheFirstRow) {
   helpers.ExecSql("insert into sysinfo (sysname, sysdes) values ($1, $2)", {"A", "1"});
-  EXPECT_TRUE(helpers.QueryHasRows("select sysname, sysdes from sysinfo where sysname = $1", {"A"}));
+  EXPECT_TRUE(
+      helpers.QueryHasRows("select sysname, sysdes from sysinfo where sysname = $1", {"A"}));
   EXPECT_EQ(helpers.QueryRows().Field("SYSDES").Text(), "1");
   EXPECT_FALSE(helpers.QueryHasRows("select * from sysinfo where sysname = 'B'"));
   EXPECT_THROW(helpers.ExecSql("update no_table set x = 1"), platform::DbError);

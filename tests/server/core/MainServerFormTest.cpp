@@ -14,11 +14,13 @@ namespace {
 using testing_support::ServerWindowTest;
 
 TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
-  Seed("insert into LocalUser (LoginUser, UserIP, LoginTime, UserPort, UserPort1) values "
-       "('前台1', '127.0.0.1', '2024-05-01 08:00:00', '4001', '4002'), "
-       "('餐饮', '127.0.0.1', '2024-05-01 08:10:00', '4003', '4004')");
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSSTime', '3:15'), ('YSDate', '2024-04-30'),"
-       " ('corpname', '测试酒店'), ('MaxLogDate', '120')");
+  Seed(
+      "insert into LocalUser (LoginUser, UserIP, LoginTime, UserPort, UserPort1) values "
+      "('前台1', '127.0.0.1', '2024-05-01 08:00:00', '4001', '4002'), "
+      "('餐饮', '127.0.0.1', '2024-05-01 08:10:00', '4003', '4004')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSSTime', '3:15'), ('YSDate', '2024-04-30'),"
+      " ('corpname', '测试酒店'), ('MaxLogDate', '120')");
   WriteLogFile(dir.filePath("log.txt"), {"2024-04-30 04:10:00 夜审完成"});
 
   TMainServerForm form(Env());
@@ -52,8 +54,9 @@ TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
 }
 
 TEST_F(ServerWindowTest, UnreadableTimesAndDatesFallBackToDefaultsAndAreLogged) {
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSSTime', '25:00'), ('YSDate', 'gestern'),"
-       " ('BFFTime', '')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSSTime', '25:00'), ('YSDate', 'gestern'),"
+      " ('BFFTime', '')");
   TMainServerForm form(Env());
   ASSERT_TRUE(form.Started());
   EXPECT_DOUBLE_EQ(form.State().ysSTime, 4.0 / 24);
@@ -122,7 +125,8 @@ TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
   EXPECT_EQ(loginSetups, 1);
   EXPECT_TRUE(messages.isEmpty());  // no connection attempt, so no connection message
   EXPECT_EQ(quits, 1);
-  for (int i = 0; i < 50 && first.isMinimized(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 50 && first.isMinimized(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(first.isMinimized());
 }
 
@@ -142,9 +146,10 @@ namespace {
 using testing_support::ServerWindowTest;
 
 TEST_F(ServerWindowTest, SettingsPageUnlocksWithThePasswordAndSavesOnlyValidValues) {
-  Seed("insert into sysinfo (sysname, sysdes) values ('corpname', '旧名'), ('MaxTZPrice', '10'), "
-       "('BFFTime', '12:00'), ('QFFTime', '18:00'), ('YSSTime', '3:00'), ('YSETime', '3:30'), "
-       "('MaxLogDate', '90'), ('PhonePath', '')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('corpname', '旧名'), ('MaxTZPrice', '10'), "
+      "('BFFTime', '12:00'), ('QFFTime', '18:00'), ('YSSTime', '3:00'), ('YSETime', '3:30'), "
+      "('MaxLogDate', '90'), ('PhonePath', '')");
   TMainServerForm form(Env());
   form.show();
 
@@ -166,20 +171,27 @@ TEST_F(ServerWindowTest, SettingsPageUnlocksWithThePasswordAndSavesOnlyValidValu
   form.P2_EdBFFTime->setText("25:00");
   form.P2_BT2Click();
   EXPECT_EQ(messages.value(2), "时间设置有误!");
-  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(), "旧名");
+  EXPECT_EQ(
+      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(),
+      "旧名");
 
   form.P2_EdBFFTime->setText("12:30");
   form.P2_EdPhone->setText("/srv/phone/");
   form.P2_BT2Click();
-  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(), "新名");
-  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'BFFTime'").Field(0, 0).Text(), "12:30");
+  EXPECT_EQ(
+      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(),
+      "新名");
+  EXPECT_EQ(
+      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'BFFTime'").Field(0, 0).Text(),
+      "12:30");
   EXPECT_EQ(form.State().phonePath, "/srv/phone/");
   EXPECT_TRUE(form.P2_EDCorp->isReadOnly());
   EXPECT_FALSE(form.P2_BT2->isEnabled());
 
   // A hotel's own password is kept as its SHA-256 only.
-  Seed("insert into sysinfo (sysname, sysdes) values ('SettingsPassword', "
-       "encode(sha256('酒店'::bytea), 'hex'))");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('SettingsPassword', "
+      "encode(sha256('酒店'::bytea), 'hex'))");
   typed = "kyto5186";
   form.P2_BT1Click();
   EXPECT_EQ(messages.value(3), "密码不正确!");
@@ -196,8 +208,14 @@ TEST_F(ServerWindowTest, UpdatePageSavesOneRowPerKeyAndFeedbackAndClearWork) {
   form.CBISAutoUP->setChecked(true);
   form.Button6Click();
   form.Button6Click();
-  EXPECT_EQ(Count("select count(*) from sysinfo where sysname in ('updatepath', 'updateDate', 'updateISauto')"), 3);
-  EXPECT_EQ(tdb.Admin().Query("select sysdes from sysinfo where sysname = 'updateISauto'").Field(0, 0).Text(), "1");
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname in ('updatepath', 'updateDate', "
+                  "'updateISauto')"),
+            3);
+  EXPECT_EQ(tdb.Admin()
+                .Query("select sysdes from sysinfo where sysname = 'updateISauto'")
+                .Field(0, 0)
+                .Text(),
+            "1");
 
   form.P2_EDCorp->setText("");
   form.Button5Click();

@@ -9,12 +9,14 @@ TEST(MoneyText, TwoDecimalsRoundedHalfAwayFromZero) {
     const char* decimal;
     const char* text;
   } cases[] = {
-      {"12.3450", "12.35"}, {"12.3449", "12.34"}, {"-12.345", "-12.35"}, {"0", "0.00"},
-      {"", "0.00"},         {"-0.004", "0.00"},   {"0.999", "1.00"},     {"99.995", "100.00"},
-      {"5", "5.00"},        {".5", "0.50"},       {"00012.30", "12.30"}, {"1234567890123.4567", "1234567890123.46"},
+      {"12.3450", "12.35"}, {"12.3449", "12.34"},  {"-12.345", "-12.35"},
+      {"0", "0.00"},        {"", "0.00"},          {"-0.004", "0.00"},
+      {"0.999", "1.00"},    {"99.995", "100.00"},  {"5", "5.00"},
+      {".5", "0.50"},       {"00012.30", "12.30"}, {"1234567890123.4567", "1234567890123.46"},
       {"1e3", "1000.00"},   {"abc", "0.00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MoneyText(std::string_view(c.decimal)), c.text) << c.decimal;
+  for (const auto& c : cases)
+    EXPECT_EQ(MoneyText(std::string_view(c.decimal)), c.text) << c.decimal;
   EXPECT_EQ(MoneyText(2.675), "2.68");
   EXPECT_EQ(MoneyText(-1.005), "-1.01");
   EXPECT_EQ(MoneyText(1.0 / 0.0), "0.00");

@@ -21,21 +21,25 @@ class SchedulerTest : public testing_support::ServerWindowTest {
   std::string Text(const std::string& sql) { return tdb.Admin().Query(sql).Field(0, 0).Text(); }
 
   void SeedRooms() {
-    Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values "
-         "('101', 'oc', 0, 0), ('102', 'od', 0, 0), ('103', 'vc', 1, 0), ('104', 'vc', 0, 0), "
-         "('105', 'oc', 0, 0)");
-    Seed("insert into Sorder (SAccount, RoomNO, State, arvDate, offDate) values "
-         "('S1', '101', 'I', '2024-04-28 14:00', '2024-05-01 11:00'), "
-         "('S2', '104', 'I', '2024-04-29 14:00', '2024-05-03 12:00'), "
-         "('S3', '105', 'R', '2024-05-01 18:00', '2024-05-02 12:00')");
+    Seed(
+        "insert into Room (RoomNO, RoomState, ifcome, ifgo) values "
+        "('101', 'oc', 0, 0), ('102', 'od', 0, 0), ('103', 'vc', 1, 0), ('104', 'vc', 0, 0), "
+        "('105', 'oc', 0, 0)");
+    Seed(
+        "insert into Sorder (SAccount, RoomNO, State, arvDate, offDate) values "
+        "('S1', '101', 'I', '2024-04-28 14:00', '2024-05-01 11:00'), "
+        "('S2', '104', 'I', '2024-04-29 14:00', '2024-05-03 12:00'), "
+        "('S3', '105', 'R', '2024-05-01 18:00', '2024-05-02 12:00')");
   }
 };
 
 TEST_F(SchedulerTest, PhoneCallsAreClassifiedByTheirPrefix) {
-  Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO, THLX) values "
-       "('8101', '2024-05-01 08:00', '0085212345678', null), ('8101', '2024-05-01 08:01', '02112345678', 0),"
-       " ('8101', '2024-05-01 08:02', '62345678', null), ('8101', '2024-05-01 08:03', null, null),"
-       " ('8101', '2024-05-01 08:04', '0012345', 1)");
+  Seed(
+      "insert into PhoneItem (FJH, HZSJ, PhoneNO, THLX) values "
+      "('8101', '2024-05-01 08:00', '0085212345678', null), ('8101', '2024-05-01 08:01', "
+      "'02112345678', 0),"
+      " ('8101', '2024-05-01 08:02', '62345678', null), ('8101', '2024-05-01 08:03', null, null),"
+      " ('8101', '2024-05-01 08:04', '0012345', 1)");
   TMainServerForm form(Env());
   housekeeping::ClassifyPhoneCalls(form.Jobs());
   auto rows = tdb.Admin().Query("select THLX from PhoneItem order by HZSJ");
@@ -55,8 +59,10 @@ TEST_F(SchedulerTest, RoomRepairsWaitAndLookAgain) {
   EXPECT_EQ(Text("select RoomState from Room where RoomNO = '105'"), "vd");
   EXPECT_EQ(Text("select RoomState from Room where RoomNO = '104'"), "od");
   EXPECT_EQ(Text("select RoomState from Room where RoomNO = '101'"), "oc");
-  EXPECT_TRUE(form.Log().Lines().join('\n').contains("102号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
-  EXPECT_TRUE(form.Log().Lines().join('\n').contains("104号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
+  EXPECT_TRUE(form.Log().Lines().join('\n').contains(
+      "102号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
+  EXPECT_TRUE(form.Log().Lines().join('\n').contains(
+      "104号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
 }
 
 TEST_F(SchedulerTest, ARoomChangedDuringTheWaitIsLeftAlone) {
@@ -85,19 +91,21 @@ TEST_F(SchedulerTest, ArrivalAndDepartureFlagsFollowTodaysReservationsAndDepartu
 }
 
 TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
-  Seed("insert into RoomChart (RoomNo, Type, SDate) values ('101', 'R', '2024-04-30'), "
-       "('102', 'R', '2024-05-01'), ('103', 'I', '2024-04-20')");
-  Seed("insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 100, ''), "
-       "('', 'B001', 5, null)");
+  Seed(
+      "insert into RoomChart (RoomNo, Type, SDate) values ('101', 'R', '2024-04-30'), "
+      "('102', 'R', '2024-05-01'), ('103', 'I', '2024-04-20')");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 100, ''), "
+      "('', 'B001', 5, null)");
   Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('8101', '2024-05-01 08:00', '0012')");
   Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
   TMainServerForm form(Env());
   random.Queue(kAllMiss);
   form.GetTimerTimer();
   EXPECT_EQ(random.ranges, kTickDraws);
-  EXPECT_EQ(Count("select count(*) from RoomChart"), 2);            // yesterday's block gone
+  EXPECT_EQ(Count("select count(*) from RoomChart"), 2);  // yesterday's block gone
   EXPECT_EQ(Count("select count(*) from Cashier where desAcc is null"), 2);
-  EXPECT_EQ(Count("select count(*) from Cashier"), 2);              // draw 80 = 7 missed
+  EXPECT_EQ(Count("select count(*) from Cashier"), 2);  // draw 80 = 7 missed
   EXPECT_EQ(Count("select count(*) from PhoneItem where THLX is null"), 1);
   EXPECT_TRUE(form.GetTimer.isActive());
 
@@ -144,7 +152,9 @@ TEST_F(SchedulerTest, TheTriggerArmsTheAuditOnlyInsideTheWindowAndClosesLogins) 
 }
 
 TEST_F(SchedulerTest, ConfirmationRequiredAndLateTicksKeepLoginsOpen) {
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('HotelAutoISYS', '1')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('HotelAutoISYS', "
+      "'1')");
   clock.Set(platform::DateTime(2024, 5, 1, 5, 0));
   TMainServerForm form(Env());
   random.Queue(kAllMiss);

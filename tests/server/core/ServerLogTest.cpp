@@ -52,7 +52,8 @@ TEST_F(ServerLogTest, LoadCreatesMissingFileSaveWritesAllLinesClearEmptiesMemoOn
   log.Save();
   QFile file(log.FilePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QString("2024-05-01 12:00:07 one\r\n2024-05-01 12:00:07 二\r\n").toUtf8());
+  EXPECT_EQ(file.readAll(),
+            QString("2024-05-01 12:00:07 one\r\n2024-05-01 12:00:07 二\r\n").toUtf8());
   file.close();
 
   // Lines written after the save live in the table, not in the file, until the next save.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform::store {
+
+// Why a store could not be read. The bridges treat CannotOpen and WrongPassword as "store not
+// reachable" and everything else as an error of the pass.
+enum class StoreErrorKind {
+  CannotOpen,     // missing file or folder, unreadable, another format, still being written
+  WrongPassword,  // the database password given does not match the file's
+  MissingTable,
+  MissingColumn,
+  Damaged,   // the file opened but its contents are inconsistent
+  BadValue,  // a value that cannot be read or compared as asked
+};
+
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(StoreErrorKind kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  StoreErrorKind Kind() const { return kind_; }
+
+ private:
+  StoreErrorKind kind_;
+};
+
+}  // namespace platform::store
