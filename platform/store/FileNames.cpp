@@ -21,4 +21,15 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
   return std::nullopt;
 }
 
+std::vector<std::string> TableNamesWithExtension(const std::filesystem::path& folder,
+                                                 std::string_view extension) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path p = it->path();
+    if (SameNameIgnoringCase(p.extension().string(), extension)) names.push_back(p.stem().string());
+  }
+  return names;
+}
+
 }  // namespace platform::store

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::store {
 
@@ -11,5 +13,10 @@ namespace platform::store {
 // (an exact match first), or nullopt when there is none or the folder cannot be read.
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& folder,
                                                           std::string_view name);
+
+// The tables of a folder store: the stems of the files with the given extension (".dbf",
+// ".db"), the extension matched ignoring case. An unreadable folder has no tables.
+std::vector<std::string> TableNamesWithExtension(const std::filesystem::path& folder,
+                                                 std::string_view extension);
 
 }  // namespace platform::store

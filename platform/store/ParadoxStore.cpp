@@ -292,14 +292,7 @@ class ParadoxStore : public Store {
   }
 
   std::vector<std::string> TableNames() override {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-      const std::filesystem::path p = it->path();
-      if (SameNameIgnoringCase(p.extension().string(), ".db")) names.push_back(p.stem().string());
-    }
-    return names;
+    return TableNamesWithExtension(folder_, ".db");
   }
 
   std::vector<ColumnInfo> Columns(std::string_view table) override {
