@@ -25,6 +25,9 @@ void WriteHotelFei(JobContext& ctx) {
     std::string column = items.Field("HYR_Code").Text();
     if (!report.HasField(column)) throw platform::DbError("field not found: " + column);
     QString value = report.Eof() ? QString() : TextOf(report, column);
+    // The formula has no sign of its own: a negative item (a day of refunds) goes in as
+    // (0-x), or the whole formula would be refused and the day's revenue left unwritten.
+    if (value.startsWith('-')) value = "(0" + value + ")";
     if (!value.isEmpty()) formula = ReplaceAll(formula, token, value);
   }
   report.Close();

@@ -58,10 +58,12 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
 }
 
 TEST_F(ClosingStepsTest, HotelRevenueComesFromTheFormulaWithTheDaysMoneyItems) {
-  Seed("insert into HotelYSReport (ysdate, YL_A, YL_B, YL_C) values ('2024-04-30', 100.5, 20, 7)");
+  Seed("insert into HotelYSReport (ysdate, YL_A, YL_B, YL_C, ZW_YTK) values "
+       "('2024-04-30', 100.5, 20, 7, -12.25)");
   Seed(
       "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW) values ('YL_A', 1, '元'), "
-      "('YL_B', 2, '元'), ('YL_C', 3, '间'), ('NoSuchColumn', 4, '元'), ('HotelFei', 9, '元')");
+      "('YL_B', 2, '元'), ('YL_C', 3, '间'), ('NoSuchColumn', 4, '元'), ('HotelFei', 9, '元'), "
+      "('ZW_YTK', 5, '元')");
   struct Case {
     const char* express;  // null: no formula row
     const char* hotelFei;
@@ -69,6 +71,8 @@ TEST_F(ClosingStepsTest, HotelRevenueComesFromTheFormulaWithTheDaysMoneyItems) {
   } cases[] = {
       {"[1]+[2]", "120.5000", ""},
       {"([1]+[2])*2-[1]", "140.5000", ""},
+      {"[1]+[5]", "88.2500", ""},  // a negative item
+      {"[5]*[5]", "150.0600", ""},
       {"[1]+[3]", "0.0000", "酒店收入总金额 通过公式计算出错"},  // not a money item
       {"[1]/0", "0.0000", "酒店收入总金额 通过公式计算出错"},
       {"[4]*2", "0.0000", "内部错误代码:HotelFei field not found: NoSuchColumn"},
