@@ -11,6 +11,7 @@ namespace {
 using namespace platform::store;
 using platform::DateTime;
 using store_tests::ReadAll;
+using store_tests::KindOf;
 using store_tests::TempFolder;
 using testing_support::DbfColumn;
 using testing_support::DbfRow;
@@ -81,16 +82,6 @@ TEST(DbaseStore, TextFilterOfTheClientdbSource) {
     return true;
   });
   EXPECT_EQ(taken, (std::vector<std::string>{"10:00:01", "next day"}));
-}
-
-StoreErrorKind KindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StoreError& e) {
-    return e.Kind();
-  }
-  ADD_FAILURE() << "no error";
-  return StoreErrorKind::BadValue;
 }
 
 TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {

@@ -11,6 +11,7 @@ namespace {
 using namespace platform::store;
 using platform::DateTime;
 using store_tests::ReadAll;
+using store_tests::KindOf;
 using store_tests::TempFolder;
 using testing_support::JetColumn;
 using testing_support::JetOptions;
@@ -195,16 +196,6 @@ TEST(MdbStore, NamesMatchIgnoringCase) {
     return true;
   });
   EXPECT_EQ(seen, 1u);
-}
-
-StoreErrorKind KindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StoreError& e) {
-    return e.Kind();
-  }
-  ADD_FAILURE() << "no error";
-  return StoreErrorKind::BadValue;
 }
 
 TEST(MdbStore, MissingPiecesAndForeignFilesGiveClearErrors) {

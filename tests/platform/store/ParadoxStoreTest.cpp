@@ -12,6 +12,7 @@ namespace {
 using namespace platform::store;
 using platform::DateTime;
 using store_tests::ReadAll;
+using store_tests::KindOf;
 using store_tests::TempFolder;
 using testing_support::PxColumn;
 using testing_support::PxType;
@@ -68,16 +69,6 @@ TEST(ParadoxStore, ReadsManyBlocksInChainOrder) {
       store->Scan({"bill", {"ID"}, Filter::Compare("Fee", CompareOp::Greater, Value::Long(0))},
                   [](const Row&) { return true; }),
       charged);
-}
-
-StoreErrorKind KindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StoreError& e) {
-    return e.Kind();
-  }
-  ADD_FAILURE() << "no error";
-  return StoreErrorKind::BadValue;
 }
 
 TEST(ParadoxStore, DamagedAndForeignFilesGiveClearErrors) {

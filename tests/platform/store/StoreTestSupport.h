@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -53,6 +56,17 @@ inline std::vector<std::vector<platform::store::Value>> ReadAll(
     return true;
   });
   return rows;
+}
+
+// The kind of store error the call raises; a call that raises none fails the test.
+inline platform::store::StoreErrorKind KindOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::store::StoreError& e) {
+    return e.Kind();
+  }
+  ADD_FAILURE() << "no error";
+  return platform::store::StoreErrorKind::BadValue;
 }
 
 // Whether this process has any file of `folder` open.
