@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
   env.setUpSharedLogin = [&loginValues](platform::Database& db) {
     vosk::SetUpSharedLogin(db, loginValues);
   };
-  env.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+  // exit, not quit: quit would first ask the window to close, and closing asks for the code.
+  env.quit = [] {
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  };
 
   vosk::TMainServerForm form(env);
   if (!form.Started()) return 0;

@@ -25,13 +25,19 @@ void PurgeZeroGoodsOfDepartures(JobContext& ctx, const QString& table) {
 
 void OpenAuditDay(JobContext& ctx) {
   DbHelpers& h = ctx.Helpers();
-  ctx.Quietly([&] { ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.YsDate())}); });
-  ctx.Quietly([&] { ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.Today())}); });
-  ctx.Guard("10200", [&] { ctx.ExecSql("delete from LocalUser"); }, 4);
+  ctx.Quietly([&] {
+    ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.YsDate())});
+  });
+  ctx.Quietly([&] {
+    ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.Today())});
+  });
+  ctx.Guard(
+      "10200", [&] { ctx.ExecSql("delete from LocalUser"); }, 4);
   ctx.Guard("10201", [&] {
     ctx.ExecSql(
         "update room set roomstate = 'od' from roomtype "
-        "where room.Roomtypeid = roomtype.Roomtypeid and room.roomstate = 'oc' and roomtype.IsSetOD = 1");
+        "where room.Roomtypeid = roomtype.Roomtypeid and room.roomstate = 'oc' and "
+        "roomtype.IsSetOD = 1");
   });
   ctx.Guard("10202", [&] { ctx.ExecSql("update room set ifcome = 0"); });
   ctx.Guard("10203", [&] { ctx.ExecSql("update room set ifgo = 0"); });
@@ -48,18 +54,25 @@ void OpenAuditDay(JobContext& ctx) {
     int selected = stays.RecordCount();
     for (; !stays.Eof(); stays.Next()) {
       ctx.ExecSql("update room set ifgo = 1 where roomno = $1", {stays.Field("roomno").Text()});
-      ctx.ExecSql("update Sorder set ISBM = 0 where SAccount = $1", {stays.Field("SAccount").Text()});
+      ctx.ExecSql("update Sorder set ISBM = 0 where SAccount = $1",
+                  {stays.Field("SAccount").Text()});
     }
     stays.Close();
     dueOut = selected;
   });
   ctx.Guard("10206A", [&] {
-    ctx.ExecSql("update HotelYSReport set rm_go_num = $1 where ysdate = $2", {dueOut, DateText(ctx.YsDate())});
+    ctx.ExecSql("update HotelYSReport set rm_go_num = $1 where ysdate = $2",
+                {dueOut, DateText(ctx.YsDate())});
   });
-  ctx.Guard("10208X", [&] { ctx.ExecSql("delete from LeaveWord where ActiveDate < $1", {DateText(ctx.Today())}); });
-  ctx.Guard("10209X", [&] { ctx.ExecSql("update Sorder set SJRZDay = SJRZDay + 1 where State = 'I'"); });
-  ctx.Guard("10211X", [&] { ctx.ExecSql("update XOrder set ISYX = 0 where State = 'D' and ISYX = 1"); });
-  ctx.Guard("10213", [&] { ctx.ExecSql("update XOrder set ISYX = 0 where State = 'O' and ISYX = 1"); });
+  ctx.Guard("10208X", [&] {
+    ctx.ExecSql("delete from LeaveWord where ActiveDate < $1", {DateText(ctx.Today())});
+  });
+  ctx.Guard("10209X",
+            [&] { ctx.ExecSql("update Sorder set SJRZDay = SJRZDay + 1 where State = 'I'"); });
+  ctx.Guard("10211X",
+            [&] { ctx.ExecSql("update XOrder set ISYX = 0 where State = 'D' and ISYX = 1"); });
+  ctx.Guard("10213",
+            [&] { ctx.ExecSql("update XOrder set ISYX = 0 where State = 'O' and ISYX = 1"); });
   ctx.Guard("10227", [&] { ctx.ExecSql("delete from cufangcai"); });
   ctx.Guard("10228", [&] { ctx.ExecSql("delete from deskOO where ISYX = 0"); });
 
@@ -68,7 +81,11 @@ void OpenAuditDay(JobContext& ctx) {
     QString text = h.ReadSysInfo(key);
     bool ok = false;
     int value = text.trimmed().toInt(&ok);
-    if (!ok) throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
+    if (!ok)
+      throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
+    // Beyond a few thousand years no date can be formed; such a value purges nothing.
+    if (value < -1'000'000 || value > 1'000'000)
+      throw std::runtime_error(("'" + text + "' is out of range").toStdString());
     return value;
   };
   ctx.Guard("10299", [&] {
@@ -80,22 +97,31 @@ void OpenAuditDay(JobContext& ctx) {
                 {ctx.Today().AddDays(-days(settings::kMaxLogDateAudit))});
   });
   ctx.Guard("10300", [&] {
-    ctx.ExecSql("delete from PhoneItem where THDate < $1", {ctx.Today().AddDays(-days(settings::kPhoneDay))});
+    ctx.ExecSql("delete from PhoneItem where THDate < $1",
+                {ctx.Today().AddDays(-days(settings::kPhoneDay))});
   });
-  ctx.Quietly([&] { ctx.ExecSql("update client set ISSendOut = 0 where ISSendOut = 1 and ISRZ = 0"); });
+  ctx.Quietly(
+      [&] { ctx.ExecSql("update client set ISSendOut = 0 where ISSendOut = 1 and ISRZ = 0"); });
   ctx.Guard("10305", [&] {
     ctx.ExecSql("update RoomGoodS set ysdate = $1 where ysdate is null", {DateText(ctx.YsDate())});
   });
-  ctx.Guard("10305A", [&] { PurgeZeroGoodsOfDepartures(ctx, "RoomGoodS"); }, 1);
-  ctx.Guard("10306", [&] {
-    ctx.ExecSql("update RoomAmendsSorder set ysdate = $1 where ysdate is null", {DateText(ctx.YsDate())});
-  }, 1);
-  ctx.Guard("10306A", [&] { PurgeZeroGoodsOfDepartures(ctx, "RoomAmendsSorder"); }, 1);
+  ctx.Guard(
+      "10305A", [&] { PurgeZeroGoodsOfDepartures(ctx, "RoomGoodS"); }, 1);
+  ctx.Guard(
+      "10306",
+      [&] {
+        ctx.ExecSql("update RoomAmendsSorder set ysdate = $1 where ysdate is null",
+                    {DateText(ctx.YsDate())});
+      },
+      1);
+  ctx.Guard(
+      "10306A", [&] { PurgeZeroGoodsOfDepartures(ctx, "RoomAmendsSorder"); }, 1);
 }
 
 void AddEntertainmentTakings(JobContext& ctx) {
   ctx.Guard("11220", [&] {
-    const std::pair<const char*, const char*> outlets[] = {{"FA", "YL_A"}, {"FB", "YL_B"}, {"FC", "YL_C"}};
+    const std::pair<const char*, const char*> outlets[] = {
+        {"FA", "YL_A"}, {"FB", "YL_B"}, {"FC", "YL_C"}};
     for (auto [prefix, column] : outlets) {
       auto& sum = ctx.Db().ADOS;
       sum.Open(

@@ -88,14 +88,17 @@ void CashierDayClose::RefreshDepartedStays() {
       // The stay's own rows and the rows transferred to it: all of them leave Cashier with it.
       rows.Open("select * from Cashier where Account = $1 or desAcc = $1 order by AutoID",
                 {account});
+      bool allStored = true;
       for (; !rows.Eof(); rows.Next()) {
-        bool stored = ForOrder("11502", account, [&] {
+        allStored &= ForOrder("11502", account, [&] {
           ctx_.ExecSql("delete from HisCashier where AutoID = $1", {TextOf(rows, "AutoID")});
           hisCashier.Append(rows.Rows(), rows.RecNo(),
                             {{"ysdate", platform::DbDate{ctx_.YsDate()}}});
         });
-        if (!stored) unrefreshed_.insert(account);
       }
+      // Only a stay whose every posting is refreshed in history may move there; a stay this
+      // step did not reach (it stopped on an error) waits in 'O' for the next audit.
+      if (allStored) refreshed_.insert(account);
     }
     stays.Close();
     rows.Close();
@@ -163,7 +166,7 @@ void CashierDayClose::CopyDepartedStays() {
   stays.Open("select * from Sorder where State = 'O' order by SAccount");
   for (; !stays.Eof(); stays.Next()) {
     QString account = TextOf(stays, "SAccount");
-    if (unrefreshed_.contains(account)) continue;
+    if (!refreshed_.contains(account)) continue;
     ForOrder(
         "11507", account, [&] { StayToHistory(hisSorder, inspection); }, 3);
   }
@@ -267,36 +270,39 @@ void CashierDayClose::PurgeStandAloneStays() {
 }
 
 void CashierDayClose::PurgeLinkedStays() {
-  ctx_.Guard("11602", [&] {
-    auto& links = ctx_.Db().ADOS;
-    auto& stays = ctx_.Db().ADOS1;
-    links.Open(
-        "select distinct LAccount from Sorder "
-        "where State = 'D' and coalesce(LAccount, '') <> '' order by LAccount");
-    for (; !links.Eof(); links.Next()) {
-      QString link = TextOf(links, "LAccount");
-      try {
-        // The linked stays leave together, once every one of them is in history.
-        stays.Open(QStringLiteral("select SAccount, State = 'D' and %1 as done from Sorder s "
-                                  "where LAccount = $1 order by SAccount")
-                       .arg(kStayInHistory)
-                       .toStdString(),
-                   {link});
-        bool allDone = true;
-        for (; !stays.Eof(); stays.Next()) allDone = allDone && TextOf(stays, "done") == "t";
-        if (!allDone) continue;
-        ctx_.InTransaction([&] {
-          for (stays.First(); !stays.Eof(); stays.Next())
-            PurgeGuestAccount(ctx_, TextOf(stays, "SAccount"));
-          ctx_.ExecSql("update client set isrz = 0 where SAccount = $1", {link});
-        });
-      } catch (const std::exception&) {
-        ctx_.WriteLog(QStringLiteral("内部错误代码:11602"));
-      }
-    }
-    links.Close();
-    stays.Close();
-  });
+  // This step's failure line is its code alone, whatever failed.
+  auto fail = [&] { ctx_.WriteLog(QStringLiteral("内部错误代码:11602")); };
+  if (!ctx_.Quietly([&] {
+        auto& links = ctx_.Db().ADOS;
+        auto& stays = ctx_.Db().ADOS1;
+        links.Open(
+            "select distinct LAccount from Sorder "
+            "where State = 'D' and coalesce(LAccount, '') <> '' order by LAccount");
+        for (; !links.Eof(); links.Next()) {
+          QString link = TextOf(links, "LAccount");
+          try {
+            // The linked stays leave together, once every one of them is in history.
+            stays.Open(QStringLiteral("select SAccount, State = 'D' and %1 as done from Sorder s "
+                                      "where LAccount = $1 order by SAccount")
+                           .arg(kStayInHistory)
+                           .toStdString(),
+                       {link});
+            bool allDone = true;
+            for (; !stays.Eof(); stays.Next()) allDone = allDone && TextOf(stays, "done") == "t";
+            if (!allDone) continue;
+            ctx_.InTransaction([&] {
+              for (stays.First(); !stays.Eof(); stays.Next())
+                PurgeGuestAccount(ctx_, TextOf(stays, "SAccount"));
+              ctx_.ExecSql("update client set isrz = 0 where SAccount = $1", {link});
+            });
+          } catch (const std::exception&) {
+            fail();
+          }
+        }
+        links.Close();
+        stays.Close();
+      }))
+    fail();
 }
 
 void CashierDayClose::PurgeGroups() {

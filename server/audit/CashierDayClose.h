@@ -47,9 +47,10 @@ class CashierDayClose {
   void EachOrder(const QString& code, const QString& sql, Work&& work);
 
   JobContext& ctx_;
-  // Departed stays of which a posting could not be refreshed in history: they stay 'O' and
-  // are tried again by the next audit.
-  std::set<QString> unrefreshed_;
+  // Departed stays whose every posting this run refreshed in history. Only these move to
+  // history; the others (a posting failed, or the step stopped before them) stay 'O' and are
+  // tried again by the next audit.
+  std::set<QString> refreshed_;
 };
 
 // The step of the audit's order: the cashier day close, then the room supplies of the day.

@@ -420,6 +420,10 @@ void TMainServerForm::RestoreWindow() {
 }
 
 void TMainServerForm::EndApplication() {
+  // The program ends because it must (no database): nobody is asked to confirm that.
+  ending_ = true;
+  GetTimer.stop();
+  MainTimer.stop();
   if (env_.quit) env_.quit();
 }
 
@@ -638,7 +642,7 @@ void TMainServerForm::MainTimerTimer() {
 }
 
 bool TMainServerForm::FormCloseQuery() {
-  if (state_.startupComplete) {
+  if (state_.startupComplete && !ending_) {
     if (!env_.confirmClose || !env_.confirmClose(this)) return false;
     try {
       db_->ADOQ.Execute("delete from sysinfo where sysname = $1", {settings::kZiduVevVersionID});

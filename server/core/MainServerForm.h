@@ -158,6 +158,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   QTimer trayAnimation_;
   int trayFrame_ = 0;
   bool started_ = false;
+  bool ending_ = false;
   bool shown_ = false;
 };
 

@@ -63,13 +63,21 @@ QString ServerLog::FilePath() const {
   return QDir(programDir_).filePath(QStringLiteral("log.txt"));
 }
 
-void ServerLog::Save() const {
+void ServerLog::Save() {
+  // Before the file has been loaded the memo holds only the newest lines: the file's lines go
+  // before them first, or a save at start-up (the connection lost) would wipe the month.
+  if (!loaded_ && QFile::exists(FilePath())) {
+    lines_ = ReadLogFile(FilePath()) + lines_;
+    emit LinesReplaced();
+  }
+  loaded_ = true;
   WriteLogFile(FilePath(), lines_);
 }
 
 void ServerLog::Load() {
   if (!QFile::exists(FilePath())) WriteLogFile(FilePath(), {});
   lines_ = ReadLogFile(FilePath());
+  loaded_ = true;
   emit LinesReplaced();
 }
 

@@ -34,7 +34,7 @@ class ServerLog : public QObject {
   QString ProgramDir() const { return programDir_; }
   // Writes every memo line to log.txt, replacing it. Throws std::runtime_error when the file
   // cannot be written.
-  void Save() const;
+  void Save();
   // Creates an empty log.txt when there is none, then replaces the memo with its lines.
   void Load();
 
@@ -47,6 +47,7 @@ class ServerLog : public QObject {
   QString programDir_;
   DatabaseSink sink_;
   QStringList lines_;
+  bool loaded_ = false;
 };
 
 QString FailureText(const QString& code, const QString& message, int blanks = 2);

@@ -236,3 +236,24 @@ TEST_F(ServerWindowTest, UpdatePageSavesOneRowPerKeyAndFeedbackAndClearWork) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::ServerWindowTest;
+
+TEST_F(ServerWindowTest, ALostConnectionEndsTheProgramWithoutAskingForTheCode) {
+  TMainServerForm form(Env());
+  form.show();
+  auto pid = form.Db().Connection().Query("select pg_backend_pid()").Field(0, 0).Int();
+  tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
+  form.Button2Click();  // any settings read notices it
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(form.GetTimer.isActive());
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(closeDialogs, 0);
+  EXPECT_TRUE(ReadLogFile(dir.filePath("log.txt"))
+                  .join('\n')
+                  .contains("SQL Server 服务连接被异常关闭，程序强制退出"));
+}
+
+}  // namespace

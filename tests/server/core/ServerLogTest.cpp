@@ -73,3 +73,17 @@ TEST_F(ServerLogTest, SaveToAnUnwritableFolderReportsTheError) {
   nowhere.WriteLog("x");
   EXPECT_THROW(nowhere.Save(), std::runtime_error);
 }
+
+TEST_F(ServerLogTest, ASaveBeforeTheFileIsLoadedAddsToItInsteadOfWipingIt) {
+  WriteLogFile(log.FilePath(), {"2024-05-01 04:00:00 夜审开始", "2024-05-01 04:01:00 夜审完成"});
+  log.WriteLog("SQL Server 服务连接被异常关闭，程序强制退出");
+  log.Save();
+  QStringList saved = ReadLogFile(log.FilePath());
+  ASSERT_EQ(saved.size(), 3);
+  EXPECT_EQ(saved[0], "2024-05-01 04:00:00 夜审开始");
+  EXPECT_TRUE(saved[2].endsWith("程序强制退出"));
+
+  log.Load();
+  log.Save();
+  EXPECT_EQ(ReadLogFile(log.FilePath()), saved);
+}
