@@ -24,6 +24,17 @@ bool TransferredToDeparted(JobContext& ctx, const QString& desAcc) {
   return departed;
 }
 
+// A stay without a price is not charged at all: a null price would post 0 and wipe what the
+// day has collected so far.
+bool PriceMissing(JobContext& ctx, const platform::Dataset& stay, const QString& code, int blanks) {
+  if (!stay.Field("TPrice").IsNull()) return false;
+  ctx.Log().WriteFailure(code,
+                         QStringLiteral("房价为空,未加收房费") + TextOf(stay, "SAccount") +
+                             QStringLiteral("房间号:") + TextOf(stay, "RoomNO"),
+                         blanks);
+  return true;
+}
+
 void ChargeDueMonthlyStays(JobContext& ctx) {
   DbHelpers& h = ctx.Helpers();
   if (h.ReadSysInfo(settings::kLongJRoomFee) != "1") return;
@@ -35,40 +46,67 @@ void ChargeDueMonthlyStays(JobContext& ctx) {
       "select SAccount, TPrice, RoomNO, LBFeeTime from Sorder "
       "where State = 'I' and RZTypeID = 6 order by SAccount");
   for (; !stays.Eof(); stays.Next()) {
+    // Due dates are days: a stay is due when its date is today, and its date was missed
+    // when it lies before today (the night that should have charged it had no audit).
     platform::DateTime today = ctx.Today();
     auto due = stays.Field("LBFeeTime").AsDateTime();
-    if (!due || due->Date() != today) continue;
+    if (!due || due->Date() > today) continue;
     int fixedDays = 0;
     if (!calendarMonth) {
       // Checked before the charge: a stay charged without its next due date would never
-      // fall due again.
+      // fall due again. Fewer than one day would never move a missed date past today.
       bool ok = false;
       fixedDays = fixedDaysText.trimmed().toInt(&ok);
       if (!ok)
         throw std::runtime_error(
             ("'" + fixedDaysText + "' is not a valid integer value").toStdString());
+      if (fixedDays < 1)
+        throw std::runtime_error(
+            ("'" + fixedDaysText + "' is not a valid number of days").toStdString());
     }
+    // A missed month is not charged afterwards (the front desk posts it by hand), but the
+    // stay moves on along its own schedule to the first due date from today on, so that one
+    // night without an audit does not end its monthly charges for good.
+    platform::DateTime next = due->Date();
+    QStringList missed;
+    while (next < today) {
+      missed << DateText(next);
+      next = NextMonthlyDueDate(next, calendarMonth, fixedDays);
+    }
+    bool dueToday = next == today;
+    if (dueToday && PriceMissing(ctx, stays, "100BBB", 4)) continue;
     QString account = TextOf(stays, "SAccount");
-    QString price = MoneyText(stays.Field("TPrice").Text());
+    QString roomNo = TextOf(stays, "RoomNO");
+    if (dueToday) next = NextMonthlyDueDate(today, calendarMonth, fixedDays);
     // The charge and the next due date go together: a month is never charged twice nor
     // skipped because only one of them was stored.
     ctx.InTransaction([&] {
-      running.Open(
-          "select AutoID from Cashier where FeesNO = 'B002' and Account = $1 "
-          "order by AutoID limit 1",
-          {account});
-      if (running.Eof()) {
-        ctx.ExecSql(
-            "insert into Cashier (CashierID, FeesNO, Account, amount, operator, RoomNO, ISZDZ) "
-            "values ('2', 'B002', $1, $2, 'admin', $3, 1)",
-            {account, price, TextOf(stays, "RoomNO")});
-      } else {
-        ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
-                    {price, ctx.Now(), TextOf(running, "AutoID")});
+      if (dueToday) {
+        QString price = MoneyText(stays.Field("TPrice").Text());
+        running.Open(
+            "select AutoID from Cashier where FeesNO = 'B002' and Account = $1 "
+            "order by AutoID limit 1",
+            {account});
+        if (running.Eof()) {
+          ctx.ExecSql(
+              "insert into Cashier (CashierID, FeesNO, Account, amount, operator, RoomNO, ISZDZ) "
+              "values ('2', 'B002', $1, $2, 'admin', $3, 1)",
+              {account, price, roomNo});
+        } else {
+          ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
+                      {price, ctx.Now(), TextOf(running, "AutoID")});
+        }
       }
       ctx.ExecSql("update Sorder set LBFeeTime = $1 where SAccount = $2",
-                  {platform::DbDate{NextMonthlyDueDate(today, calendarMonth, fixedDays)}, account});
+                  {platform::DbDate{next}, account});
     });
+    if (!missed.isEmpty())
+      ctx.Log().WriteFailure("100BBB",
+                             QStringLiteral("长包房") + account + QStringLiteral("房间号:") +
+                                 roomNo + QStringLiteral("应收月租日") + missed.join(' ') +
+                                 QStringLiteral("未夜审,未收取,请手工补收;下次应收日") +
+                                 DateText(next),
+                             4);
   }
   stays.Close();
   running.Close();
@@ -87,6 +125,7 @@ void PostFullDayRoomCharges(JobContext& ctx) {
         "select TPrice, SAccount, RoomNO from Sorder "
         "where State = 'I' and coalesce(RZTypeID, 0) not in (2, 6) order by SAccount");
     for (; !stays.Eof(); stays.Next()) {
+      if (PriceMissing(ctx, stays, "100", 1)) continue;
       QString account = TextOf(stays, "SAccount");
       QString roomNo = TextOf(stays, "RoomNO");
       QString price = MoneyText(stays.Field("TPrice").Text());
@@ -94,13 +133,15 @@ void PostFullDayRoomCharges(JobContext& ctx) {
           "select AutoID, desAcc, amount from Cashier where FeesNO = 'B002' and Account = $1 "
           "order by AutoID limit 1",
           {account});
-      std::optional<QString> posted;  // set when the difference is to be posted
+      // What is already posted, exactly as stored; set when the difference is to be posted.
+      std::optional<QString> posted;
       if (running.Eof()) {
-        posted = QStringLiteral("0.00");
+        posted = QStringLiteral("0");
       } else {
         QString desAcc = TextOf(running, "desAcc");
         if (!desAcc.isEmpty() && TransferredToDeparted(ctx, desAcc))
-          posted = MoneyText(running.Field("amount").Text());
+          posted =
+              running.Field("amount").IsNull() ? QStringLiteral("0") : TextOf(running, "amount");
       }
       if (!posted) {
         QString autoId = TextOf(running, "AutoID");
@@ -113,12 +154,14 @@ void PostFullDayRoomCharges(JobContext& ctx) {
         }
         continue;
       }
-      if (*posted == price) continue;
+      // The part of the price not yet posted, in the database's exact decimals, so that the
+      // day's charges of the stay add up to its price to the last unit; nothing when they do.
       try {
         ctx.ExecSql(
             "insert into Cashier (FeesNO, Account, amount, starttime, operator, RoomNO, ISZDZ) "
-            "values ('B003', $1, $2, $3, 'admin', $4, 1)",
-            {account, MoneyText(price.toDouble() - posted->toDouble()), ctx.Today(), roomNo});
+            "select 'B003', $1, $2::numeric - $3::numeric, $4, 'admin', $5, 1 "
+            "where $2::numeric <> $3::numeric",
+            {account, price, *posted, ctx.Today(), roomNo});
       } catch (const std::exception&) {
         ctx.WriteLog(QStringLiteral("内部错误代码:100AAA 加收全日房费出错") + account +
                      QStringLiteral("房间号:") + roomNo);

@@ -9,7 +9,9 @@ namespace vosk {
 // price, or the part of the price not yet posted is added as a 'B003' row.
 void PostFullDayRoomCharges(JobContext& ctx);
 
-// The monthly charge of long stays that fall due today, and their next due date (100BBB).
+// The monthly charge of long stays that fall due today, and their next due date (100BBB). A
+// due date already past is not charged; the stay moves on to its first due date from today on
+// (charged when that is today) and the missed dates are logged for the front desk.
 void PostMonthlyRoomCharges(JobContext& ctx);
 
 // The next due date of a monthly stay charged on `today`: one calendar month later (the day

@@ -1,24 +1,49 @@
 #include "RoomChargeRoll.h"
 
 #include "AuditText.h"
-#include "MoneyText.h"
+#include "HistoryCopy.h"
 
 namespace vosk {
 
 namespace {
 
+// A stay collects its day's room charge in one running row; a second one would be rolled and
+// charged as well. The extra rows go, but not without a trace: each is logged with its amount
+// and kept in HisCashier (dated the business day when it has no date yet), and a row whose
+// copy cannot be stored stays where it is.
 void RemoveDuplicateRunningRows(JobContext& ctx) {
   ctx.Guard("11401A", [&] {
+    HistoryTable hisCashier(ctx, "HisCashier");
     auto& stays = ctx.Db().ADOS;
     auto& running = ctx.Db().ADOS1;
     stays.Open("select SAccount from Sorder where State in ('I', 'K') order by SAccount");
     for (; !stays.Eof(); stays.Next()) {
-      running.Open(
-          "select AutoID from Cashier where FeesNO = 'B002' and Account = $1 order by AutoID",
-          {TextOf(stays, "SAccount")});
+      QString account = TextOf(stays, "SAccount");
+      running.Open("select * from Cashier where FeesNO = 'B002' and Account = $1 order by AutoID",
+                   {account});
       if (running.RecordCount() < 2) continue;
-      for (running.Next(); !running.Eof(); running.Next())
-        ctx.ExecSql("delete from Cashier where AutoID = $1", {TextOf(running, "AutoID")});
+      for (running.Next(); !running.Eof(); running.Next()) {
+        QString autoId = TextOf(running, "AutoID");
+        ctx.WriteLog(QStringLiteral("删除重复的房费滚存记录:") + account +
+                     QStringLiteral(" 编号:") + autoId + QStringLiteral(" 金额:") +
+                     TextOf(running, "amount"));
+        try {
+          ctx.InTransaction([&] {
+            FieldValues set;
+            if (running.Field("ysdate").IsNull())
+              set.push_back({"ysdate", platform::DbDate{ctx.YsDate()}});
+            // A copy from an earlier night gives way to the row as it is now.
+            ctx.ExecSql("delete from HisCashier where AutoID = $1", {autoId});
+            hisCashier.Append(running.Rows(), running.RecNo(), set);
+            if (ctx.Db().ADQRun.Execute("delete from Cashier where AutoID = $1", {autoId}) != 1)
+              throw std::runtime_error("the row is gone");
+          });
+        } catch (const std::exception& e) {
+          ctx.Log().WriteFailure("11401A", account + QStringLiteral(" 编号:") + autoId +
+                                               QStringLiteral(" 未删除 ") +
+                                               QString::fromUtf8(e.what()));
+        }
+      }
     }
     stays.Close();
     running.Close();
@@ -30,7 +55,7 @@ void RollRunningRows(JobContext& ctx) {
     auto& rows = ctx.Db().ADOS;
     auto& stay = ctx.Db().ADOS1;
     rows.Open(
-        "select AutoID, Account, desAcc, amount, ISCheckOut, ZhangTaoID from Cashier "
+        "select AutoID, Account, desAcc, ISCheckOut, ZhangTaoID from Cashier "
         "where FeesNO = 'B002' order by AutoID");
     for (; !rows.Eof(); rows.Next()) {
       QString account = TextOf(rows, "Account");
@@ -45,10 +70,15 @@ void RollRunningRows(JobContext& ctx) {
         if (billFolder.isEmpty()) billFolder = "0";
         QString ysDate = DateText(ctx.YsDate());
 
+        QString autoId = TextOf(rows, "AutoID");
+        // The day's row takes the running row's amount as stored, to the last of its four
+        // decimals, straight from the row itself: what is moved is exactly what the reset
+        // takes away, so the order's totals do not move. The row stays locked until the reset.
         QString columns = "FeesNO, Account, amount, operator, RoomNo, ISZDZ, FFDate, disReason";
-        QString values = "'B001', $1, $2, 'admin', $3, 1, $4, $5";
-        platform::DbParams params{account, MoneyText(rows.Field("amount").Text()), roomNo,
-                                  platform::DbDate{ctx.YsDate()},
+        QString values =
+            "'B001', $1, (select amount from Cashier where AutoID = $2 for update), 'admin', $3, "
+            "1, $4, $5";
+        platform::DbParams params{account, autoId, roomNo, platform::DbDate{ctx.YsDate()},
                                   ysDate + QStringLiteral("日房费")};
         auto add = [&](const char* column, platform::DbParam value) {
           params.push_back(std::move(value));
@@ -66,10 +96,11 @@ void RollRunningRows(JobContext& ctx) {
         ctx.InTransaction([&] {
           ctx.ExecSql(QStringLiteral("insert into Cashier (%1) values (%2)").arg(columns, values),
                       params);
-          ctx.ExecSql(
+          auto reset = ctx.Db().ADQRun.Execute(
               "update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = $1 "
               "where AutoID = $2",
-              {roomNo, TextOf(rows, "AutoID")});
+              {roomNo, autoId});
+          if (reset != 1) throw std::runtime_error("the running row is gone");
         });
       } catch (const std::exception& e) {
         ctx.WriteLog(QStringLiteral("内部错误代码:11401-A  ") + account +

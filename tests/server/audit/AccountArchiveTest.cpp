@@ -90,7 +90,7 @@ TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
       "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount) values "
       "(1, 'G1', null, 'B001', 100), (2, 'G1', null, 'A01', -100), (3, 'S1', null, 'B001', 50), "
       "(4, 'S4', 'G1', 'B001', 40), (5, 'G1', 'A1', 'B001', 70), (6, 'S4', null, 'B001', 80), "
-      "(7, 'S4', 'A1', 'B001', 90)");
+      "(7, 'S4', 'A1', 'B001', 90), (8, 'S4', null, 'A01', -80)");
   Seed(
       "insert into RoomChart (RoomNo, Type, Account) values ('101', 'I', 'G1'), "
       "('102', 'I', 'S1'), ('103', 'I', 'S4')");
@@ -103,7 +103,7 @@ TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
 
   EXPECT_EQ(Text("select string_agg(SAccount, ' ' order by SAccount) from Sorder"), "S4 S5 S6");
   EXPECT_EQ(Text("select string_agg(GAccount, ' ') from Gorder"), "G2");
-  EXPECT_EQ(Live(), "2 5 6 7");
+  EXPECT_EQ(Live(), "2 5 6 7 8");
   EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from HisCashier"),
             "1 2 3 4");
   EXPECT_EQ(Text("select string_agg(Account, ' ') from RoomChart"), "S4");
@@ -116,10 +116,10 @@ TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
   Seed("drop table InternetInterface");
   EXPECT_NO_THROW(PurgeGuestAccount(ctx, "S4"));
   EXPECT_EQ(Text("select string_agg(SAccount, ' ' order by SAccount) from Sorder"), "S5 S6");
-  EXPECT_EQ(Live(), "2 5 7");
+  EXPECT_EQ(Live(), "2 5 7 8");
   EXPECT_EQ(
       Text("select string_agg(AutoID || ':' || ARBalanceState, ' ' order by AutoID) from Cashier"),
-      "2:0 5:0 7:1");
+      "2:0 5:0 7:1 8:0");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@ namespace {
 
 class AuditRoomChargesTest : public testing_support::AuditTest {
  protected:
-  // "amount@desAcc" of each 'B002' and 'B003' row of a stay, in posting order.
+  // "amount@desAcc" of each 'B002' and 'B003' row of a stay, in posting order; the amount
+  // with two decimals, or four when it has them.
   std::string Rows(const std::string& account, const std::string& feesNo) {
     return Text(
-        "select coalesce(string_agg(to_char(amount, 'FM9990.00') || '@' || coalesce(desAcc, ''), "
+        "select coalesce(string_agg(to_char(amount, 'FM999999999999990.0099') || '@' || "
+        "coalesce(desAcc, ''), "
         "' ' order by AutoID), '') from Cashier "
         "where Account = '" +
         account + "' and FeesNO = '" + feesNo + "'");
@@ -43,6 +45,12 @@ TEST_F(AuditRoomChargesTest, FullDayChargeTopsUpEachStayOnce) {
       {"S10", 6, "300", "", "", ""},         // monthly stay, not due
       {"S11", 0, "300", "", "", "300.00@"},  // no stay type: an ordinary stay
       {"S12", 1, "0", "", "", ""},
+      {"S13", 1, "null", "55", "55.00@", ""},  // no price: nothing wiped, nothing posted
+      {"S14", 1, "null", "", "", ""},
+      // The difference is exact: to the last of the stored decimals, at any size.
+      {"S15", 1, "0.3", "0.1@G9", "0.10@G9", "0.20@"},
+      {"S16", 1, "99999999999999.99", "0.01@G9", "0.01@G9", "99999999999999.98@"},
+      {"S17", 1, "100", "33.3333@G9", "33.3333@G9", "66.6667@"},
   };
   for (const Case& c : cases) {
     Seed(
@@ -72,7 +80,9 @@ TEST_F(AuditRoomChargesTest, FullDayChargeTopsUpEachStayOnce) {
   EXPECT_EQ(Text("select string_agg(distinct starttime || ' ' || operator || ' ' || ISZDZ || ' ' "
                  "|| RoomNO, ',') from Cashier where Account = 'S01'"),
             "2024-05-01 00:00:00 admin 1 RS01");
-  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(LogText(),
+            "2024-05-01 04:10:30 内部错误代码:100 房价为空,未加收房费S13房间号:RS13\n"
+            "2024-05-01 04:10:30 内部错误代码:100 房价为空,未加收房费S14房间号:RS14");
 }
 
 TEST_F(AuditRoomChargesTest, FullDayChargeRunsOnlyWhereNothingElsePostsIt) {
@@ -162,13 +172,94 @@ TEST_F(AuditRoomChargesTest, MonthlyStaysAreChargedOnTheirDueDayAndMoveOn) {
   PostMonthlyRoomCharges(ctx);
   EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "0.0000");
   EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S1'"), "2024-01-31");
+  // No day count below one: a missed date would never move past today.
+  Seed("update sysinfo set sysdes = '0' where sysname = 'LongMRDate'");
+  PostMonthlyRoomCharges(ctx);
+  EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "0.0000");
+  EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S1'"), "2024-01-31");
   EXPECT_EQ(LogText(),
-            "2024-01-31 04:10:00 内部错误代码:100BBB    'abc' is not a valid integer value");
+            "2024-01-31 04:10:00 内部错误代码:100BBB    'abc' is not a valid integer value\n"
+            "2024-01-31 04:10:00 内部错误代码:100BBB    '0' is not a valid number of days");
 
   Seed("update sysinfo set sysdes = '1' where sysname = 'LongRoomAuto'");
   Seed("insert into sysinfo (sysname, sysdes) values ('LongJRoomFee', '0')");
   PostMonthlyRoomCharges(ctx);
   EXPECT_EQ(Text("select amount from Cashier where Account = 'S1'"), "0.0000");
+}
+
+// A due date whose night had no audit is not charged afterwards, but the stay goes on along
+// its schedule (one month less a day each time) to its first due date from today on; a stay
+// whose schedule reaches today is charged today. The front desk reads what was missed.
+TEST_F(AuditRoomChargesTest, AMissedDueDateIsNotCaughtUpButTheStayMovesOn) {
+  clock.Set(platform::DateTime(2024, 3, 1, 4, 10));
+  struct Case {
+    const char* account;
+    const char* price;
+    const char* due;
+    bool running;         // has a running row of 7 before
+    const char* amounts;  // the running row's amount afterwards ("-": none)
+    const char* next;     // the due date afterwards
+  } cases[] = {
+      {"S1", "6000", "2024-03-01", true, "6000.0000", "2024-03-31"},   // due today
+      {"S2", "6000", "2024-02-29", true, "7.0000", "2024-03-28"},      // the night before
+      {"S3", "6000", "2024-01-02", false, "-", "2024-03-28"},          // three months back
+      {"S4", "6000", "2024-02-02", false, "6000.0000", "2024-03-31"},  // missed, due today
+      {"S5", "6000", "2024-03-02", false, "-", "2024-03-02"},          // tomorrow
+      {"S6", "null", "2024-03-01", true, "7.0000", "2024-03-01"},      // no price: as it is
+  };
+  for (const Case& c : cases) {
+    Seed(std::string("insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, LBFeeTime) "
+                     "values ('") +
+         c.account + "', 'I', '1" + (c.account + 1) + "', 6, " + c.price + ", '" + c.due + "')");
+    if (c.running)
+      Seed(std::string("insert into Cashier (FeesNO, Account, amount) values ('B002', '") +
+           c.account + "', 7)");
+  }
+  PostMonthlyRoomCharges(ctx);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account);
+    EXPECT_EQ(Text("select coalesce(string_agg(amount::text, ' '), '-') from Cashier where "
+                   "Account = '" +
+                   std::string(c.account) + "'"),
+              c.amounts);
+    EXPECT_EQ(
+        Text("select LBFeeTime from Sorder where SAccount = '" + std::string(c.account) + "'"),
+        c.next);
+  }
+  EXPECT_EQ(LogText(),
+            "2024-03-01 04:10:00 内部错误代码:100BBB    "
+            "长包房S2房间号:12应收月租日2024-02-29未夜审,未收取,请手工补收;下次应收日2024-03-28\n"
+            "2024-03-01 04:10:00 内部错误代码:100BBB    "
+            "长包房S3房间号:13应收月租日2024-01-02 2024-02-01 "
+            "2024-02-29未夜审,未收取,请手工补收;下次应收日2024-03-28\n"
+            "2024-03-01 04:10:00 内部错误代码:100BBB    "
+            "长包房S4房间号:14应收月租日2024-02-02未夜审,未收取,请手工补收;下次应收日2024-03-31\n"
+            "2024-03-01 04:10:00 内部错误代码:100BBB    房价为空,未加收房费S6房间号:16");
+
+  // Fixed days: the schedule runs in steps of that many days.
+  Seed("insert into sysinfo (sysname, sysdes) values ('LongRoomAuto', '0'), ('LongMRDate', '30')");
+  Seed("update Sorder set LBFeeTime = '2024-01-01' where SAccount = 'S3'");
+  PostMonthlyRoomCharges(ctx);
+  EXPECT_EQ(Text("select amount from Cashier where Account = 'S3'"), "6000.0000");
+  EXPECT_EQ(Text("select LBFeeTime from Sorder where SAccount = 'S3'"), "2024-03-31");
+}
+
+// The month's charge and the stay's next due date are stored together or not at all.
+TEST_F(AuditRoomChargesTest, AMonthlyChargeWithoutItsNextDueDateIsNotStored) {
+  clock.Set(platform::DateTime(2024, 3, 1, 4, 10));
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, LBFeeTime) values "
+      "('S1', 'I', '101', 6, 6000, '2024-03-01'), ('S2', 'I', '102', 6, 5000, '2024-03-01')");
+  Seed("insert into Cashier (FeesNO, Account, amount) values ('B002', 'S2', 7)");
+  RefuseRows("sorder", "new.LBFeeTime is distinct from old.LBFeeTime");
+  PostMonthlyRoomCharges(ctx);  // S1 has no running row yet
+  Seed("update Sorder set State = 'O' where SAccount = 'S1'");
+  PostMonthlyRoomCharges(ctx);  // S2 has one
+  EXPECT_EQ(Text("select string_agg(Account || ':' || amount, ' ') from Cashier"), "S2:7.0000");
+  EXPECT_EQ(Text("select string_agg(LBFeeTime::text, ' ') from Sorder"), "2024-03-01 2024-03-01");
+  EXPECT_EQ(LogText(),
+            "2024-03-01 04:10:00 内部错误代码:100BBB    disk full\n"
+            "2024-03-01 04:10:00 内部错误代码:100BBB    disk full");
 }
 
 }  // namespace

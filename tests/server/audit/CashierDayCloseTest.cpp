@@ -138,11 +138,13 @@ TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
       << LogText();
 }
 
-TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedOnceTheGuestHasLeft) {
+// S1 is billed to the company A1: what it moved there is settled towards A1 as it leaves;
+// its own payment and what it moved elsewhere are not.
+TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedAndSettledOnceTheGuestHasLeft) {
   Seed(
-      "insert into Sorder (SAccount, State, AllClientName, arvDate, offDate) values "
-      "('S1', 'O', '张三 ', '2024-04-28 15:00', '2024-04-30 11:00'), "
-      "('S2', 'I', '李四 ', '2024-04-28', null)");
+      "insert into Sorder (SAccount, State, AllClientName, arvDate, offDate, ARAccount) values "
+      "('S1', 'O', '张三 ', '2024-04-28 15:00', '2024-04-30 11:00', 'A1'), "
+      "('S2', 'I', '李四 ', '2024-04-28', null, 'A1')");
   Seed(
       "insert into HisSorder (SAccount, State, AllClientName, arvDate, offDate) values "
       "('S3', 'D', '王五 ', '2023-12-30', '2024-01-02')");
@@ -154,11 +156,14 @@ TEST_F(CashierDayCloseTest, TransfersToCompaniesAreDescribedOnceTheGuestHasLeft)
       "(1, 'S1', null, 'A1', null, 'B001', 1), (2, 'S2', null, 'A1', null, 'B001', 1), "
       "(3, 'X1', 'S3', 'A1', null, 'B001', 1), (4, 'S2', 'G1', 'A1', null, 'B001', 1), "
       "(5, 'S1', null, 'A1', '旧', 'B001', 1), (6, 'S1', null, 'G1', null, 'B001', 1), "
-      "(7, 'S8', null, 'A1', null, 'B001', 1)");
+      "(7, 'S8', null, 'A1', null, 'B001', 1), (8, 'S1', null, null, null, 'A01', -1)");
   CashierDayClose(ctx).Run();
   EXPECT_EQ(Text("select string_agg(AutoID || ':' || coalesce(TAccDesc, '-'), "
                  "' ' order by AutoID) from Cashier where desAcc like 'A%'"),
             "1:张三 [24-04-28--24-04-30] 2:- 3:王五 [23-12-30--24-01-02] 4:- 5:旧 7:-");
+  EXPECT_EQ(Text("select string_agg(AutoID || ':' || ARBalanceState, ' ' order by AutoID) from "
+                 "Cashier"),
+            "1:1 2:0 3:0 4:0 5:1 6:0 7:0 8:0");
 }
 
 TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {

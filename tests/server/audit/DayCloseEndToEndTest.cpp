@@ -108,7 +108,8 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
   // Copied while still open, then stamped.
   EXPECT_EQ(
       Cashier("HisCashier"),
-      "1:S1:B002:0.00:2024-01-30:0 3:S1:A01:-500.00:2024-01-30:0 4:S2:B004:50.00:2024-01-30:0 "
+      "1:S1:B002:0.00:2024-01-30:0 2:S1:B002:300.00:2024-01-30:0 3:S1:A01:-500.00:2024-01-30:0 "
+      "4:S2:B004:50.00:2024-01-30:0 "
       "5:S2:C001:20.00:A1:2024-01-30:0 6:S3:B002:0.00:G1:2024-01-30:0 7:F1:FA01:88.00:2024-01-30:0 "
       "8:F1:FB01:12.50:2024-01-30:0 9:S2:B003:280.00:2024-01-30:0 10:S4:B002:0.00:2024-01-30:0 "
       "11:S1:B001:300.00:2024-01-30:0 12:S3:B001:260.00:G1:2024-01-30:0 "
@@ -151,7 +152,8 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "17:S1:B001:300.00:2024-01-31:1 20:S5:B001:350.00:2024-01-31:1");
   EXPECT_EQ(
       Cashier("HisCashier"),
-      "1:S1:B002:0.00:2024-01-30:0 3:S1:A01:-500.00:2024-01-30:0 4:S2:B004:50.00:2024-01-31:1 "
+      "1:S1:B002:0.00:2024-01-30:0 2:S1:B002:300.00:2024-01-30:0 3:S1:A01:-500.00:2024-01-30:0 "
+      "4:S2:B004:50.00:2024-01-31:1 "
       "5:S2:C001:20.00:A1:2024-01-31:1 6:S3:B002:0.00:G1:2024-01-30:0 7:F1:FA01:88.00:2024-01-30:0 "
       "8:F1:FB01:12.50:2024-01-30:0 9:S2:B003:280.00:2024-01-31:1 10:S4:B002:0.00:2024-01-30:0 "
       "11:S1:B001:300.00:2024-01-30:0 12:S3:B001:260.00:G1:2024-01-30:0 "
@@ -187,8 +189,9 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
 // A generated hotel: stays in every state, linked rooms, groups with billed members, closed
 // restaurant checks, transfers, running rows (some duplicated), old rows, rows already in
 // history, and a few history copies that fail. After each night, every account's postings,
-// each counted once live or in history, add up as before, except the duplicate running rows
-// and the outlived rows of accounts long gone that were never in history. No order is lost.
+// each counted once live or in history, add up as before (a duplicate running row leaves for
+// history), except the outlived rows of accounts long gone that were never in history. No
+// order is lost.
 TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
@@ -260,7 +263,6 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
         for (int r = 0; r < running; ++r) {
           long long cents = 10000 + pick(50000);
           post(account, "B002", cents, pick(5) == 0 ? "G1" : "", nullptr, false);
-          if (r > 0 && staying) lost[account] += cents;  // a duplicate running row goes
         }
       }
       for (int p = pick(5); p > 0; --p) {

@@ -26,22 +26,34 @@ TEST_F(RoomChargeRollTest, EachOpenStaysRunningRowBecomesTheDaysChargeAndStartsA
   Seed(
       "insert into Cashier (FeesNO, Account, desAcc, amount, RoomNO, ISCheckOut, ZhangTaoID) "
       "values "
-      "('B002', 'S1', null, 300, '101', 1, 2), "  // in a bill folder settled while staying
-      "('B002', 'S2', 'G1', 200, '102', 1, 0), "  // checked out with an open bill, transferred
-      "('B002', 'S3', null, 100, '103', 0, 0), "  // departed: left as it is
-      "('B002', 'G1', null, 50, null, 0, 0), "    // a group account: left as it is
-      "('B002', 'S4', null, 120, '104', 0, 0), ('B002', 'S4', null, 120, '104', 0, 0), "
-      "('B002', 'S4', null, 120, '104', 0, 0), "  // duplicates: one is kept
+      "('B002', 'S1', null, 123.4567, '101', 1, 2), "  // in a bill folder settled while staying
+      "('B002', 'S2', 'G1', 200, '102', 1, 0), "       // checked out with an open bill, transferred
+      "('B002', 'S3', null, 100, '103', 0, 0), "       // departed: left as it is
+      "('B002', 'G1', null, 50, null, 0, 0), "         // a group account: left as it is
+      "('B002', 'S4', null, 120, '104', 0, 0), ('B002', 'S4', null, 0.1, '104', 0, 0), "
+      "('B002', 'S4', null, 0.2, '104', 0, 0), "  // duplicates: one is kept
       "('B002', 'S5', '', 0, '100', 0, null)");   // moved rooms during the day
   RollRoomCharges(ctx);
   EXPECT_EQ(Rows("B001"),
-            "S1|300.0000|101|2024-04-30|2024-04-30日房费|2|1|admin|1 "
+            "S1|123.4567|101|2024-04-30|2024-04-30日房费|2|1|admin|1 "
             "S2|G1|200.0000|102|2024-04-30|2024-04-30日房费|0|0|admin|1 "
             "S4|120.0000|104|2024-04-30|2024-04-30日房费|0|0|admin|1 "
             "S5|0.0000|105|2024-04-30|2024-04-30日房费|0|0|admin|1");
   EXPECT_EQ(Rows("B002"),
             "S1|0.0000|101|0|0|0 S2|G1|0.0000|102|0|0|0 S3|100.0000|103|0|0|0 G1|50.0000|0|0|0 "
             "S4|0.0000|104|0|0|0 S5||0.0000|105|0|0|0");
+  // The roll moves money within a stay, to the last decimal: its balance does not change.
+  EXPECT_EQ(Text("select string_agg(SAccount || ':' || OAmount, ' ' order by SAccount) from Sorder "
+                 "where SAccount in ('S1', 'S4', 'S5')"),
+            "S1:123.4567 S4:120.0000 S5:0.0000");
+  // The duplicates are gone from the live rows but kept in history, and named in the log.
+  EXPECT_EQ(Text("select string_agg(concat_ws('|', AutoID, Account, FeesNO, amount, ysdate), ' ' "
+                 "order by AutoID) from HisCashier"),
+            "6|S4|B002|0.1000|2024-04-30 7|S4|B002|0.2000|2024-04-30");
+  EXPECT_EQ(LogText(),
+            "2024-05-01 04:10:00 删除重复的房费滚存记录:S4 编号:6 金额:0.1000\n"
+            "2024-05-01 04:10:00 删除重复的房费滚存记录:S4 编号:7 金额:0.2000");
+  log.Clear();
 
   // A repeated audit of the same day rolls what is there now: nothing.
   RollRoomCharges(ctx);
@@ -62,6 +74,32 @@ TEST_F(RoomChargeRollTest, ARunningRowThatCannotBeResetIsNotRolledAtAll) {
             "S1:B002:300.0000 S4:B002:0.0000 S4:B001:120.0000");
   EXPECT_EQ(LogText(),
             "2024-05-01 04:10:00 内部错误代码:11401-A  S1房间号：101自动滚房费出错disk full");
+}
+
+// An extra running row leaves only with its copy in history. A copy from an earlier night is
+// replaced by the row as it is now, dated as the row is; a row whose copy cannot be stored
+// stays, and is rolled like the others.
+TEST_F(RoomChargeRollTest, ADuplicateRunningRowLeavesOnlyThroughHistory) {
+  Seed(
+      "insert into Cashier (FeesNO, Account, amount, RoomNO, ysdate) values "
+      "('B002', 'S1', 300, '101', null), ('B002', 'S1', 50, '101', '2024-04-29'), "
+      "('B002', 'S1', 40, '101', null)");  // AutoID 1, 2, 3
+  Seed(
+      "insert into HisCashier (AutoID, FeesNO, Account, amount, ysdate) values "
+      "(2, 'B002', 'S1', 0, '2024-04-29')");
+  RefuseRows("hiscashier", "new.amount = 40");
+  RollRoomCharges(ctx);
+  EXPECT_EQ(
+      Text("select string_agg(AutoID || ':' || amount || ':' || ysdate, ' ') from HisCashier"),
+      "2:50.0000:2024-04-29");
+  EXPECT_EQ(Rows("B002"), "S1|0.0000|101|0|0|0 S1|0.0000|101|0|0|0");
+  EXPECT_EQ(Text("select string_agg(amount::text, ' ' order by amount) from Cashier "
+                 "where FeesNO = 'B001'"),
+            "40.0000 300.0000");
+  EXPECT_EQ(LogText(),
+            "2024-05-01 04:10:00 删除重复的房费滚存记录:S1 编号:2 金额:50.0000\n"
+            "2024-05-01 04:10:00 删除重复的房费滚存记录:S1 编号:3 金额:40.0000\n"
+            "2024-05-01 04:10:00 内部错误代码:11401A  S1 编号:3 未删除 disk full");
 }
 
 TEST_F(RoomChargeRollTest, CountedAmountsFollowTheAmountOfCarriedCharges) {
