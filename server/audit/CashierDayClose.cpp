@@ -94,7 +94,9 @@ void CashierDayClose::RefreshDepartedStays() {
   ctx_.Guard("11502", [&] {
     HistoryTable hisCashier(ctx_, "HisCashier");
     platform::DbDate ysDate{ctx_.YsDate()};
-    // The copies are of rows this audit closes; the flag also marks them as a departure's.
+    // The copies are of rows this audit closes. The flag also tells them from the copies of
+    // open rows (step 11501 copies before the stamp, so with ISYeSen 0): a stay with a
+    // flagged copy from an earlier night has had its departure dated.
     FieldValues set{{"ysdate", ysDate}, {"ISYeSen", 1}};
     auto& stays = ctx_.Db().ADOS;
     auto& rows = ctx_.Db().ADOS1;
@@ -104,7 +106,8 @@ void CashierDayClose::RefreshDepartedStays() {
       // A departure is dated once, by the first audit that sees it. A stay still here from an
       // earlier audit (a copy failed then) keeps the history its postings got that night and
       // only gets the copies it still lacks; otherwise each night would move the departure
-      // to its own day again.
+      // to its own day again. Only its own rows tell: a row transferred to or from another
+      // stay may have been copied at that stay's departure.
       bool datedBefore =
           ctx_.Query(
                   "select exists (select 1 from Cashier c join HisCashier h on h.AutoID = c.AutoID "
