@@ -105,8 +105,10 @@ INSERT INTO ZhangYeSK (SAccount, FIDS, SZAmount)
 SELECT 'S0009', AutoID, 120.00 FROM Cashier WHERE Account = 'S0009' AND FeesNO = 'A002';
 INSERT INTO ZhangYeJie (SAccount, ZhangTaoID) VALUES ('S0009', 1);
 
--- Closed rows are in the history as well.
+-- Closed rows are in the history as well, as the audit that closed them copied them: before
+-- its stamp, so with ISYeSen 0 (1 marks the copies of a departure).
 INSERT INTO HisCashier SELECT * FROM Cashier WHERE ysdate IS NOT NULL;
+UPDATE HisCashier SET ISYeSen = 0;
 
 -- Card payments.
 INSERT INTO VCardSK (AutoID, Account, VCardTypeID, ISYSQ, ysdate)

@@ -25,12 +25,14 @@ void PurgeZeroGoodsOfDepartures(JobContext& ctx, const QString& table) {
 
 void OpenAuditDay(JobContext& ctx) {
   DbHelpers& h = ctx.Helpers();
-  ctx.Quietly([&] {
-    ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.YsDate())});
-  });
-  ctx.Quietly([&] {
-    ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1)", {DateText(ctx.Today())});
-  });
+  // A repeated audit of the same day keeps the row it finds, without an error in the
+  // database's log.
+  for (const platform::DateTime& day : {ctx.YsDate(), ctx.Today()}) {
+    ctx.Quietly([&] {
+      ctx.ExecSql("insert into HotelYSReport (ysdate) values ($1) on conflict (ysdate) do nothing",
+                  {DateText(day)});
+    });
+  }
   ctx.Guard(
       "10200", [&] { ctx.ExecSql("delete from LocalUser"); }, 4);
   ctx.Guard("10201", [&] {
@@ -83,8 +85,9 @@ void OpenAuditDay(JobContext& ctx) {
     int value = text.trimmed().toInt(&ok);
     if (!ok)
       throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
-    // Beyond a few thousand years no date can be formed; such a value purges nothing.
-    if (value < -1'000'000 || value > 1'000'000)
+    // A negative period would reach past today and take today's rows with it; beyond a few
+    // thousand years no date can be formed. Either purges nothing.
+    if (value < 0 || value > 1'000'000)
       throw std::runtime_error(("'" + text + "' is out of range").toStdString());
     return value;
   };

@@ -4,7 +4,6 @@
 #include "AuditText.h"
 #include "CashierTriggers.h"
 #include "HistoryCopy.h"
-#include "MoneyText.h"
 #include "RoomSupplies.h"
 
 namespace vosk {
@@ -16,6 +15,8 @@ constexpr const char* kStayInHistory =
     "exists (select 1 from HisSorder h where h.SAccount = s.SAccount)";
 constexpr const char* kGroupInHistory =
     "exists (select 1 from HisGOrder h where h.GAccount = g.GAccount)";
+
+constexpr const char* kUniqueViolation = "23505";
 
 // "yy-mm-dd", empty for no date.
 QString ShortDate(const platform::Dataset& rows, std::string_view name) {
@@ -70,9 +71,21 @@ void CashierDayClose::CopyOpenRows() {
     auto& rows = ctx_.Db().ADOS;
     rows.Open("select * from Cashier where ysdate is null order by AutoID");
     FieldValues set{{"ysdate", platform::DbDate{ctx_.YsDate()}}};
-    // A row whose copy cannot be stored (it is in history already) is left as it is.
-    for (; !rows.Eof(); rows.Next())
-      ctx_.Quietly([&] { hisCashier.Append(rows.Rows(), rows.RecNo(), set); });
+    // One insert per row, each on its own: a refused copy never takes the others with it.
+    for (; !rows.Eof(); rows.Next()) {
+      try {
+        hisCashier.Append(rows.Rows(), rows.RecNo(), set);
+      } catch (const platform::DbError& e) {
+        // A row copied on an earlier day and open again is in history already.
+        if (e.SqlState() == kUniqueViolation) continue;
+        if (e.ConnectionLost()) throw;
+        // Any other refusal leaves the posting without a copy: say which one. The purge of
+        // old rows keeps it in Cashier.
+        ctx_.Log().WriteFailure("11501", QStringLiteral("%1 (AutoID %2) %3")
+                                             .arg(TextOf(rows, "Account"), TextOf(rows, "AutoID"),
+                                                  QString::fromUtf8(e.what())));
+      }
+    }
     rows.Close();
   });
 }
@@ -80,20 +93,42 @@ void CashierDayClose::CopyOpenRows() {
 void CashierDayClose::RefreshDepartedStays() {
   ctx_.Guard("11502", [&] {
     HistoryTable hisCashier(ctx_, "HisCashier");
+    platform::DbDate ysDate{ctx_.YsDate()};
+    // The copies are of rows this audit closes. The flag also tells them from the copies of
+    // open rows (step 11501 copies before the stamp, so with ISYeSen 0): a stay with a
+    // flagged copy from an earlier night has had its departure dated.
+    FieldValues set{{"ysdate", ysDate}, {"ISYeSen", 1}};
     auto& stays = ctx_.Db().ADOS;
     auto& rows = ctx_.Db().ADOS1;
     stays.Open("select SAccount from Sorder where State = 'O' order by SAccount");
     for (; !stays.Eof(); stays.Next()) {
       QString account = TextOf(stays, "SAccount");
+      // A departure is dated once, by the first audit that sees it. A stay still here from an
+      // earlier audit (a copy failed then) keeps the history its postings got that night and
+      // only gets the copies it still lacks; otherwise each night would move the departure
+      // to its own day again. Only its own rows tell: a row transferred to or from another
+      // stay may have been copied at that stay's departure.
+      bool datedBefore =
+          ctx_.Query(
+                  "select exists (select 1 from Cashier c join HisCashier h on h.AutoID = c.AutoID "
+                  "  where c.Account = $1 and coalesce(c.desAcc, '') = '' and h.ISYeSen = 1 "
+                  "  and h.ysdate < $2)",
+                  {account, ysDate})
+              .Field(0, 0)
+              .Text() == "t";
       // The stay's own rows and the rows transferred to it: all of them leave Cashier with it.
-      rows.Open("select * from Cashier where Account = $1 or desAcc = $1 order by AutoID",
-                {account});
+      // held_in_history is not a column of HisCashier, so the copies leave it out.
+      rows.Open(
+          "select c.*, exists (select 1 from HisCashier h where h.AutoID = c.AutoID) "
+          "  as held_in_history from Cashier c where c.Account = $1 or c.desAcc = $1 "
+          "order by c.AutoID",
+          {account});
       bool allStored = true;
       for (; !rows.Eof(); rows.Next()) {
+        if (datedBefore && TextOf(rows, "held_in_history") == "t") continue;
         allStored &= ForOrder("11502", account, [&] {
           ctx_.ExecSql("delete from HisCashier where AutoID = $1", {TextOf(rows, "AutoID")});
-          hisCashier.Append(rows.Rows(), rows.RecNo(),
-                            {{"ysdate", platform::DbDate{ctx_.YsDate()}}});
+          hisCashier.Append(rows.Rows(), rows.RecNo(), set);
         });
       }
       // Only a stay whose every posting is refreshed in history may move there; a stay this
@@ -223,8 +258,7 @@ void CashierDayClose::GroupsToHistory() {
             "where p.ARAccount = $1 order by p.Roomtypeid",
             {account});
         for (; !prices.Eof(); prices.Next()) {
-          priceText +=
-              TextOf(prices, "roomType") + " " + MoneyText(prices.Field("BRoomPrice").Text()) + " ";
+          priceText += TextOf(prices, "roomType") + " " + TextOf(prices, "BRoomPrice") + " ";
         }
         prices.Close();
         ctx_.ExecSql("delete from HisGOrder where GAccount = $1", {account});

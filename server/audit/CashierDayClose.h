@@ -47,9 +47,9 @@ class CashierDayClose {
   void EachOrder(const QString& code, const QString& sql, Work&& work);
 
   JobContext& ctx_;
-  // Departed stays whose every posting this run refreshed in history. Only these move to
-  // history; the others (a posting failed, or the step stopped before them) stay 'O' and are
-  // tried again by the next audit.
+  // Departed stays whose every posting is in history, refreshed by this run or kept from the
+  // audit that first saw the departure. Only these move to history; the others (a posting
+  // failed, or the step stopped before them) stay 'O' and are tried again by the next audit.
   std::set<QString> refreshed_;
 };
 

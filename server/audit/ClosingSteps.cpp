@@ -86,7 +86,9 @@ void PurgeOldCashier(JobContext& ctx) {
           QStringLiteral(
               "delete from Cashier c where c.ysdate <= $1 "
               "and coalesce(c.Account, '') not like 'A%' and coalesce(c.desAcc, '') not like 'A%' "
-              "and not %1 and not %2")
+              "and not %1 and not %2 "
+              // A posting whose history copy was never stored stays, whatever its age.
+              "and exists (select 1 from HisCashier h where h.AutoID = c.AutoID)")
               .arg(AliveAccount("Account"), AliveAccount("desAcc")),
           {platform::DbDate{ctx.Today().AddMonths(-3)}});
     });

@@ -5,7 +5,7 @@
 namespace vosk {
 
 void CountRoomSupplies(JobContext& ctx) {
-  ctx.Guard("11901", [&] {
+  bool counted = ctx.Guard("11901", [&] {
     platform::DbDate ysDate{ctx.YsDate()};
     auto& rows = ctx.Db().ADOS;
     auto& room = ctx.Db().ADOS1;
@@ -43,7 +43,10 @@ void CountRoomSupplies(JobContext& ctx) {
     room.Close();
     supplies.Close();
   });
-  ctx.Guard("11902", [&] { ctx.ExecSql("update MRoomState set ISMYS = 1 where ISMYS = 0"); });
+  // Records are marked counted only when the count went through; otherwise the next audit
+  // counts them.
+  if (counted)
+    ctx.Guard("11902", [&] { ctx.ExecSql("update MRoomState set ISMYS = 1 where ISMYS = 0"); });
 }
 
 }  // namespace vosk

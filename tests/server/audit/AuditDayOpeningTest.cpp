@@ -24,7 +24,10 @@ TEST_F(AuditDayOpeningTest, OpensTheDayOnceAndMarksTodaysDepartures) {
   Seed("insert into RoomChart (RoomNo, Type, SDate) values ('101', 'D', '2024-04-30'), ('101', 'I', '2024-04-30')");
   TMainServerForm form(Env());
   OpenAuditDay(form.Jobs());
-  OpenAuditDay(form.Jobs());  // a repeated audit of the same day
+  // A repeated audit of the same day, here in one transaction: a statement that failed, even
+  // one whose failure is ignored, would abort it, and every step after it would fail.
+  Seed("insert into LocalUser (LoginUser, UserIP, UserPort) values ('b', '127.0.0.1', '4001')");
+  form.Jobs().InTransaction([&] { OpenAuditDay(form.Jobs()); });
 
   EXPECT_EQ(Count("select count(*) from HotelYSReport where ysdate = '2024-04-30'"), 1);
   EXPECT_EQ(Count("select count(*) from HotelYSReport where ysdate = '2024-05-01'"), 1);
@@ -46,25 +49,43 @@ TEST_F(AuditDayOpeningTest, RetentionPurgesKeepTodayAndUnbilledCalls) {
   Seed("insert into sysinfo (sysname, sysdes) values ('MaxLogDate', '0'), ('PhoneDay', '30')");
   Seed("insert into YSlogText (logname, logtime) values ('old', '2024-04-30 23:59:59'), ('today', '2024-05-01 00:00:00')");
   Seed("insert into logtext (logtime) values ('2024-04-30 10:00'), ('2024-05-01 01:00')");
-  Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO, THDate) values "
-       "('1', '2024-03-01 08:00', '1', '2024-03-01'), ('1', '2024-04-10 08:00', '2', '2024-04-10'),"
-       " ('1', '2023-01-01 08:00', '3', null)");
+  // Billed 30 days before today (1 April) is kept; a day earlier is not.
+  Seed(
+      "insert into PhoneItem (FJH, HZSJ, PhoneNO, THDate) values "
+      "('1', '2024-03-01 08:00', '1', '2024-03-01'), ('1', '2024-04-10 08:00', '2', '2024-04-10'),"
+      " ('1', '2023-01-01 08:00', '3', null), ('1', '2024-03-31 08:00', '4', '2024-03-31'),"
+      " ('1', '2024-04-01 08:00', '5', '2024-04-01')");
   TMainServerForm form(Env());
   OpenAuditDay(form.Jobs());
   EXPECT_EQ(Text("select string_agg(logname, ',') from YSlogText where logname in ('old', 'today')"), "today");
   EXPECT_EQ(Count("select count(*) from logtext"), 1);
-  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "2,3");
+  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "2,3,5");
 }
 
-TEST_F(AuditDayOpeningTest, ANonNumericRetentionPurgesNothingAndSaysSo) {
-  Seed("insert into sysinfo (sysname, sysdes) values ('MaxLogDate', 'ninety')");
-  Seed("insert into YSlogText (logname, logtime) values ('old', '2020-01-01')");
+TEST_F(AuditDayOpeningTest, ARetentionThatIsNoNumberOfDaysPurgesNothingAndSaysSo) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('MaxLogDate', ''), ('PhoneDay', '')");
+  Seed(
+      "insert into YSlogText (logname, logtime) values ('old', '2020-01-01'), ('today', "
+      "'2024-05-01 01:00')");
+  Seed("insert into logtext (logtime) values ('2020-01-01'), ('2024-05-01 01:00')");
+  Seed(
+      "insert into PhoneItem (FJH, HZSJ, PhoneNO, THDate) values "
+      "('1', '2020-01-01 08:00', '1', '2020-01-01'), ('1', '2024-05-01 01:00', '2', '2024-05-01')");
   TMainServerForm form(Env());
-  OpenAuditDay(form.Jobs());
-  EXPECT_EQ(Count("select count(*) from YSlogText where logname = 'old'"), 1);
-  QString log = form.Log().Lines().join('\n');
-  EXPECT_TRUE(log.contains("内部错误代码:10299  ")) << log.toStdString();
-  EXPECT_TRUE(log.contains("内部错误代码:10299A  "));
+  for (const char* days : {"ninety", "-1", "2147483647", "99999999999"}) {
+    SCOPED_TRACE(days);
+    tdb.Admin().Exec("update sysinfo set sysdes = $1 where sysname in ('MaxLogDate', 'PhoneDay')",
+                     {days});
+    form.Log().Clear();
+    OpenAuditDay(form.Jobs());
+    EXPECT_EQ(Count("select count(*) from YSlogText where logname in ('old', 'today')"), 2);
+    EXPECT_EQ(Count("select count(*) from logtext"), 2);
+    EXPECT_EQ(Count("select count(*) from PhoneItem"), 2);
+    QString log = form.Log().Lines().join('\n');
+    for (const char* code :
+         {"内部错误代码:10299  ", "内部错误代码:10299A  ", "内部错误代码:10300  "})
+      EXPECT_TRUE(log.contains(QString::fromUtf8(code))) << log.toStdString();
+  }
 }
 
 TEST_F(AuditDayOpeningTest, EntertainmentTakingsCountOpenRowsByCodeOrAlias) {

@@ -71,6 +71,66 @@ TEST_F(CashierDayCloseTest, AnOrderLeavesOnlyWithItsHistoryCopy) {
   EXPECT_EQ(LogText(), "");
 }
 
+// S1 and S2 leave on 30 April; one posting of each cannot be copied into history for two
+// nights. The first night dates the departure: every posting that could be copied is in
+// history under 30 April. The later nights keep those dates and copy only what is missing, under
+// their own date, and say each night which stay is waiting.
+TEST_F(CashierDayCloseTest, ADepartureWaitingForAHistoryCopyIsDatedOnce) {
+  Seed("insert into Sorder (SAccount, State) values ('S1', 'O'), ('S2', 'O')");
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate, ISYeSen) values "
+      "(1, 'S1', 'B001', 300, '2024-04-28', 1), (2, 'S1', 'A01', -320, null, 0), "
+      "(3, 'S1', 'B004', 20, null, 0), (4, 'S2', 'B001', 280, null, 0), "
+      "(5, 'S2', 'A01', -280, null, 0)");
+  Seed(
+      "insert into HisCashier (AutoID, Account, FeesNO, amount, ysdate) values "
+      "(1, 'S1', 'B001', 300, '2024-04-28')");
+  RefuseRows("hiscashier", "new.AutoID in (3, 5)");
+  auto history = [&] {
+    return List("select string_agg(AutoID || ':' || ysdate, ' ' order by AutoID) from HisCashier");
+  };
+  for (int day : {1, 2}) {
+    SCOPED_TRACE(day);
+    clock.Set(platform::DateTime(2024, 5, day, 4, 10));
+    log.Clear();
+    CashierDayClose(ctx).Run();
+    EXPECT_EQ(history(), "1:2024-04-30 2:2024-04-30 4:2024-04-30");
+    EXPECT_EQ(List("select string_agg(SAccount || State, ' ' order by SAccount) from Sorder"),
+              "S1O S2O");
+    std::string text = LogText();
+    EXPECT_NE(text.find("内部错误代码:11502  S1 disk full"), std::string::npos) << text;
+    EXPECT_NE(text.find("内部错误代码:11502  S2 disk full"), std::string::npos) << text;
+  }
+
+  Seed("drop trigger refuse on hiscashier");
+  clock.Set(platform::DateTime(2024, 5, 3, 4, 10));
+  log.Clear();
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(history(), "1:2024-04-30 2:2024-04-30 3:2024-05-02 4:2024-04-30 5:2024-05-02");
+  EXPECT_EQ(
+      List("select string_agg(SAccount || State || InTime, ' ' order by SAccount) from HisSorder"),
+      "S1D2024-05-02 S2D2024-05-02");
+  EXPECT_EQ(List("select string_agg(SAccount, ' ') from Sorder"), "");
+  EXPECT_EQ(LogText(), "");
+}
+
+// A copy refused because the posting is in history already is expected; any other refusal
+// leaves a posting without history and is said with the posting's key.
+TEST_F(CashierDayCloseTest, ARefusedHistoryCopyOfAnOpenRowIsLogged) {
+  Seed(
+      "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'S1', 'B001', 300), "
+      "(2, 'S1', 'B004', 20), (3, 'S1', 'A01', -320)");
+  Seed(
+      "insert into HisCashier (AutoID, Account, amount, ysdate) values (1, 'S1', 300, "
+      "'2024-04-29')");
+  RefuseRows("hiscashier", "new.AutoID = 2");
+  CashierDayClose(ctx).Run();
+  EXPECT_EQ(List("select string_agg(AutoID || ':' || ysdate, ' ' order by AutoID) from HisCashier"),
+            "1:2024-04-29 3:2024-04-30");
+  EXPECT_EQ(Count("select count(*) from Cashier where ysdate = '2024-04-30'"), 3);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11501  S1 (AutoID 2) disk full");
+}
+
 TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
   Seed("insert into roomtype (Roomtypeid, roomtype) values ('KS', '大床房'), ('TS', '双床房')");
   Seed(
@@ -95,7 +155,7 @@ TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
       "D|2024-04-28 16:00 由105 换入101 2024-04-29 20:05 由101 换入102 |W2|干净|#7#9#|2024-04-28 "
       "15:00:00|2024-04-30");
   EXPECT_EQ(Text("select concat_ws('|', State, HisGPrice, RoomNOList, InTime) from HisGOrder"),
-            "D|大床房 240.50 双床房 200.00 |101 102 |2024-04-30");
+            "D|大床房 240.5000 双床房 200.0000 |101 102 |2024-04-30");
   EXPECT_EQ(Count("select count(*) from ARRoomPrice"), 1);
 }
 
@@ -110,28 +170,36 @@ TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
   Seed(
       "insert into HisCashier (AutoID, Account, amount, ysdate) values (2, 'S1', -90, "
       "'2024-04-29')");
-  Seed("alter table Cashier disable trigger user");  // as a crash of an old version could leave it
-  Seed("update Sorder set OAmount = 1000 where SAccount = 'S1'");
+  // A user trigger beside the totals trigger notes every row update it sees.
+  Seed({"create table seen (AutoID integer)",
+        "create function note_update() returns trigger language plpgsql as $$ begin "
+        "insert into seen values (new.AutoID); return null; end $$",
+        "create trigger note_update after update on Cashier for each row "
+        "execute function note_update()"});
   CashierDayClose(ctx).Run();
   EXPECT_EQ(Text("select string_agg(AutoID || ':' || ISYeSen || ':' || ysdate, ' ' order by "
                  "AutoID) from Cashier"),
             "1:1:2024-04-30 2:1:2024-04-30 3:1:2024-04-20");
   EXPECT_EQ(Text("select string_agg(AutoID || ':' || amount, ' ' order by AutoID) from HisCashier"),
             "1:300.0000 2:-90.0000");
-  EXPECT_EQ(Text("select OAmount from Sorder where SAccount = 'S1'"), "1000.0000");
-  EXPECT_EQ(CashierTriggerState(), "O");
+  EXPECT_EQ(Count("select count(*) from seen"), 0);  // the stamp ran with the triggers off
+  EXPECT_EQ(CashierTriggerState(), "OO");
+  Seed("update Cashier set amount = amount where AutoID = 1");
+  EXPECT_EQ(Count("select count(*) from seen"), 1);  // and they are on again
   EXPECT_EQ(Text("select string_agg(SAccount || ISHisGZ, ' ' order by SAccount) from Sorder"),
             "S10 S21");
   EXPECT_EQ(Text("select string_agg(PAccount || State, ' ' order by PAccount) from POrder"),
             "P1D P2I");
 
-  // A stamp that fails leaves nothing half-done and the triggers on.
+  // A stamp that fails leaves nothing half-done, and the triggers on even when they were off
+  // before (as a crash of an old version could leave them).
   Seed("insert into Cashier (AutoID, Account, FeesNO, amount) values (4, 'SX', 'B001', 1)");
   Seed("alter table Cashier add constraint no_stamp check (ISYeSen = 0 or Account <> 'SX')");
   Seed("insert into Cashier (AutoID, Account, FeesNO, amount) values (5, 'S1', 'B001', 2)");
+  Seed("alter table Cashier disable trigger user");
   CashierDayClose(ctx).Run();
   EXPECT_EQ(Count("select count(*) from Cashier where ysdate is null"), 2);
-  EXPECT_EQ(CashierTriggerState(), "O");
+  EXPECT_EQ(CashierTriggerState(), "OO");
   EXPECT_NE(LogText().find(
                 "内部错误代码:11503  new row for relation \"cashier\" violates check constraint"),
             std::string::npos)
@@ -201,6 +269,12 @@ TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   Seed(
       "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), "
       "('101', 1, 1, 0), ('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
+  // A count that fails leaves the records to the next count.
+  RefuseRows("roomysxhgoods", "true");
+  CountRoomSupplies(ctx);
+  EXPECT_EQ(Count("select count(*) from MRoomState where ISMYS = 0"), 4);
+  EXPECT_NE(LogText().find("内部错误代码:11901  disk full"), std::string::npos) << LogText();
+  Seed("drop trigger refuse on roomysxhgoods");
   CountRoomSupplies(ctx);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
   EXPECT_EQ(

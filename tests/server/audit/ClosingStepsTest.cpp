@@ -20,6 +20,7 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
     const char* feesNo;
     const char* ysdate;
     bool kept;
+    bool inHistory = true;
   } cases[] = {
       {"A1", nullptr, "B001", "2023-01-01", true},  // company accounts keep their rows
       {"S9", "A1", "B001", "2024-01-01", true},
@@ -39,7 +40,8 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
       {"C9", nullptr, "B001", "2024-01-01", false},
       {"U1", "G1", "B001", "2024-01-01", true},
       {nullptr, nullptr, "B001", "2024-01-01", false},
-      {"S9", nullptr, "B001", nullptr, true},  // the open day
+      {"S9", nullptr, "B001", nullptr, true},              // the open day
+      {"S9", nullptr, "B001", "2023-01-01", true, false},  // never copied into history
   };
   auto text = [](const char* v) { return v ? "'" + std::string(v) + "'" : std::string("null"); };
   int id = 0;
@@ -50,6 +52,9 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
          std::to_string(id) + ", " + text(c.account) + ", " + text(c.desAcc) + ", " +
          text(c.feesNo) + ", 1, " + text(c.ysdate) + ")");
     if (c.kept) expected += (expected.empty() ? "" : " ") + std::to_string(id);
+    if (c.inHistory)
+      Seed("insert into HisCashier (AutoID, Account, amount) values (" + std::to_string(id) + ", " +
+           text(c.account) + ", 1)");
   }
   PurgeOldCashier(ctx);
   EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), expected);
@@ -58,8 +63,9 @@ TEST_F(ClosingStepsTest, OldRowsLeaveOnlyWhenNoOrderOfThemIsLeft) {
 }
 
 TEST_F(ClosingStepsTest, HotelRevenueComesFromTheFormulaWithTheDaysMoneyItems) {
-  Seed("insert into HotelYSReport (ysdate, YL_A, YL_B, YL_C, ZW_YTK) values "
-       "('2024-04-30', 100.5, 20, 7, -12.25)");
+  Seed(
+      "insert into HotelYSReport (ysdate, YL_A, YL_B, YL_C, ZW_YTK) values "
+      "('2024-04-30', 100.5, 20, 7, -12.25)");
   Seed(
       "insert into HotelYSShow (HYR_Code, HYR_BH, HYR_DW) values ('YL_A', 1, '元'), "
       "('YL_B', 2, '元'), ('YL_C', 3, '间'), ('NoSuchColumn', 4, '元'), ('HotelFei', 9, '元'), "

@@ -157,7 +157,7 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "5:S2:C001:20.00:A1:2024-01-31:1 6:S3:B002:0.00:G1:2024-01-30:0 7:F1:FA01:88.00:2024-01-30:0 "
       "8:F1:FB01:12.50:2024-01-30:0 9:S2:B003:280.00:2024-01-31:1 10:S4:B002:0.00:2024-01-30:0 "
       "11:S1:B001:300.00:2024-01-30:0 12:S3:B001:260.00:G1:2024-01-30:0 "
-      "13:S4:B001:6000.00:2024-01-30:0 14:S2:A01:-330.00:2024-01-31:0 15:S5:B002:0.00:2024-01-31:0 "
+      "13:S4:B001:6000.00:2024-01-30:0 14:S2:A01:-330.00:2024-01-31:1 15:S5:B002:0.00:2024-01-31:0 "
       "16:S3:B003:260.00:2024-01-31:0 17:S1:B001:300.00:2024-01-31:0 "
       "18:S3:B001:0.00:G1:2024-01-31:0 19:S4:B001:0.00:2024-01-31:0 "
       "20:S5:B001:350.00:2024-01-31:0");
@@ -170,7 +170,7 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
             "S2|D|2024-01-29 20:00 由106 换入102 |W2|干净|#7#9#|2024-01-31");
   EXPECT_EQ(
       Text("select concat_ws('|', GAccount, State, HisGPrice, RoomNOList, InTime) from HisGOrder"),
-      "G1|D|双床房 240.00 |103 |2024-01-31");
+      "G1|D|双床房 240.0000 |103 |2024-01-31");
   EXPECT_EQ(
       Text("select string_agg(ysdate || ':' || HotelFei, ' ' order by ysdate) from HotelYSReport "
            "where ysdate < '2024-02-01'"),
@@ -190,8 +190,7 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
 // restaurant checks, transfers, running rows (some duplicated), old rows, rows already in
 // history, and a few history copies that fail. After each night, every account's postings,
 // each counted once live or in history, add up as before (a duplicate running row leaves for
-// history), except the outlived rows of accounts long gone that were never in history. No
-// order is lost.
+// history). No order is lost.
 TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
@@ -203,7 +202,6 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
           "drop function if exists refuse_hiscashier()"});
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    std::map<std::string, long long> lost;
     int autoId = 0;
     auto post = [&](const std::string& account, const std::string& feesNo, long long cents,
                     const std::string& desAcc, const char* ysdate, bool inHistory) {
@@ -282,13 +280,12 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
         post(account, fee, cents, desAcc, ysdate, ysdate != nullptr);
       }
     }
-    // Accounts long gone: their outlived rows leave, lost only where history never had them.
+    // Accounts long gone: their outlived rows leave once history has them, and stay otherwise.
     for (int i = 0; i < 6; ++i) {
       std::string account = i % 2 ? "S9" + std::to_string(i) : "X9" + std::to_string(i);
       bool inHistory = pick(2) == 0;
       long long cents = 100 + pick(9000);
       post(account, i == 3 ? "A01" : "B001", cents, "", "2024-01-10", inHistory);
-      if (!inHistory) lost[account] += cents;
     }
     // Disk trouble for one departing stay and for one refreshed posting.
     if (!departing.empty()) {
@@ -304,7 +301,6 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
         "(select max(AutoID) from Cashier))");
 
     std::map<std::string, long long> expected = Balances();
-    for (const auto& [account, cents] : lost) expected[account] -= cents;
     std::string orders = Orders();
     RunNight(platform::DateTime(2024, 5, 1, 4, 10));
     std::map<std::string, long long> after = Balances();

@@ -7,6 +7,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include "CashierDayClose.h"
+#include "ClosingSteps.h"
 #include "NightAudit.h"
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
@@ -124,13 +126,23 @@ TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsT
 }
 
 TEST_F(NightAuditTest, EachStepTakesTheBusinessDateAfresh) {
+  Seed("insert into PhoneItem (FJH, PhoneNO, THDate) values ('101', '8001', null)");
+  Seed("insert into Cashier (Account, FeesNO, amount) values ('S1', 'B001', 300)");
   clock.Set(platform::DateTime(2024, 5, 1, 23, 59, 59));
   TMainServerForm form(Env());
   std::vector<std::string> dates;
   auto record = [&](JobContext& ctx) { dates.push_back(ctx.YsDate().DateText()); };
-  form.SetAuditSteps({{"a", record}, {"wait", [](JobContext& ctx) { ctx.Wait(2000); }}, {"b", record}});
+  // Real steps on either side of midnight write the business date each one saw.
+  form.SetAuditSteps({{"a", record},
+                      {"calls", StampBilledPhoneCalls},
+                      {"wait", [](JobContext& ctx) { ctx.Wait(2000); }},
+                      {"b", record},
+                      {"cashier", CloseCashierDay}});
   form.MainTimerTimer();
   EXPECT_EQ(dates, (std::vector<std::string>{"2024-04-30", "2024-05-01"}));
+  EXPECT_EQ(Text("select THDate from PhoneItem"), "2024-04-30");
+  EXPECT_EQ(Text("select ysdate from Cashier"), "2024-05-01");
+  EXPECT_EQ(Text("select ysdate from HisCashier"), "2024-05-01");
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-02");
 }
 
