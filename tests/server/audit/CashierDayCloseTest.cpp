@@ -269,11 +269,12 @@ TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   Seed(
       "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), "
       "('101', 1, 1, 0), ('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
-  // A count that fails leaves the records to the next count.
-  RefuseRows("roomysxhgoods", "true");
+  // A count that fails half-way stores nothing and leaves the records to the next count.
+  RefuseRows("roomysxhgoods", "new.RoomXHGoodsID = 2");
   CountRoomSupplies(ctx);
   EXPECT_EQ(Count("select count(*) from MRoomState where ISMYS = 0"), 4);
   EXPECT_NE(LogText().find("内部错误代码:11901  disk full"), std::string::npos) << LogText();
+  EXPECT_EQ(Count("select count(*) from RoomYSXHGoods"), 0);
   Seed("drop trigger refuse on roomysxhgoods");
   CountRoomSupplies(ctx);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
