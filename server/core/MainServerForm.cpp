@@ -423,7 +423,8 @@ void TMainServerForm::RestoreWindow() {
 }
 
 void TMainServerForm::EndApplication(int status) {
-  // The program ends because it must (no database): nobody is asked to confirm that.
+  // The program ends because it must (no database, another server on it, the control port
+  // taken, the connection lost): nobody is asked to confirm that.
   ending_ = true;
   exitStatus_ = status;
   GetTimer.stop();
@@ -448,8 +449,8 @@ void TMainServerForm::FormCreate() {
   if (env_.builtInLoginValues)
     startupNotes_.append(QStringLiteral(
         "共享登录 vosk 的密码由程序内置的值导出（VoskLogin.ini 未设置 Seed 和 Number）。"
-        "如需使用本酒店自己的值，请在程序所在目录"
-        "的 VoskLogin.ini 中 [login] 节写入 Seed= 和 Number=（服务器和两个接口程序须相同）"));
+        "如需使用本酒店自己的值，请在程序所在目录的 VoskLogin.ini 中 [login] 节写入 Seed= 和 "
+        "Number=（服务器和两个接口程序须相同）"));
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
 
   jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock, *env_.sleeper);
@@ -512,9 +513,8 @@ bool TMainServerForm::LockHotelDatabase() {
   try {
     holdsDatabaseLock_ = TryLockHotelDatabase(db_->Connection());
     if (!holdsDatabaseLock_)
-      refusal = QStringLiteral(
-          "另一个服务管理器已在使用本酒店数据库（本机或其他计算机），"
-          "本程序退出。");
+      refusal =
+          QStringLiteral("另一个服务管理器已在使用本酒店数据库（本机或其他计算机），本程序退出。");
   } catch (const platform::DbError& e) {
     refusal = QStringLiteral("无法确认本酒店数据库上没有其他服务管理器，本程序退出: ") +
               QString::fromUtf8(e.what());

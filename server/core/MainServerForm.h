@@ -162,7 +162,8 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;
   std::vector<AuditStep> auditSteps_ = NightAuditSteps();
-  // Start-up findings (unreadable settings, a port in use) logged once the log is loaded.
+  // Start-up findings (unreadable settings, differing desktop formats, built-in login values)
+  // logged once the log is loaded.
   QStringList startupNotes_;
   QTimer trayAnimation_;
   int trayFrame_ = 0;

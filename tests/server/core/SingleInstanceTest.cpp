@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace vosk;
 using Outcome = SingleInstance::Outcome;
