@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     if (!ok) return std::nullopt;
     return text;
   };
+  env.notifyTerminal = [headless](const QString& text) {
+    if (headless) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  };
+  env.builtInLoginValues = !loginValues.setByFile;
   env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   env.confirmClose = [&random](QWidget* parent) {
     TMainCloseForm dialog(parent, random);
@@ -56,13 +60,13 @@ int main(int argc, char** argv) {
     vosk::SetUpSharedLogin(db, loginValues);
   };
   // exit, not quit: quit would first ask the window to close, and closing asks for the code.
-  env.quit = [] {
+  env.quit = [](int status) {
     QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
   };
 
   vosk::TMainServerForm form(env);
-  if (!form.Started()) return 0;
+  if (!form.Started()) return form.ExitStatus();
   form.show();
   return app.exec();
 }

@@ -31,6 +31,7 @@ LoginValues ReadLoginValues(const std::string& iniPath) {
   std::ifstream file(iniPath);
   std::string line;
   bool inLogin = false;
+  bool seedSet = false, numberSet = false;
   while (std::getline(file, line)) {
     line = Trim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -44,13 +45,18 @@ LoginValues ReadLoginValues(const std::string& iniPath) {
     std::string value = Trim(line.substr(eq + 1));
     if (SameIgnoringCase(key, "Seed") && !value.empty()) {
       values.seed = value;
+      seedSet = true;
     } else if (SameIgnoringCase(key, "Number")) {
       int number = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (ec == std::errc() && end == value.data() + value.size() && number >= 0 && number <= 99999)
+      if (ec == std::errc() && end == value.data() + value.size() && number >= 0 &&
+          number <= 99999) {
         values.number = number;
+        numberSet = true;
+      }
     }
   }
+  values.setByFile = seedSet && numberSet;
   return values;
 }
 

@@ -17,6 +17,8 @@ inline constexpr int LoginNumber = 40917;  // the build number; the bridges show
 struct LoginValues {
   std::string seed{LoginSeed};
   int number = LoginNumber;
+  // True when the file set both values; otherwise a built-in value derives the password.
+  bool setByFile = false;
 };
 inline constexpr std::string_view kLoginValuesFile = "VoskLogin.ini";
 // Reads the file; a missing file, key or unreadable number keeps the built-in value.

@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include "DatabaseLock.h"
 #include "RegionalFormats.h"
 #include "SettingValues.h"
 #include "SettingsKeys.h"
@@ -65,7 +66,9 @@ TMainServerForm::TMainServerForm(ServerEnvironment env, QWidget* parent)
   FormCreate();
 }
 
-TMainServerForm::~TMainServerForm() = default;
+TMainServerForm::~TMainServerForm() {
+  if (holdsDatabaseLock_) UnlockHotelDatabase(db_->Connection());
+}
 
 void TMainServerForm::BuildWindow() {
   setWindowTitle(QStringLiteral("Tevan国际酒店管理系统--服务管理器"));
@@ -419,12 +422,14 @@ void TMainServerForm::RestoreWindow() {
   activateWindow();
 }
 
-void TMainServerForm::EndApplication() {
-  // The program ends because it must (no database): nobody is asked to confirm that.
+void TMainServerForm::EndApplication(int status) {
+  // The program ends because it must (no database, another server on it, the control port
+  // taken, the connection lost): nobody is asked to confirm that.
   ending_ = true;
+  exitStatus_ = status;
   GetTimer.stop();
   MainTimer.stop();
-  if (env_.quit) env_.quit();
+  if (env_.quit) env_.quit(status);
 }
 
 void TMainServerForm::FormCreate() {
@@ -434,13 +439,18 @@ void TMainServerForm::FormCreate() {
   CheckDateFormats();
   state_.tcpConnections = 0;
   if (!CheckSingleInstance()) return;
-  if (!NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) {
-    startupNotes_.append(
-        QStringLiteral("UDP端口 %1 无法打开: %2").arg(env_.udpPort).arg(NMUDP.errorString()));
-  }
-  connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
+  // A second server on the database or a taken control port ends the start-up before the
+  // port is bound or any timer is armed.
   if (!Connect()) return;
+  if (!LockHotelDatabase()) return;
+  if (!BindControlPort()) return;
+  connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
 
+  if (env_.builtInLoginValues)
+    startupNotes_.append(QStringLiteral(
+        "共享登录 vosk 的密码由程序内置的值导出（VoskLogin.ini 未设置 Seed 和 Number）。"
+        "如需使用本酒店自己的值，请在程序所在目录的 VoskLogin.ini 中 [login] 节写入 Seed= 和 "
+        "Number=（服务器和两个接口程序须相同）"));
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
 
   jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock, *env_.sleeper);
@@ -469,27 +479,65 @@ void TMainServerForm::FormCreate() {
 }
 
 void TMainServerForm::CheckDateFormats() {
-  // The program writes and reads its own formats whatever the locale says; the message tells
-  // the operator that texts typed in other programs of this desktop may differ.
+  // The program writes and reads its own formats whatever the locale says and changes nothing
+  // on the desktop; the notice tells the operator that texts typed in other programs of this
+  // desktop may differ. A message box here would hold an unattended start until clicked.
   if (RegionalFormatsMatch(env_.locale, env_.clock->Now())) return;
-  if (env_.showMessage)
-    env_.showMessage(this, QStringLiteral("注意"),
-                     QStringLiteral("操作系统中日期和时间格式与本系统要求的不符，现已更正"));
+  const QString notice = QStringLiteral(
+      "操作系统中日期和时间格式与 yyyy-mm-dd hh:nn:ss 不同；服务器始终使用自己的格式");
+  startupNotes_.append(notice);
+  if (env_.notifyTerminal) env_.notifyTerminal(notice);
 }
 
 bool TMainServerForm::CheckSingleInstance() {
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   connect(instance_.get(), &SingleInstance::RaiseRequested, this, &TMainServerForm::RestoreWindow);
-  if (instance_->Acquire()) return true;
+  switch (instance_->Acquire()) {
+    case SingleInstance::Outcome::kAcquired:
+      return true;
+    case SingleInstance::Outcome::kUnavailable:
+      // The database lock still keeps a second server off the hotel's database.
+      startupNotes_.append(QStringLiteral("单实例锁无法使用: ") + instance_->ErrorText());
+      return true;
+    case SingleInstance::Outcome::kAnotherRuns:
+      break;
+  }
   instance_.reset();
-  EndApplication();
+  // The running copy shows its window: this copy did what it was started for.
+  EndApplication(0);
+  return false;
+}
+
+bool TMainServerForm::LockHotelDatabase() {
+  QString refusal;
+  try {
+    holdsDatabaseLock_ = TryLockHotelDatabase(db_->Connection());
+    if (!holdsDatabaseLock_)
+      refusal =
+          QStringLiteral("另一个服务管理器已在使用本酒店数据库（本机或其他计算机），本程序退出。");
+  } catch (const platform::DbError& e) {
+    refusal = QStringLiteral("无法确认本酒店数据库上没有其他服务管理器，本程序退出: ") +
+              QString::fromUtf8(e.what());
+  }
+  if (holdsDatabaseLock_) return true;
+  Message(refusal);
+  EndApplication(kExitForced);
+  return false;
+}
+
+bool TMainServerForm::BindControlPort() {
+  if (NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) return true;
+  Message(QStringLiteral("UDP端口 %1 无法打开（%2），客户端无法登录，本程序退出。")
+              .arg(env_.udpPort)
+              .arg(NMUDP.errorString()));
+  EndApplication(kExitForced);
   return false;
 }
 
 bool TMainServerForm::Connect() {
   db_ = std::make_unique<ServerDatabase>(env_.conninfo, env_.timeouts);
   log_ = std::make_unique<ServerLog>(*env_.clock, env_.programDir);
-  helpers_ = std::make_unique<DbHelpers>(*db_, *log_, [this] { EndApplication(); });
+  helpers_ = std::make_unique<DbHelpers>(*db_, *log_, [this] { EndApplication(kExitForced); });
   connect(log_.get(), &ServerLog::LineAdded, P3_MemoLog, &QPlainTextEdit::appendPlainText);
   connect(log_.get(), &ServerLog::LinesReplaced, this,
           [this] { P3_MemoLog->setPlainText(log_->Lines().join('\n')); });
@@ -504,7 +552,7 @@ bool TMainServerForm::Connect() {
                                       "2.安装数据库文件ZiduVev.mdb不正确\n"
                                       "3.MS SQL Server 2000 未安装 SP4补丁 \n"
                                       "4.其他未知的原因 "));
-    EndApplication();
+    EndApplication(kExitForced);
     return false;
   }
 }
@@ -540,7 +588,7 @@ void TMainServerForm::FormShow() {
   try {
     ReloadOnlineUsers();
   } catch (const std::exception&) {
-    EndApplication();
+    EndApplication(kExitForced);
     return;
   }
   try {
@@ -582,6 +630,11 @@ void TMainServerForm::FillSettingsPages() {
 }
 
 void TMainServerForm::ReloadOnlineUsers() {
+  // The rows come back in any order and the refresh resets the grid: the operator's choice is
+  // found again by the row's key, and is gone when that user has left.
+  const QModelIndexList chosen = P1_DBGrid->selectionModel()->selectedRows();
+  const QString chosenKey =
+      chosen.isEmpty() ? QString() : P1_Model->FieldText(chosen.first().row(), "AutoID");
   try {
     db_->P1_ADODataSet.Open("select * from LocalUser");
   } catch (...) {
@@ -589,6 +642,13 @@ void TMainServerForm::ReloadOnlineUsers() {
     throw;
   }
   P1_Model->SetRows(db_->P1_ADODataSet.Rows());
+  if (chosenKey.isEmpty()) return;
+  for (int row = 0; row < P1_Model->rowCount(); ++row) {
+    if (P1_Model->FieldText(row, "AutoID") == chosenKey) {
+      P1_DBGrid->selectRow(row);
+      return;
+    }
+  }
 }
 
 void TMainServerForm::P1_BT1Click() {
@@ -600,8 +660,10 @@ void TMainServerForm::P1_BT1Click() {
 }
 
 void TMainServerForm::P1_BT4Click() {
-  if (P1_Model->rowCount() == 0) return;
-  int row = P1_DBGrid->currentIndex().isValid() ? P1_DBGrid->currentIndex().row() : 0;
+  // Only the row the operator chose: without a choice nobody is disconnected.
+  const QModelIndexList chosen = P1_DBGrid->selectionModel()->selectedRows();
+  if (P1_Model->rowCount() == 0 || chosen.isEmpty()) return;
+  const int row = chosen.first().row();
   if (auto to =
           ClientAddressOf(P1_Model->FieldText(row, "UserIP"), P1_Model->FieldText(row, "UserPort")))
     SendControl(*to, control::kExitByOperator);
@@ -653,8 +715,9 @@ bool TMainServerForm::FormCloseQuery() {
   if (log_) {
     try {
       log_->Save();
-    } catch (const std::exception&) {
-      // Nothing more can be done about an unwritable log at this point.
+    } catch (const std::exception& e) {
+      // The window still closes; the operator learns that this month's lines are not on disk.
+      Message(QStringLiteral("日志文件 log.txt 无法保存: ") + QString::fromUtf8(e.what()));
     }
   }
   return true;

@@ -38,8 +38,15 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   explicit TMainServerForm(ServerEnvironment env, QWidget* parent = nullptr);
   ~TMainServerForm() override;
 
-  // False when the start-up stopped (a second copy, or no database): the program ends.
+  // Exit statuses: a forced end is a failure, so that a service manager set to restart the
+  // server on failure restarts it.
+  static constexpr int kExitForced = 1;
+
+  // False when the start-up stopped (a second copy, no database, another server on the
+  // database, the control port taken): the program ends with ExitStatus().
   bool Started() const { return started_; }
+  // 0 unless the program is ending because it must.
+  int ExitStatus() const { return exitStatus_; }
 
   ServerState& State() { return state_; }
   ServerLog& Log() { return *log_; }
@@ -135,10 +142,12 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void CheckDateFormats();
   bool CheckSingleInstance();
   bool Connect();
+  bool LockHotelDatabase();
+  bool BindControlPort();
   void ReadWorkingSettings();
   void ReloadOnlineUsers();
   void FillSettingsPages();
-  void EndApplication();
+  void EndApplication(int status);
   void Message(const QString& text);
   void SetSettingsEditable(bool editable);
   QList<QLineEdit*> SettingsEdits() const;
@@ -153,11 +162,14 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;
   std::vector<AuditStep> auditSteps_ = NightAuditSteps();
-  // Start-up findings (unreadable settings, a port in use) logged once the log is loaded.
+  // Start-up findings (unreadable settings, differing desktop formats, built-in login values)
+  // logged once the log is loaded.
   QStringList startupNotes_;
   QTimer trayAnimation_;
   int trayFrame_ = 0;
   bool started_ = false;
+  int exitStatus_ = 0;
+  bool holdsDatabaseLock_ = false;
   bool ending_ = false;
   bool shown_ = false;
 };

@@ -30,7 +30,7 @@ struct ServerEnvironment {
   // UDP port of the control protocol.
   quint16 udpPort = 3139;
 
-  // A message box with an OK button.
+  // A message box with an OK button; on the terminal when there is no display.
   std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
   // An input box; nullopt when the operator cancels. Password boxes do not echo.
   std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& prompt,
@@ -42,8 +42,13 @@ struct ServerEnvironment {
   std::function<bool(QWidget* parent)> confirmClose;
   // Creates the shared login on the open connection.
   std::function<void(platform::Database& db)> setUpSharedLogin;
-  // Ends the application at the next turn of the event loop.
-  std::function<void()> quit;
+  // A start-up notice that needs no answer: the log has it, and without a display it is
+  // also said on the terminal, where whoever started the server reads it at once.
+  std::function<void(const QString& text)> notifyTerminal;
+  // True when no "VoskLogin.ini" set the shared login's values: the built-in ones are used.
+  bool builtInLoginValues = false;
+  // Ends the application at the next turn of the event loop with this exit status.
+  std::function<void(int status)> quit;
 };
 
 }  // namespace vosk

@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "LoginValues.h"
-#include "Md6.h"
 
 using namespace vosk;
 
-TEST(LoginPasswordTest, IsTheDigestOfSeedAndFiveDigitNumber) {
-  EXPECT_EQ(DeriveLoginPassword("abc", 12345), Md6Hex("abc12345"));
-  EXPECT_EQ(DeriveLoginPassword("abc", 7), Md6Hex("abc00007"));
-  EXPECT_EQ(DeriveLoginPassword(), DeriveLoginPassword(LoginSeed, LoginNumber));
-  EXPECT_EQ(DeriveLoginPassword().size(), 32u);
-  EXPECT_NE(DeriveLoginPassword(), DeriveLoginPassword("other", LoginNumber));
-  EXPECT_NE(DeriveLoginPassword(), DeriveLoginPassword(LoginSeed, LoginNumber + 1));
+// The bridges derive the shared login's password from the same built-in values: a hotel without
+// its own "VoskLogin.ini" depends on this exact text, so any change to the values, the digest or
+// the way they are joined must show here.
+TEST(LoginPasswordTest, TheBuiltInValuesDeriveTheBridgesPassword) {
+  constexpr std::string_view kBuiltInPassword = "E0FA79547455A30723D278F4A01273B7";
+  // Compared without printing: a failure must not put a password into a test log.
+  EXPECT_TRUE(DeriveLoginPassword() == kBuiltInPassword);
+  EXPECT_TRUE(DeriveLoginPassword(LoginValues{}) == kBuiltInPassword);
+  EXPECT_TRUE(DeriveLoginPassword(LoginSeed, LoginNumber) == kBuiltInPassword);
+}
+
+TEST(LoginPasswordTest, TheNumberGoesInAsFiveDigits) {
+  EXPECT_EQ(DeriveLoginPassword("abc", 7), "DC8FC0E9106E4BC8BF5CB87218306BB6");
+  EXPECT_NE(DeriveLoginPassword("abc", 7), DeriveLoginPassword("abc", 70000));
 }
 
 TEST(LoginPasswordTest, ConfiguredValuesHaveTheirShape) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +69,18 @@ TEST_F(MainCloseFrmTest, ShowingDrawsSixDigitsAndFocusesTheEdit) {
   EXPECT_EQ(form.Code(), QString("007305"));
   EXPECT_EQ(random.ranges, std::vector<int>(6, 10));
   EXPECT_EQ(form.focusWidget(), form.Edit1);
-  EXPECT_EQ(form.RzLEDDisplay1->intValue(), 7305);
+
+  // The display keeps no text and its number drops leading zeros: compare what it shows with
+  // a display of the same make showing the code as text, and with one showing the number.
+  auto* reference = new QLCDNumber(6, &form);
+  reference->setGeometry(form.RzLEDDisplay1->geometry());
+  reference->setMode(form.RzLEDDisplay1->mode());
+  reference->setSegmentStyle(form.RzLEDDisplay1->segmentStyle());
+  const QImage shown = form.RzLEDDisplay1->grab().toImage();
+  reference->display(QString("007305"));
+  EXPECT_EQ(shown, reference->grab().toImage());
+  reference->display(7305);
+  EXPECT_NE(shown, reference->grab().toImage());
 }
 
 TEST_F(MainCloseFrmTest, OnlyTheExactCodeCloses) {

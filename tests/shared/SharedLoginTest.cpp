@@ -150,6 +150,7 @@ TEST_F(SharedLoginTest, AnInstallationsOwnValuesDecideThePassword) {
   unlink(path);
   EXPECT_EQ(values.seed, "harbour");
   EXPECT_EQ(values.number, 7301);
+  EXPECT_TRUE(values.setByFile);
 
   SetUpSharedLogin(server, values, login);
   EXPECT_TRUE(ConnectsWith(DeriveLoginPassword(values)));
@@ -160,14 +161,21 @@ TEST(LoginValues, MissingFileOrUnreadableValuesKeepTheBuiltInOnes) {
   LoginValues missing = ReadLoginValues("/nonexistent/VoskLogin.ini");
   EXPECT_EQ(missing.seed, LoginSeed);
   EXPECT_EQ(missing.number, LoginNumber);
+  EXPECT_FALSE(missing.setByFile);
 
-  char path[] = "/tmp/vosklogin-XXXXXX";
-  int fd = mkstemp(path);
-  const std::string ini = "[login]\nSeed=\nNumber=12ab\n";
-  ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
-  close(fd);
-  LoginValues bad = ReadLoginValues(path);
-  unlink(path);
-  EXPECT_EQ(bad.seed, LoginSeed);
-  EXPECT_EQ(bad.number, LoginNumber);
+  // A file that sets only one of the two still leaves a built-in value in the password.
+  for (const std::string ini : {"[login]\nSeed=\nNumber=12ab\n", "[login]\nSeed=harbour\n",
+                                "[login]\nNumber=07301\n", "[other]\nSeed=a\nNumber=1\n"}) {
+    char path[] = "/tmp/vosklogin-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
+    close(fd);
+    LoginValues values = ReadLoginValues(path);
+    unlink(path);
+    EXPECT_FALSE(values.setByFile) << ini;
+    if (ini.find("12ab") != std::string::npos) {
+      EXPECT_EQ(values.seed, LoginSeed);
+      EXPECT_EQ(values.number, LoginNumber);
+    }
+  }
 }

@@ -157,10 +157,50 @@ TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthe
   EXPECT_FALSE(a.Receive(100));
 }
 
+// A LocalUser row addressed to a client of the test.
+std::string UserRow(const char* name, const FakeClient& client) {
+  return "insert into LocalUser (LoginUser, UserIP, UserPort) values ('" + std::string(name) +
+         "', '127.0.0.1', '" + std::to_string(client.Port()) + "')";
+}
+
+TEST_F(ControlProtocolTest, DisconnectOneReachesTheChosenUserAcrossRefreshesAndNobodyElse) {
+  FakeClient a, b, c, d;
+  for (auto [name, client] : {std::pair{"a", &a}, {"b", &b}, {"c", &c}})
+    Seed(UserRow(name, *client));
+  TMainServerForm form(Env());
+  form.show();
+  ASSERT_EQ(form.P1_Model->rowCount(), 3);
+
+  form.P1_BT4->click();  // nobody chosen: nobody is disconnected
+  for (FakeClient* client : {&a, &b, &c}) EXPECT_FALSE(client->Receive(50));
+
+  form.P1_DBGrid->selectRow(2);  // c
+  // The refresh (the button's, or the scheduler's every 58 s) brings the rows in a new order.
+  Seed("delete from LocalUser where LoginUser = 'a'");
+  Seed(UserRow("d", d));
+  form.P1_BT1->click();
+  ASSERT_EQ(form.P1_Model->rowCount(), 3);
+  form.P1_BT4->click();
+  EXPECT_EQ(c.Receive(), QByteArray("VosKYSEXITFFFWWW"));
+  for (FakeClient* client : {&a, &b, &d}) EXPECT_FALSE(client->Receive(50));
+
+  // The chosen user has left: after the next refresh nobody is chosen.
+  Seed("delete from LocalUser where LoginUser = 'c'");
+  form.P1_BT1->click();
+  form.P1_BT4->click();
+  for (FakeClient* client : {&a, &b, &c, &d}) EXPECT_FALSE(client->Receive(50));
+}
+
 TEST_F(ControlProtocolTest, DisconnectOnEmptyGridSendsNothingAndDeafClientsDoNotBlock) {
   TMainServerForm form(Env());
   form.show();
-  form.P1_BT4->click();  // no rows: nothing to send
+  // A client logs in after the grid was read: the grid is still empty, and the button sends
+  // only to what the operator sees.
+  FakeClient late;
+  Seed(UserRow("late", late));
+  form.P1_BT4->click();
+  EXPECT_FALSE(late.Receive(100));
+  EXPECT_EQ(form.P1_Model->rowCount(), 0);
 
   QUdpSocket deaf;
   deaf.bind(QHostAddress::LocalHost, 0);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QUdpSocket>
 #include <QUrlQuery>
+#include <memory>
+
+#include "LoginValues.h"
 
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
@@ -26,6 +31,7 @@ TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
   TMainServerForm form(Env());
   ASSERT_TRUE(form.Started());
   EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(terminal.isEmpty());
   EXPECT_EQ(loginSetups, 1);
   EXPECT_TRUE(form.State().loginsAllowed);
   EXPECT_TRUE(form.GetTimer.isActive());
@@ -105,11 +111,64 @@ TEST_F(ServerWindowTest, NoDatabaseShowsTheMessageEndsAndClosesWithoutDialog) {
   EXPECT_FALSE(form.Started());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("无法连接到SQL Server;按 OK 按钮后退出!!!"));
-  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+  EXPECT_EQ(form.ExitStatus(), TMainServerForm::kExitForced);
   EXPECT_EQ(loginSetups, 0);
   EXPECT_FALSE(form.GetTimer.isActive());
   EXPECT_TRUE(form.close());
   EXPECT_EQ(closeDialogs, 0);
+}
+
+TEST_F(ServerWindowTest, OnlineUsersThatCannotBeReadEndTheProgramAsAFailure) {
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  Seed("drop table LocalUser");
+  form.show();
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+  EXPECT_FALSE(form.GetTimer.isActive());
+}
+
+TEST_F(ServerWindowTest, ASecondServerOnTheDatabaseEndsBeforeThePortAndTheTimers) {
+  auto env = Env();
+  auto first = std::make_unique<TMainServerForm>(env);
+  ASSERT_TRUE(first->Started());
+
+  // Another machine, or the same user's copy the per-user lock cannot see.
+  env.instanceKey += "-elsewhere";
+  {
+    TMainServerForm second(env);
+    EXPECT_FALSE(second.Started());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("另一个服务管理器已在使用本酒店数据库"));
+    EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+    EXPECT_EQ(second.ExitStatus(), TMainServerForm::kExitForced);
+    EXPECT_EQ(second.NMUDP.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_FALSE(second.GetTimer.isActive());
+    EXPECT_EQ(loginSetups, 1);
+    EXPECT_TRUE(second.close());
+    EXPECT_EQ(closeDialogs, 0);
+  }
+  EXPECT_TRUE(first->GetTimer.isActive());
+
+  // The lock goes with the server that held it: the next start right after it succeeds.
+  first.reset();
+  TMainServerForm next(env);
+  EXPECT_TRUE(next.Started());
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(ServerWindowTest, AControlPortHeldByAnotherProgramEndsTheStartAsAFailure) {
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  auto env = Env();
+  env.udpPort = holder.localPort();
+  TMainServerForm form(env);
+  EXPECT_FALSE(form.Started());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QString::number(env.udpPort)));
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+  EXPECT_FALSE(form.GetTimer.isActive());
+  EXPECT_EQ(loginSetups, 0);
 }
 
 TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
@@ -123,20 +182,52 @@ TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
   TMainServerForm second(env);
   EXPECT_FALSE(second.Started());
   EXPECT_EQ(loginSetups, 1);
-  EXPECT_TRUE(messages.isEmpty());  // no connection attempt, so no connection message
-  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(messages.isEmpty());         // no connection attempt, so no connection message
+  EXPECT_EQ(exitStatuses, QList<int>{0});  // the running copy shows itself: nothing failed
   for (int i = 0; i < 50 && first.isMinimized(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(first.isMinimized());
 }
 
-TEST_F(ServerWindowTest, DifferingRegionalFormatsAreReported) {
+TEST_F(ServerWindowTest, DifferingRegionalFormatsAreLoggedAndNeverHoldTheStart) {
   auto env = Env();
   env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
   TMainServerForm form(env);
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0], "操作系统中日期和时间格式与本系统要求的不符，现已更正");
   EXPECT_TRUE(form.Started());
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_EQ(terminal.size(), 1);
+  EXPECT_TRUE(terminal[0].contains("yyyy-mm-dd hh:nn:ss"));
+  EXPECT_FALSE(terminal[0].contains("更正"));  // nothing on the desktop was changed
+  form.show();
+  EXPECT_EQ(form.P3_MemoLog->toPlainText().count(terminal[0]), 1);
+}
+
+TEST_F(ServerWindowTest, BuiltInLoginValuesAreLoggedOnceAndNeverTheValues) {
+  for (bool builtIn : {true, false}) {
+    auto env = Env();
+    env.builtInLoginValues = builtIn;
+    TMainServerForm form(env);
+    form.show();
+    const QString memo = form.P3_MemoLog->toPlainText();
+    EXPECT_EQ(memo.count("[login]"), builtIn ? 1 : 0) << memo.toStdString();
+    if (builtIn) {
+      for (const char* how : {"VoskLogin.ini", "Seed=", "Number="}) EXPECT_TRUE(memo.contains(how));
+    }
+    EXPECT_FALSE(memo.contains(QString::fromUtf8(LoginSeed.data(), LoginSeed.size())));
+    EXPECT_FALSE(memo.contains(QString::number(LoginNumber)));
+  }
+}
+
+TEST_F(ServerWindowTest, ALogThatCannotBeSavedAtCloseIsToldAndTheWindowStillCloses) {
+  TMainServerForm form(Env());
+  form.show();
+  form.Log().WriteLog("一行");
+  ASSERT_TRUE(QFile::remove(dir.filePath("log.txt")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("log.txt"));  // unwritable even for root
+  answerClose = true;
+  EXPECT_TRUE(form.close());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("log.txt"));
 }
 
 }  // namespace
@@ -247,7 +338,7 @@ TEST_F(ServerWindowTest, ALostConnectionEndsTheProgramWithoutAskingForTheCode) {
   auto pid = form.Db().Connection().Query("select pg_backend_pid()").Field(0, 0).Int();
   tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
   form.Button2Click();  // any settings read notices it
-  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
   EXPECT_FALSE(form.GetTimer.isActive());
   EXPECT_TRUE(form.close());
   EXPECT_EQ(closeDialogs, 0);

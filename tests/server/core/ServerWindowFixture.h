@@ -22,6 +22,8 @@ class ServerWindowTest : public ::testing::Test {
   QTemporaryDir dir;
   QStringList messages;
   int quits = 0;
+  QList<int> exitStatuses;
+  QStringList terminal;
   int loginSetups = 0;
   bool answerClose = false;
   int closeDialogs = 0;
@@ -44,7 +46,11 @@ class ServerWindowTest : public ::testing::Test {
       return answerClose;
     };
     env.setUpSharedLogin = [this](platform::Database&) { ++loginSetups; };
-    env.quit = [this] { ++quits; };
+    env.quit = [this](int status) {
+      ++quits;
+      exitStatuses << status;
+    };
+    env.notifyTerminal = [this](const QString& text) { terminal << text; };
     env.askText = [this](QWidget*, const QString&, const QString&, bool) { return typed; };
     env.openUrl = [this](const QUrl& url) { opened << url; };
     return env;
