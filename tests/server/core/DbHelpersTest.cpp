@@ -71,6 +71,7 @@ TEST_F(DbHelpersTest, AReadThatFailsWithTheConnectionUpOnlyReachesTheCaller) {
     EXPECT_TRUE(e.TimedOut()) << e.what();
   }
   admin.Rollback();
+  db.ADOQ.SetTimeoutMs(2'000);
   EXPECT_EQ(quitRequests, 0);
   EXPECT_TRUE(log.Lines().isEmpty());
   EXPECT_EQ(helpers.ReadSysInfo(settings::kYSDate), "2002-09-03");

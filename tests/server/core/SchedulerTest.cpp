@@ -205,15 +205,17 @@ TEST_F(SchedulerTest, TheWindowsEdgesBelongOutsideIt) {
 
 TEST_F(SchedulerTest, ATickThatCannotReadTheSettingsForOtherReasonsThanALostConnectionComesBack) {
   Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
-  vosk::ServerEnvironment env = Env();
-  env.timeouts = vosk::DatasetTimeouts{200, 200, 200};
-  TMainServerForm form(env);
+  TMainServerForm form(Env());
+  platform::Dataset& settingsReads = form.Jobs().Db().ADOQ;
+  const int timeoutMs = settingsReads.TimeoutMs();
   platform::Database& admin = tdb.Admin();
   admin.Begin();
   admin.Exec("lock table sysinfo in access exclusive mode");  // a client's long lock
+  settingsReads.SetTimeoutMs(100);
   random.Queue(kAllMiss);
   form.GetTimerTimer();
   admin.Rollback();
+  settingsReads.SetTimeoutMs(timeoutMs);
   EXPECT_EQ(quits, 0);
   EXPECT_TRUE(form.GetTimer.isActive());
   EXPECT_TRUE(random.ranges.empty());  // the tick ended before its jobs; the next one runs them
