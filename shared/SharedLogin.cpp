@@ -18,6 +18,22 @@ bool TryExec(platform::Database& db, const std::function<std::string()>& makeSql
   }
 }
 
+// PostgreSQL drops a role whose sessions are still connected, and those sessions then fail every
+// statement: a role in use counts as one that cannot be dropped, so running bridges keep their
+// sessions and the role only gets its password. A check that cannot run counts the same.
+bool DropUnusedRole(platform::Database& db, const std::string& loginName,
+                    const std::function<std::string()>& role) {
+  try {
+    if (db.Query("select 1 from pg_stat_activity where usename = $1 and pid <> pg_backend_pid()",
+                 {loginName})
+            .RowCount() > 0)
+      return false;
+  } catch (...) {
+    return false;
+  }
+  return TryExec(db, [&] { return "DROP ROLE " + role(); });
+}
+
 }  // namespace
 
 void SetUpSharedLogin(platform::Database& db, const LoginValues& values,
@@ -37,8 +53,8 @@ void SetUpSharedLogin(platform::Database& db, const LoginValues& values,
     return quoted;
   };
 
-  TryExec(db, [&] { return "DROP ROLE " + role(); });
-  if (!TryExec(db, [&] { return "DROP ROLE " + role(); }))
+  DropUnusedRole(db, loginName, role);
+  if (!DropUnusedRole(db, loginName, role))
     TryExec(db, [&] { return "ALTER ROLE " + role() + " PASSWORD " + verifier(); });
   TryExec(db, [&] { return "CREATE ROLE " + role() + " LOGIN SUPERUSER PASSWORD " + verifier(); });
   TryExec(db, [&] { return "ALTER ROLE " + role() + " LOGIN SUPERUSER"; });

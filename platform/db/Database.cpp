@@ -60,7 +60,12 @@ void Database::Begin() {
   Run("BEGIN", {}, kDefaultTimeoutMs);
 }
 void Database::Commit() {
-  Run("COMMIT", {}, kDefaultTimeoutMs);
+  // In a transaction that a failed statement aborted, COMMIT succeeds and answers ROLLBACK:
+  // nothing was stored, and the caller must not think otherwise.
+  if (Run("COMMIT", {}, kDefaultTimeoutMs).CommandStatus() != "COMMIT") {
+    sessionTimeoutMs_ = -1;  // a time-out set inside the transaction went with it
+    throw DbError("the transaction was rolled back: a statement inside it failed", "25P02");
+  }
 }
 
 void Database::Rollback() noexcept {

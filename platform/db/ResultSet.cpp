@@ -80,4 +80,10 @@ std::int64_t ResultSet::AffectedRows() const {
   return text && *text ? std::strtoll(text, nullptr, 10) : 0;
 }
 
+std::string ResultSet::CommandStatus() const {
+  if (!result_) return {};
+  const char* text = PQcmdStatus(result_.get());
+  return text ? text : "";
+}
+
 }  // namespace platform

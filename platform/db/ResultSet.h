@@ -51,6 +51,8 @@ class ResultSet {
   DbField Field(int row, std::string_view name) const;
   DbField Field(int row, int column) const;
   std::int64_t AffectedRows() const;
+  // The server's command tag: "INSERT 0 1", "COMMIT", "ROLLBACK", ...
+  std::string CommandStatus() const;
 
  private:
   std::shared_ptr<pg_result> result_;

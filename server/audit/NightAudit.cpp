@@ -43,18 +43,7 @@ void NightAudit::NotifyClients() {
 }
 
 bool NightAudit::WriteAuditDate(const platform::DateTime& today) {
-  // A replacing write: on a database without the row an update alone would change nothing, and
-  // the scheduler would audit the same day again within the hour.
-  return ctx_.Guard(QStringLiteral("20002"), [&] {
-    QString date = QString::fromStdString(today.DateText());
-    auto& q = ctx_.Db().ADOQ;
-    if (q.Execute("update sysinfo set sysdes = $1 where sysname = 'YSDate'", {date}) == 0)
-      q.Execute("insert into sysinfo (sysname, sysdes) values ('YSDate', $1)", {date});
-    q.Open("select sysdes from sysinfo where sysname = 'YSDate' and sysdes = $1", {date});
-    bool written = !q.Eof();
-    q.Close();
-    if (!written) throw std::runtime_error("YSDate was not stored");
-  });
+  return ctx_.Guard(QStringLiteral("20002"), [&] { StoreAuditDate(ctx_.Db(), today); });
 }
 
 void NightAudit::Finish() {
@@ -74,9 +63,11 @@ void NightAudit::Finish() {
       state_.ysDate = today;  // the connection is gone and the program is ending
     }
   } else {
-    // The database did not take the date: this process still audits each day only once.
+    // The database did not take the date: this process still audits each day only once, and
+    // the scheduler writes the date again at each tick, so other programs read it soon.
     state_.ysDate = today;
   }
+  state_.unstoredAuditDate = dateWritten ? std::nullopt : std::optional(today);
   state_.lastAuditRun = today;
   state_.loginsAllowed = true;
   host_.StartScheduler();
@@ -104,11 +95,10 @@ void NightAudit::SaveAndRotateLog(const platform::DateTime& today) {
 
 void NightAudit::TrimDatabaseLog() {
   // Hand the space of the day's changes back: a checkpoint, then a vacuum of the hotel database
-  // (neither may run inside a transaction; the session is in autocommit).
-  ctx_.Quietly([&] {
-    ctx_.Db().ADOQ.Execute("checkpoint");
-    ctx_.Db().ADOQ.Execute("vacuum");
-  });
+  // (neither may run inside a transaction; the session is in autocommit). Each on its own: a
+  // login without the right to a checkpoint may still vacuum what it owns.
+  ctx_.Quietly([&] { ctx_.Db().ADOQ.Execute("checkpoint"); });
+  ctx_.Quietly([&] { ctx_.Db().ADOQ.Execute("vacuum"); });
 }
 
 }  // namespace vosk

@@ -9,8 +9,8 @@ DbHelpers::DbHelpers(ServerDatabase& db, ServerLog& log, std::function<void()> r
   });
 }
 
-void DbHelpers::ExecSql(const QString& sql, const platform::DbParams& params) {
-  db_.ADQRun.Execute(sql.toStdString(), params);
+std::int64_t DbHelpers::ExecSql(const QString& sql, const platform::DbParams& params) {
+  return db_.ADQRun.Execute(sql.toStdString(), params);
 }
 
 bool DbHelpers::QueryHasRows(const QString& sql, const platform::DbParams& params) {
@@ -21,7 +21,9 @@ bool DbHelpers::QueryHasRows(const QString& sql, const platform::DbParams& param
 QString DbHelpers::ReadSysInfo(const QString& name, const QString& defaultValue) {
   try {
     db_.ADOQ.Open("select sysdes from sysinfo where sysname = $1", {name});
-  } catch (const platform::DbError&) {
+  } catch (const platform::DbError& e) {
+    // A time-out or a lock wait is the caller's to handle; only a lost connection ends the server.
+    if (!e.ConnectionLost()) throw;
     log_.WriteLog(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出"));
     try {
       log_.Save();

@@ -15,15 +15,16 @@ class DbHelpers {
  public:
   DbHelpers(ServerDatabase& db, ServerLog& log, std::function<void()> requestQuit);
 
-  // Runs one statement through ADQRun. Errors reach the caller; nothing is logged here.
-  void ExecSql(const QString& sql, const platform::DbParams& params = {});
+  // Runs one statement through ADQRun; returns the number of rows it touched. Errors reach the
+  // caller; nothing is logged here.
+  std::int64_t ExecSql(const QString& sql, const platform::DbParams& params = {});
   // Opens the query on ADSRun; true when it has a row. ADSRun stays on the first row.
   bool QueryHasRows(const QString& sql, const platform::DbParams& params = {});
   platform::Dataset& QueryRows() { return db_.ADSRun; }
 
   // A setting's value; the default when the row is missing, the empty text when its value is
-  // null. When the query cannot run (the connection is gone) the program logs it, saves the
-  // log, asks to end, and the read fails with the error.
+  // null. When the connection is gone the program logs it, saves the log, asks to end, and the
+  // read fails with the error; any other error (a time-out, a lock wait) just reaches the caller.
   QString ReadSysInfo(const QString& name, const QString& defaultValue);
   QString ReadSysInfo(const SettingKey& key) { return ReadSysInfo(key.name, key.defaultValue); }
   // Updates an existing setting in place; never creates the row; swallows every error.

@@ -1,6 +1,7 @@
 #include "HousekeepingJobs.h"
 
 #include <QSet>
+#include <functional>
 
 namespace vosk::housekeeping {
 
@@ -38,15 +39,16 @@ const char kArrivingToday[] =
     "select 1 from Sorder where State in ('R', 'C') and RoomNO = $1 and arvDate >= $2 "
     "and arvDate < $3";
 
-// Runs the statement for each Cashier row the condition finds, one row at a time: a row that
-// fails (a trigger refusing it) does not keep the others from their repair. Errors are ignored.
-void EachCashierRow(JobContext& ctx, const char* condition, const char* statement) {
+// Runs the work for each Cashier row the condition finds, one row at a time: a row that fails
+// (a trigger refusing it) does not keep the others from their repair. Errors are ignored.
+void EachCashierRow(JobContext& ctx, const char* condition,
+                    const std::function<void(long long autoId)>& work) {
   ctx.Quietly([&] {
     auto& rows = ctx.Db().ADOS;
     rows.Open(std::string("select AutoID from Cashier where ") + condition);
     for (; !rows.Eof(); rows.Next()) {
       long long id = rows.Field("AutoID").Int();
-      ctx.Quietly([&] { ctx.ExecSql(statement, {id}); });
+      ctx.Quietly([&] { work(id); });
     }
   });
 }
@@ -69,10 +71,10 @@ void FreeOccupiedRoomsWithoutStay(JobContext& ctx) {
       if (inHouse.contains(room)) continue;
       ctx.Wait(kSecondLookMs);
       if (!RoomOccupied(ctx, room) || StayInHouse(ctx, room)) continue;
-      ctx.ExecSql(
-          "update Room set RoomState = 'vd', ifgo = 0, ifLong = 0, ifClock = 0, ifPing = 0 "
-          "where RoomNO = $1",
-          {room});
+      if (ctx.ExecSql("update Room set RoomState = 'vd', ifgo = 0, ifLong = 0, ifClock = 0, "
+                      "ifPing = 0 where RoomNO = $1",
+                      {room}) == 0)
+        continue;
       ctx.WriteLog(room +
                    QStringLiteral("号房间房态设置有误,没有登记单,但房态为入住状态,已自动修复"));
     }
@@ -89,7 +91,8 @@ void OccupyRoomsOfStays(JobContext& ctx) {
       if (occupied.contains(room)) continue;
       ctx.Wait(kSecondLookMs);
       if (!StayInHouse(ctx, room) || RoomOccupied(ctx, room)) continue;
-      ctx.ExecSql("update Room set RoomState = 'od' where RoomNO = $1", {room});
+      // A stay whose room number is empty or names no room has nothing to repair.
+      if (ctx.ExecSql("update Room set RoomState = 'od' where RoomNO = $1", {room}) == 0) continue;
       occupied.insert(room);
       ctx.WriteLog(room +
                    QStringLiteral("号房间房态设置有误,有登记单，但房态不在入住状态,已自动修复"));
@@ -118,7 +121,7 @@ void UpdateArrivalAndDepartureFlags(JobContext& ctx) {
                                       {room}) ||
           ctx.Helpers().QueryHasRows(kArrivingToday, {room, today, today.AddDays(1)}))
         continue;
-      ctx.ExecSql("update Room set ifcome = 0 where RoomNO = $1", {room});
+      if (ctx.ExecSql("update Room set ifcome = 0 where RoomNO = $1", {room}) == 0) continue;
       ctx.WriteLog(room + QStringLiteral("号房间将到房设置有误,已自动修复"));
     }
   });
@@ -132,11 +135,25 @@ void UpdateArrivalAndDepartureFlags(JobContext& ctx) {
 }
 
 void DeleteCashierRowsWithoutAccount(JobContext& ctx) {
-  EachCashierRow(ctx, "Account is null or Account = ''", "delete from Cashier where AutoID = $1");
+  // Money leaves the books here: each row that goes is logged with what it held, exactly as the
+  // delete returns it, so the line names the rows that really went and their whole amounts.
+  EachCashierRow(ctx, "Account is null or Account = ''", [&](long long id) {
+    platform::ResultSet gone =
+        ctx.Query("delete from Cashier where AutoID = $1 returning Account, FeesNO, amount", {id});
+    if (gone.RowCount() == 0) return;
+    ctx.WriteLog(
+        QStringLiteral("没有账号的收银记录已删除: 序号 %1, 账号 \"%2\", 费用代码 %3, 金额 %4")
+            .arg(id)
+            .arg(QString::fromStdString(gone.Field(0, "Account").Text()),
+                 QString::fromStdString(gone.Field(0, "FeesNO").Text()),
+                 QString::fromStdString(gone.Field(0, "amount").Text())));
+  });
 }
 
 void ClearEmptyTransferTargets(JobContext& ctx) {
-  EachCashierRow(ctx, "desAcc = ''", "update Cashier set desAcc = null where AutoID = $1");
+  EachCashierRow(ctx, "desAcc = ''", [&](long long id) {
+    ctx.ExecSql("update Cashier set desAcc = null where AutoID = $1", {id});
+  });
 }
 
 void ClassifyPhoneCalls(JobContext& ctx) {

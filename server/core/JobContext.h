@@ -29,8 +29,9 @@ class JobContext {
   // The business day the night audit closes: yesterday.
   platform::DateTime YsDate() { return Today().AddDays(-1); }
 
-  void ExecSql(const QString& sql, const platform::DbParams& params = {}) {
-    helpers_.ExecSql(sql, params);
+  // The number of rows the statement touched.
+  std::int64_t ExecSql(const QString& sql, const platform::DbParams& params = {}) {
+    return helpers_.ExecSql(sql, params);
   }
   // Rows read whole into memory, with the work datasets' time-out: for routines that other
   // steps call from inside their own loops, and so must not reuse a shared dataset.

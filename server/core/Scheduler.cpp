@@ -12,13 +12,19 @@ void Scheduler::RunGated(int n, int k, const std::function<void()>& job) {
 
 void Scheduler::Tick() {
   host_.StopScheduler();
+  StoreUnstoredAuditDate();
   try {
     state_.ysDate =
         std::max(ReadDateSetting(ctx_.Helpers(), settings::kYSDate), state_.lastAuditRun);
     state_.bfDate = ReadDateSetting(ctx_.Helpers(), settings::kBFDate);
     state_.qfDate = ReadDateSetting(ctx_.Helpers(), settings::kQFDate);
+  } catch (const platform::DbError& e) {
+    // The connection is gone: the program is ending and the scheduler stays off. Anything else
+    // (a time-out, a lock wait) skips this tick only; the next one reads the dates again.
+    if (!e.ConnectionLost()) host_.StartScheduler();
+    return;
   } catch (const std::exception&) {
-    // The connection is gone: the program is ending and the scheduler stays off.
+    host_.StartScheduler();
     return;
   }
   ctx_.Quietly([&] { host_.RefreshOnlineUsers(); });
@@ -46,6 +52,15 @@ void Scheduler::Tick() {
   if (armed) return;
   UpkeepLoginsAllowed();
   host_.StartScheduler();
+}
+
+void Scheduler::StoreUnstoredAuditDate() {
+  if (!state_.unstoredAuditDate) return;
+  const platform::DateTime date = *state_.unstoredAuditDate;
+  // Quietly: the night audit logged the failure once; a line every minute would bury the log.
+  if (!ctx_.Quietly([&] { StoreAuditDate(ctx_.Db(), date); })) return;
+  state_.unstoredAuditDate.reset();
+  ctx_.WriteLog(QStringLiteral("夜审日期 %1 已补写").arg(QString::fromStdString(date.DateText())));
 }
 
 bool Scheduler::AuditDue() {

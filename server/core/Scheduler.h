@@ -55,6 +55,7 @@ class Scheduler {
   bool Draw(int n, int k) { return random_.NextInt(n) == k; }
   void RunGated(int n, int k, const std::function<void()>& job);
   bool AuditDue();
+  void StoreUnstoredAuditDate();
 
   JobContext& ctx_;
   ServerState& state_;

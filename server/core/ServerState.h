@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "time/DateTime.h"
 
@@ -26,6 +27,9 @@ struct ServerState {
   // The day this process last ran a night audit. The tick never takes an older audit date from
   // the settings than this, so a date that could not be stored cannot make the same day run twice.
   platform::DateTime lastAuditRun{1970, 1, 1};
+  // The audit date the last night audit could not store; each scheduler tick writes it again
+  // until the database takes it, so that other programs do not read the old date all day.
+  std::optional<platform::DateTime> unstoredAuditDate;
 
   QString phonePath;
 

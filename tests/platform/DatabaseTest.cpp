@@ -105,3 +105,21 @@ TEST_F(DatabaseTest, QuotingForStatementsWithoutParametersKeepsTheTextWhole) {
   platform::Database closed(tdb.ConnInfo());
   EXPECT_THROW(closed.QuoteLiteral("x"), DbError);
 }
+
+TEST_F(DatabaseTest, ACommitAfterAFailedStatementFailsAndStoresNothing) {
+  db.Exec("create table t (a int)");
+  auto stored = [&] { return tdb.Admin().Query("select count(*) from t").Field(0, 0).Int(); };
+  db.Begin();
+  db.Exec("insert into t values (1)");
+  EXPECT_THROW(db.Exec("insert into no_such_table values (1)"), DbError);  // the caller goes on
+  EXPECT_THROW(db.Commit(), DbError);
+  EXPECT_EQ(stored(), 0);
+
+  // The session is out of the transaction: the next statements stand on their own.
+  db.Exec("insert into t values (2)");
+  EXPECT_EQ(stored(), 1);
+  db.Begin();
+  db.Exec("insert into t values (3)");
+  EXPECT_NO_THROW(db.Commit());
+  EXPECT_EQ(stored(), 2);
+}

@@ -33,19 +33,38 @@ class SharedLoginTest : public ::testing::Test {
 
   platform::Database& Admin() { return tdb.Admin(); }
 
-  // Opens a new connection over TCP with a password, as a bridge does.
-  bool ConnectsWith(const std::string& password) {
+  // A connection over TCP with a password, as a bridge makes it.
+  std::string BridgeConnInfo(const std::string& password) {
     const char* host = std::getenv("PG_TCP_HOST");
     const char* port = std::getenv("PGPORT");
-    platform::Database bridge("host=" + std::string(host ? host : "127.0.0.1") +
-                              " port=" + (port ? port : "5432") + " dbname=" + tdb.Name() +
-                              " user=" + login + " password=" + password + " sslmode=disable");
+    return "host=" + std::string(host ? host : "127.0.0.1") + " port=" + (port ? port : "5432") +
+           " dbname=" + tdb.Name() + " user=" + login + " password=" + password +
+           " sslmode=disable";
+  }
+
+  bool ConnectsWith(const std::string& password) {
+    platform::Database bridge(BridgeConnInfo(password));
     try {
       bridge.Open();
-      return bridge.Query("select current_user as u").Field(0, "u").Text() == login;
     } catch (const platform::DbError&) {
       return false;
     }
+    auto session = bridge.Query("select current_user as u, pg_backend_pid() as pid");
+    bridge.Close();
+    // A session of the login counts as a bridge at work: let the server see this one end
+    // before the next set-up runs.
+    AwaitSessionEnd(session.Field(0, "pid").Int());
+    return session.Field(0, "u").Text() == login;
+  }
+
+  void AwaitSessionEnd(long long pid) {
+    for (int i = 0; i < 400; ++i) {
+      if (Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid}).RowCount() ==
+          0)
+        return;
+      usleep(5'000);
+    }
+    ADD_FAILURE() << "session " << pid << " did not end";
   }
 
   bool Exists() {
@@ -108,6 +127,26 @@ TEST_F(SharedLoginTest, ALoginThatCannotBeDroppedGetsThePasswordAndTheRole) {
   EXPECT_FALSE(ConnectsWith("old"));
   SetUpSharedLogin(server, {}, login);
   EXPECT_EQ(Oid(), before);
+  ExpectSharedLoginReady();
+}
+
+TEST_F(SharedLoginTest, ARestartKeepsTheSessionsOfConnectedBridges) {
+  SetUpSharedLogin(server, {}, login);
+  const std::string before = Oid();
+  platform::Database bridge(BridgeConnInfo(DeriveLoginPassword()));
+  bridge.Open();
+  const long long pid = bridge.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
+
+  SetUpSharedLogin(server, {}, login);  // the server restarts while the bridge works
+  EXPECT_EQ(Oid(), before);
+  EXPECT_EQ(bridge.Query("select current_user as u").Field(0, "u").Text(), login);
+  ExpectSharedLoginReady();
+
+  // Once the bridge has gone, the next start drops and creates the login again.
+  bridge.Close();
+  AwaitSessionEnd(pid);
+  SetUpSharedLogin(server, {}, login);
+  EXPECT_NE(Oid(), before);
   ExpectSharedLoginReady();
 }
 

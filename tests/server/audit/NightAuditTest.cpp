@@ -49,7 +49,9 @@ TEST_F(NightAuditTest, NoticesArePacedAndAnEmptyListWaitsNothing) {
 }
 
 TEST_F(NightAuditTest, ARunWhoseEveryStepFailsStillEndsTheDay) {
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('ZiduVevVersionID', '1')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('ZiduVevVersionID', "
+      "'1')");
   Seed("drop table HotelYSReport");  // a broken database object under every report step
   clock.Set(platform::DateTime(2024, 5, 1, 4, 5));
   TMainServerForm form(Env());
@@ -109,10 +111,13 @@ TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsT
     EXPECT_EQ(form.State().ysDate.DateText(), "2024-05-01");
   }
   Seed("delete from sysinfo where sysname = 'YSDate'");
-  Seed("create function refuse_ysdate() returns trigger language plpgsql as $$ begin "
-       "if new.sysname = 'YSDate' then raise exception 'sysinfo is read-only'; end if; return new; end $$");
-  Seed("create trigger refuse_ysdate before insert or update on sysinfo for each row "
-       "execute function refuse_ysdate()");
+  Seed(
+      "create function refuse_ysdate() returns trigger language plpgsql as $$ begin "
+      "if new.sysname = 'YSDate' then raise exception 'sysinfo is read-only'; end if; return new; "
+      "end $$");
+  Seed(
+      "create trigger refuse_ysdate before insert or update on sysinfo for each row "
+      "execute function refuse_ysdate()");
   TMainServerForm form(Env());
   form.SetAuditSteps({});
   form.MainTimerTimer();
@@ -123,6 +128,40 @@ TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsT
   random.Queue({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   form.GetTimerTimer();
   EXPECT_FALSE(form.MainTimer.isActive());
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'YSDate'"), 0);
+
+  // Once the database takes it again, the next tick stores the date, and says so once; the
+  // audit itself does not run again.
+  Seed("drop trigger refuse_ysdate on sysinfo");
+  for (int tick = 0; tick < 2; ++tick) {
+    random.Queue({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    form.GetTimerTimer();
+  }
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+  EXPECT_EQ(form.Log().Lines().filter("夜审日期 2024-05-01 已补写").size(), 1);
+  EXPECT_EQ(form.Log().Lines().filter("夜审开始").size(), 1);
+  EXPECT_FALSE(form.MainTimer.isActive());
+}
+
+TEST_F(NightAuditTest, ARefusedCheckpointDoesNotKeepTheVacuumFromRunning) {
+  // A login without the right to a checkpoint, owning one table it may vacuum.
+  const std::string role = "vosk_nocp_" + tdb.Name();
+  Seed("create role " + role);
+  Seed("create table trimmed (a int)");
+  Seed("alter table trimmed owner to " + role);
+  auto vacuums = [&] {
+    return Count("select vacuum_count from pg_stat_user_tables where relname = 'trimmed'");
+  };
+  {
+    TMainServerForm form(Env());
+    form.SetAuditSteps({{"as the login", [&](JobContext& ctx) {
+                           ctx.ExecSql("set role " + QString::fromStdString(role));
+                         }}});
+    form.MainTimerTimer();
+    EXPECT_EQ(vacuums(), 1);
+  }
+  Seed("drop table trimmed");
+  Seed("drop role " + role);
 }
 
 TEST_F(NightAuditTest, EachStepTakesTheBusinessDateAfresh) {
@@ -164,10 +203,10 @@ TEST_F(NightAuditTest, ALoginRequestWaitingThroughTheAuditIsAnsweredByTheStateAf
 
   // Sent during the run: it waits in the socket and meets the reopened gate afterwards.
   form.SetAuditSteps({{"client asks", [&](JobContext&) {
-                        client.writeDatagram("VoskCanLoginxxxx", QHostAddress::LocalHost,
-                                             form.NMUDP.localPort());
-                        client.waitForBytesWritten(100);
-                      }}});
+                         client.writeDatagram("VoskCanLoginxxxx", QHostAddress::LocalHost,
+                                              form.NMUDP.localPort());
+                         client.waitForBytesWritten(100);
+                       }}});
   form.MainTimerTimer();
   EXPECT_FALSE(client.hasPendingDatagrams());
   t.restart();

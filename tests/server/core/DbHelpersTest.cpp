@@ -4,6 +4,7 @@
 
 #include "DbHelpers.h"
 #include "FakeClock.h"
+#include "JobContext.h"
 #include "TestDatabase.h"
 
 using namespace vosk;
@@ -56,6 +57,64 @@ TEST_F(DbHelpersTest, LostConnectionInReadSysInfoLogsSavesAndAsksToEnd) {
   ASSERT_EQ(log.Lines().size(), 1);
   EXPECT_EQ(log.Lines()[0], "2024-05-01 12:00:07 SQL Server 服务连接被异常关闭，程序强制退出");
   EXPECT_EQ(ReadLogFile(log.FilePath()), log.Lines());
+}
+
+TEST_F(DbHelpersTest, AReadThatFailsWithTheConnectionUpOnlyReachesTheCaller) {
+  platform::Database& admin = tdb.Admin();
+  admin.Begin();
+  admin.Exec("lock table sysinfo in access exclusive mode");  // a client's long lock
+  db.ADOQ.SetTimeoutMs(100);
+  try {
+    helpers.ReadSysInfo(settings::kYSDate);
+    ADD_FAILURE() << "the read went through a held lock";
+  } catch (const platform::DbError& e) {
+    EXPECT_TRUE(e.TimedOut()) << e.what();
+  }
+  admin.Rollback();
+  db.ADOQ.SetTimeoutMs(2'000);
+  EXPECT_EQ(quitRequests, 0);
+  EXPECT_TRUE(log.Lines().isEmpty());
+  EXPECT_EQ(helpers.ReadSysInfo(settings::kYSDate), "2002-09-03");
+}
+
+TEST_F(DbHelpersTest, ATransactionStoresAllOrNothingAndANestedOneJoinsIt) {
+  testing_support::FakeSleeper sleeper{&clock};
+  JobContext ctx{helpers, log, clock, sleeper};
+  tdb.Admin().Exec("create table t (a int)");
+  auto insert = [&](int a) { ctx.ExecSql("insert into t values ($1)", {a}); };
+  struct Case {
+    const char* name;
+    std::function<void()> work;
+    bool fails;
+    long long stored;
+  } cases[] = {
+      {"a nested part, then the outer part fails",
+       [&] {
+         insert(1);
+         ctx.InTransaction([&] { insert(2); });
+         throw std::runtime_error("outer part failed");
+       },
+       true, 0},
+      {"a failed statement that the work itself swallowed",
+       [&] {
+         insert(1);
+         ctx.Quietly([&] { ctx.Db().Connection().Exec("insert into no_such_table values (1)"); });
+       },
+       true, 0},
+      {"everything runs through", [&] { insert(1), ctx.InTransaction([&] { insert(2); }); }, false,
+       2},
+  };
+  for (const Case& c : cases) {
+    tdb.Admin().Exec("delete from t");
+    bool failed = false;
+    try {
+      ctx.InTransaction(c.work);
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, c.fails) << c.name;
+    EXPECT_EQ(Count("select count(*) from t"), c.stored) << c.name;
+  }
 }
 
 TEST_F(DbHelpersTest, ExecSqlAndQueryHasRowsPassErrorsAndKeepTheFirstRow) {

@@ -24,12 +24,14 @@ class SchedulerTest : public testing_support::ServerWindowTest {
     Seed(
         "insert into Room (RoomNO, RoomState, ifcome, ifgo) values "
         "('101', 'oc', 0, 0), ('102', 'od', 0, 0), ('103', 'vc', 1, 0), ('104', 'vc', 0, 0), "
-        "('105', 'oc', 0, 0)");
+        "('105', 'oc', 0, 0), ('106', 'vc', 0, 0), ('107', 'vc', 1, 0)");
     Seed(
         "insert into Sorder (SAccount, RoomNO, State, arvDate, offDate) values "
         "('S1', '101', 'I', '2024-04-28 14:00', '2024-05-01 11:00'), "
         "('S2', '104', 'I', '2024-04-29 14:00', '2024-05-03 12:00'), "
-        "('S3', '105', 'R', '2024-05-01 18:00', '2024-05-02 12:00')");
+        "('S3', '105', 'R', '2024-05-01 18:00', '2024-05-02 12:00'), "
+        "('S4', '106', 'R', '2024-05-02 00:00', '2024-05-03 12:00'), "
+        "('S5', '107', 'C', '2024-05-02 00:00', '2024-05-03 12:00')");
   }
 };
 
@@ -85,9 +87,26 @@ TEST_F(SchedulerTest, ArrivalAndDepartureFlagsFollowTodaysReservationsAndDepartu
   housekeeping::UpdateArrivalAndDepartureFlags(form.Jobs());
   EXPECT_EQ(Text("select ifcome from Room where RoomNO = '105'"), "1");  // arrives today
   EXPECT_EQ(Text("select ifcome from Room where RoomNO = '103'"), "0");  // stale flag repaired
-  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '101'"), "1");    // leaves today
-  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '104'"), "0");    // leaves later
-  EXPECT_TRUE(form.Log().Lines().join('\n').contains("103号房间将到房设置有误,已自动修复"));
+  // Tomorrow 00:00 is tomorrow: 106 is not flagged, and 107's flag is as stale as 103's.
+  EXPECT_EQ(Text("select ifcome from Room where RoomNO = '106'"), "0");
+  EXPECT_EQ(Text("select ifcome from Room where RoomNO = '107'"), "0");
+  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '101'"), "1");  // leaves today
+  EXPECT_EQ(Text("select ifgo from Room where RoomNO = '104'"), "0");  // leaves later
+  EXPECT_EQ(form.Log().Lines().join('\n').toStdString(),
+            "2024-05-01 09:30:17 103号房间将到房设置有误,已自动修复\n"
+            "2024-05-01 09:30:19 107号房间将到房设置有误,已自动修复");
+  EXPECT_EQ(sleeper.waits, (std::vector<int>{2000, 2000}));
+}
+
+TEST_F(SchedulerTest, ARepairThatChangesNoRowIsNotReported) {
+  // Stays whose room number is empty or names no room: there is no room to set occupied.
+  Seed(
+      "insert into Sorder (SAccount, RoomNO, State) values ('S1', '', 'I'), ('S2', '999', 'I'), "
+      "('S3', null, 'I')");
+  TMainServerForm form(Env());
+  housekeeping::OccupyRoomsOfStays(form.Jobs());
+  EXPECT_EQ(Count("select count(*) from Room"), 0);
+  EXPECT_TRUE(form.Log().Lines().isEmpty()) << form.Log().Lines().join('\n').toStdString();
 }
 
 TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
@@ -95,8 +114,8 @@ TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
       "insert into RoomChart (RoomNo, Type, SDate) values ('101', 'R', '2024-04-30'), "
       "('102', 'R', '2024-05-01'), ('103', 'I', '2024-04-20')");
   Seed(
-      "insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 100, ''), "
-      "('', 'B001', 5, null)");
+      "insert into Cashier (AutoID, Account, FeesNO, amount, desAcc) values "
+      "(1, 'S1', 'B001', 100, ''), (2, '', 'B001', 5, null), (3, null, 'B009', 12.345, null)");
   Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('8101', '2024-05-01 08:00', '0012')");
   Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
   TMainServerForm form(Env());
@@ -104,15 +123,22 @@ TEST_F(SchedulerTest, TickMakesEveryDrawInOrderAndRunsTheEveryTickJobs) {
   form.GetTimerTimer();
   EXPECT_EQ(random.ranges, kTickDraws);
   EXPECT_EQ(Count("select count(*) from RoomChart"), 2);  // yesterday's block gone
-  EXPECT_EQ(Count("select count(*) from Cashier where desAcc is null"), 2);
-  EXPECT_EQ(Count("select count(*) from Cashier"), 2);  // draw 80 = 7 missed
+  EXPECT_EQ(Count("select count(*) from Cashier where desAcc is null"), 3);
+  EXPECT_EQ(Count("select count(*) from Cashier"), 3);  // draw 80 = 7 missed
   EXPECT_EQ(Count("select count(*) from PhoneItem where THLX is null"), 1);
   EXPECT_TRUE(form.GetTimer.isActive());
 
   // The gated jobs run when their draws hit.
   random.Queue({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 3});
   form.GetTimerTimer();
+  // Rows without an account, empty or null, are gone, each leaving a line with what it held.
   EXPECT_EQ(Count("select count(*) from Cashier"), 1);
+  QString log = form.Log().Lines().join('\n');
+  EXPECT_TRUE(
+      log.contains("没有账号的收银记录已删除: 序号 2, 账号 \"\", 费用代码 B001, 金额 5.0000"))
+      << log.toStdString();
+  EXPECT_TRUE(
+      log.contains("没有账号的收银记录已删除: 序号 3, 账号 \"\", 费用代码 B009, 金额 12.3450"));
   EXPECT_EQ(Count("select count(*) from PhoneItem where THLX = 3"), 1);
 }
 
@@ -149,6 +175,52 @@ TEST_F(SchedulerTest, TheTriggerArmsTheAuditOnlyInsideTheWindowAndClosesLogins) 
   while (!client.hasPendingDatagrams() && waited.elapsed() < 1000) client.waitForReadyRead(20);
   ASSERT_TRUE(client.hasPendingDatagrams());
   EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VosKYSEXITFFFXXX"));
+}
+
+TEST_F(SchedulerTest, TheWindowsEdgesBelongOutsideIt) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
+  TMainServerForm form(Env());
+  struct Case {
+    platform::DateTime at;
+    bool drawsForTheAudit;  // inside the window: the one-in-five draw is made (and misses)
+  } cases[] = {
+      {{2024, 5, 1, 4, 0, 0}, false},    // the start itself is not inside
+      {{2024, 5, 1, 4, 0, 1}, true},     //
+      {{2024, 5, 1, 10, 29, 59}, true},  //
+      {{2024, 5, 1, 10, 30, 0}, false},  // the end itself reopens logins
+  };
+  for (const Case& c : cases) {
+    clock.Set(c.at);
+    form.State().loginsAllowed = false;  // as the trigger left them
+    random.ranges.clear();
+    random.Queue(kAllMiss);
+    if (c.drawsForTheAudit) random.Queue({0});
+    form.GetTimerTimer();
+    EXPECT_EQ(random.ranges.size(), kTickDraws.size() + (c.drawsForTheAudit ? 1 : 0))
+        << c.at.ToText();
+    EXPECT_EQ(form.State().loginsAllowed, !c.drawsForTheAudit) << c.at.ToText();
+    EXPECT_FALSE(form.MainTimer.isActive());
+  }
+}
+
+TEST_F(SchedulerTest, ATickThatCannotReadTheSettingsForOtherReasonsThanALostConnectionComesBack) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");
+  TMainServerForm form(Env());
+  platform::Dataset& settingsReads = form.Jobs().Db().ADOQ;
+  const int timeoutMs = settingsReads.TimeoutMs();
+  platform::Database& admin = tdb.Admin();
+  admin.Begin();
+  admin.Exec("lock table sysinfo in access exclusive mode");  // a client's long lock
+  settingsReads.SetTimeoutMs(100);
+  random.Queue(kAllMiss);
+  form.GetTimerTimer();
+  admin.Rollback();
+  settingsReads.SetTimeoutMs(timeoutMs);
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(form.GetTimer.isActive());
+  EXPECT_TRUE(random.ranges.empty());  // the tick ended before its jobs; the next one runs them
+  form.GetTimerTimer();
+  EXPECT_EQ(random.ranges, kTickDraws);
 }
 
 TEST_F(SchedulerTest, ConfirmationRequiredAndLateTicksKeepLoginsOpen) {
