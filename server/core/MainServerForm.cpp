@@ -470,8 +470,13 @@ void TMainServerForm::FormCreate() {
 
   try {
     ReadWorkingSettings();
-  } catch (const std::exception&) {
-    // ReadSysInfo has logged the lost connection and asked the program to end.
+  } catch (const std::exception& e) {
+    // A lost connection has been logged by ReadSysInfo, which asked the program to end. Any
+    // other refusal (a time-out, a lock wait) still leaves the server without its settings.
+    if (!ending_) {
+      Message(QStringLiteral("无法读取系统设置，本程序退出: ") + QString::fromUtf8(e.what()));
+      EndApplication(kExitForced);
+    }
     return;
   }
   state_.startupComplete = true;

@@ -119,6 +119,22 @@ TEST_F(ServerWindowTest, NoDatabaseShowsTheMessageEndsAndClosesWithoutDialog) {
   EXPECT_EQ(closeDialogs, 0);
 }
 
+// A settings read refused with the connection still up (here a lock the read cannot wait out)
+// leaves the server without its working settings: it says so and ends as a failure.
+TEST_F(ServerWindowTest, SettingsThatCannotBeReadAtStartEndTheProgramAsAFailure) {
+  auto env = Env();
+  env.timeouts.queryMs = 300;
+  tdb.Admin().Begin();
+  tdb.Admin().Exec("lock table sysinfo in access exclusive mode");
+  TMainServerForm form(env);
+  tdb.Admin().Rollback();
+  EXPECT_FALSE(form.Started());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("无法读取系统设置，本程序退出")) << messages[0].toStdString();
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+  EXPECT_FALSE(form.GetTimer.isActive());
+}
+
 TEST_F(ServerWindowTest, OnlineUsersThatCannotBeReadEndTheProgramAsAFailure) {
   TMainServerForm form(Env());
   ASSERT_TRUE(form.Started());
