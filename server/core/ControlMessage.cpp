@@ -1,6 +1,9 @@
 #include "ControlMessage.h"
 
-#include <QNetworkDatagram>
+#include <sys/socket.h>
+
+#include <QVariant>
+#include <cerrno>
 
 namespace vosk {
 
@@ -16,13 +19,43 @@ std::optional<QByteArray> ControlReply(QByteArrayView datagram, bool loginsAllow
   return std::nullopt;
 }
 
+int EnlargeReceiveBuffer(QUdpSocket& socket) {
+  if (socket.socketDescriptor() < 0) return 0;
+  socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferAsked);
+  return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+}
+
+// One byte more than a request: a longer datagram is read cut short and is no request either.
+using RequestBuffer = char[control::kLength + 1];
+
 void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed) {
-  while (socket.hasPendingDatagrams()) {
-    QNetworkDatagram datagram = socket.receiveDatagram();
-    if (!datagram.isValid()) continue;
-    if (auto reply = ControlReply(datagram.data(), loginsAllowed))
-      socket.writeDatagram(*reply, datagram.senderAddress(),
-                           static_cast<quint16>(datagram.senderPort()));
+  // Qt watches the socket again only after a read of its own: the first datagram of each
+  // batch goes through it, the rest straight through the descriptor.
+  RequestBuffer data;
+  QHostAddress sender;
+  quint16 senderPort = 0;
+  qint64 size = socket.readDatagram(data, sizeof data, &sender, &senderPort);
+  if (size < 0) return;
+  if (auto reply = ControlReply(QByteArrayView(data, size), loginsAllowed))
+    socket.writeDatagram(*reply, sender, senderPort);
+  AnswerWaitingRequests(static_cast<int>(socket.socketDescriptor()), loginsAllowed);
+}
+
+void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
+  if (descriptor < 0) return;
+  for (;;) {
+    RequestBuffer data;
+    sockaddr_storage sender{};
+    socklen_t senderLength = sizeof sender;
+    ssize_t size = recvfrom(descriptor, data, sizeof data, MSG_DONTWAIT,
+                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (size < 0) {
+      if (errno == EINTR) continue;
+      return;  // empty (EAGAIN); after another error the socket's next notice tries again
+    }
+    if (auto reply = ControlReply(QByteArrayView(data, size), loginsAllowed))
+      sendto(descriptor, reply->constData(), static_cast<size_t>(reply->size()), MSG_DONTWAIT,
+             reinterpret_cast<const sockaddr*>(&sender), senderLength);
   }
 }
 
