@@ -43,19 +43,49 @@ void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed) {
 
 void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
   if (descriptor < 0) return;
+  // Up to kBatch datagrams are read with one call, and their replies sent with one.
+  constexpr unsigned kBatch = 64;
+  RequestBuffer data[kBatch];
+  sockaddr_storage senders[kBatch];
+  iovec requestParts[kBatch], replyParts[kBatch];
+  mmsghdr requests[kBatch], replies[kBatch];
+  QByteArray replyTexts[kBatch];
   for (;;) {
-    RequestBuffer data;
-    sockaddr_storage sender{};
-    socklen_t senderLength = sizeof sender;
-    ssize_t size = recvfrom(descriptor, data, sizeof data, MSG_DONTWAIT,
-                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (size < 0) {
+    for (unsigned i = 0; i < kBatch; ++i) {
+      requestParts[i] = {data[i], sizeof data[i]};
+      requests[i] = {};
+      requests[i].msg_hdr.msg_name = &senders[i];
+      requests[i].msg_hdr.msg_namelen = sizeof senders[i];
+      requests[i].msg_hdr.msg_iov = &requestParts[i];
+      requests[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received = recvmmsg(descriptor, requests, kBatch, MSG_DONTWAIT, nullptr);
+    if (received < 0) {
       if (errno == EINTR) continue;
       return;  // empty (EAGAIN); after another error the socket's next notice tries again
     }
-    if (auto reply = ControlReply(QByteArrayView(data, size), loginsAllowed))
-      sendto(descriptor, reply->constData(), static_cast<size_t>(reply->size()), MSG_DONTWAIT,
-             reinterpret_cast<const sockaddr*>(&sender), senderLength);
+    unsigned answers = 0;
+    for (int i = 0; i < received; ++i) {
+      auto reply = ControlReply(QByteArrayView(data[i], requests[i].msg_len), loginsAllowed);
+      if (!reply) continue;
+      replyTexts[answers] = *reply;
+      replyParts[answers] = {replyTexts[answers].data(), static_cast<size_t>(reply->size())};
+      replies[answers] = {};
+      replies[answers].msg_hdr.msg_name = &senders[i];
+      replies[answers].msg_hdr.msg_namelen = requests[i].msg_hdr.msg_namelen;
+      replies[answers].msg_hdr.msg_iov = &replyParts[answers];
+      replies[answers].msg_hdr.msg_iovlen = 1;
+      ++answers;
+    }
+    // Fire and forget: a reply the kernel refuses is not tried again.
+    for (unsigned sent = 0; sent < answers;) {
+      const int n = sendmmsg(descriptor, replies + sent, answers - sent, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      sent += static_cast<unsigned>(n);
+    }
+    // A short batch means the socket ran empty while it was read.
+    if (static_cast<unsigned>(received) < kBatch) return;
   }
 }
 

@@ -43,9 +43,9 @@ int EnlargeReceiveBuffer(QUdpSocket& socket);
 // handler of the socket's readyRead.
 void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed);
 
-// The same on the socket's descriptor: each datagram is read with one call and answered with
-// one, until the socket is empty. It leaves Qt's watch on the socket as it was, so it serves
-// where the event loop does not run (a wait inside a job).
+// The same on the socket's descriptor: the waiting datagrams are read a batch to a call and
+// their replies sent a batch to a call, until the socket is empty. It leaves Qt's watch on the
+// socket as it was, so it serves where the event loop does not run (a wait inside a job).
 void AnswerWaitingRequests(int descriptor, bool loginsAllowed);
 
 // Where a LocalUser row wants its control messages: its UserIP and its UserPort as a whole

@@ -240,6 +240,26 @@ TEST_F(ControlProtocolTest, RealClientGetsTheRepliesAndNothingElse) {
   EXPECT_FALSE(client.Receive(100));
 }
 
+TEST_F(ControlProtocolTest, RequestsReadTogetherAreAnsweredEachToItsSender) {
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  quint16 port = form.NMUDP.localPort();
+  FakeClient a, b;
+  // The server's thread is busy meanwhile: all of them wait in the socket and are read at once.
+  a.Send("VoskCanLoginxxxx", port);
+  b.Send("VoskCanLoginxxx", port);
+  b.Send("VoskHandHotelxxx", port);
+  a.Send("VoskVersio5.0.01", port);
+  b.Send("VoskVersio6.3.18", port);
+  b.Send("VoskCanLoginxxxx", port);
+  EXPECT_EQ(a.Receive(), QByteArray("VoskYesLoginxxxx"));
+  EXPECT_EQ(a.Receive(), QByteArray("NewVersion6.3.18"));
+  EXPECT_EQ(b.Receive(), QByteArray("VoskHandHotelyyy"));
+  EXPECT_EQ(b.Receive(), QByteArray("VoskYesLoginxxxx"));
+  EXPECT_FALSE(a.Receive(100));
+  EXPECT_FALSE(b.Receive(0));
+}
+
 TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthers) {
   FakeClient a, b;
   Seed(
