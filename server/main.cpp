@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
 
   platform::SystemClock clock;
-  platform::SystemSleeper sleeper;
   platform::SystemRandom random;
   const QString programDir = QCoreApplication::applicationDirPath();
   const vosk::LoginValues loginValues = vosk::ReadLoginValues(
@@ -28,7 +27,7 @@ int main(int argc, char** argv) {
 
   vosk::ServerEnvironment env;
   env.clock = &clock;
-  env.sleeper = &sleeper;
+  // No sleeper: the window waits itself and answers the login gate while it waits.
   env.random = &random;
   env.programDir = programDir;
   // Without a screen nobody can answer a message box: say it on the terminal instead.

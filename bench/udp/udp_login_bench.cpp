@@ -1,8 +1,10 @@
-// Login requests from a second process on loopback against the server's request handling and
-// against a plain POSIX echo, in one run: requests answered per second with a window of
-// requests in flight, and lost replies at a steady rate.
+// Login requests from a second process on loopback against VoskServer's gate and against a
+// plain POSIX echo: requests answered per second with many requests in flight, and lost
+// replies at a steady rate. The servers take turns, round after round, so that a busy machine
+// slows them alike; each figure is the median of the rounds.
 //
-//   udp_login_bench [seconds per measure, default 3] [steady rate per second, default 5000]
+//   udp_login_bench [seconds per measure, default 2] [rounds, default 3]
+//                   [requests in flight, default 128] [steady rate per second, default 5000]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,23 +13,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr char kRequest[] = "VoskCanLoginxxxx";
+constexpr int kBatch = 64;
 
 struct Server {
   pid_t pid = -1;
   int port = 0;
 };
 
-Server Start(const std::string& path) {
+Server Start(const std::string& path, const char* arg) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   Server s;
@@ -35,7 +39,7 @@ Server Start(const std::string& path) {
   if (s.pid == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
-    execl(path.c_str(), path.c_str(), nullptr);
+    execl(path.c_str(), path.c_str(), arg, nullptr);
     _exit(127);
   }
   close(fds[1]);
@@ -65,32 +69,57 @@ int Client(int port) {
   return fd;
 }
 
-bool ReceiveOne(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0) return false;
-  char buf[64];
-  return recv(fd, buf, sizeof buf, 0) > 0;
-}
+// Up to kBatch requests or replies per system call, so that the client is never the limit.
+struct Batch {
+  char replies[kBatch][64];
+  iovec sendIov[kBatch], recvIov[kBatch];
+  mmsghdr sends[kBatch], recvs[kBatch];
+  Batch() {
+    for (int i = 0; i < kBatch; ++i) {
+      sendIov[i] = {const_cast<char*>(kRequest), 16};
+      recvIov[i] = {replies[i], sizeof replies[i]};
+      sends[i] = {};
+      sends[i].msg_hdr.msg_iov = &sendIov[i];
+      sends[i].msg_hdr.msg_iovlen = 1;
+      recvs[i] = {};
+      recvs[i].msg_hdr.msg_iov = &recvIov[i];
+      recvs[i].msg_hdr.msg_iovlen = 1;
+    }
+  }
+  int Send(int fd, int count) {
+    int n = sendmmsg(fd, sends, static_cast<unsigned>(std::min(count, kBatch)), 0);
+    return std::max(n, 0);
+  }
+  // Waits up to timeoutMs for replies; how many came.
+  int Receive(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return 0;
+    int n = recvmmsg(fd, recvs, kBatch, MSG_DONTWAIT, nullptr);
+    return std::max(n, 0);
+  }
+};
 
 // Keeps `window` requests in flight for the given time; answered requests per second.
 double Throughput(int port, double seconds, int window) {
   int fd = Client(port);
+  Batch batch;
   long answered = 0;
   int inFlight = 0;
   auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
-    while (inFlight < window) {
-      send(fd, kRequest, 16, 0);
-      ++inFlight;
-    }
-    if (ReceiveOne(fd, 200)) {
-      ++answered;
-      --inFlight;
+    while (inFlight < window) inFlight += batch.Send(fd, window - inFlight);
+    if (int got = batch.Receive(fd, 200)) {
+      answered += got;
+      inFlight -= got;
     } else {
-      inFlight = 0;  // a lost reply: refill the window
+      inFlight = 0;  // lost replies: refill the window
     }
   }
-  while (inFlight > 0 && ReceiveOne(fd, 50)) --inFlight;
+  while (inFlight > 0)
+    if (int got = batch.Receive(fd, 50))
+      inFlight -= got;
+    else
+      break;
   close(fd);
   return static_cast<double>(answered) / seconds;
 }
@@ -98,18 +127,20 @@ double Throughput(int port, double seconds, int window) {
 // Sends at a steady rate, then counts the replies that never came.
 long LostAtRate(int port, double seconds, int rate) {
   int fd = Client(port);
+  Batch batch;
   long sent = 0, received = 0;
   auto start = Clock::now();
   auto end = start + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     auto due = start + std::chrono::duration<double>(static_cast<double>(sent) / rate);
-    if (Clock::now() >= due) {
-      send(fd, kRequest, 16, 0);
-      ++sent;
-    }
-    while (ReceiveOne(fd, 0)) ++received;
+    if (Clock::now() >= due) sent += batch.Send(fd, 1);
+    received += batch.Receive(fd, 0);
   }
-  while (received < sent && ReceiveOne(fd, 300)) ++received;
+  while (received < sent)
+    if (int got = batch.Receive(fd, 300))
+      received += got;
+    else
+      break;
   close(fd);
   return sent - received;
 }
@@ -121,31 +152,47 @@ std::string Beside(const char* argv0, const char* name) {
   return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-  int rate = argc > 2 ? std::atoi(argv[2]) : 5000;
-  struct Result {
+  double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+  int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  int window = argc > 3 ? std::max(1, std::atoi(argv[3])) : 128;
+  int rate = argc > 4 ? std::atoi(argv[4]) : 5000;
+  struct Subject {
     const char* name;
-    double perSecond;
-    long lost;
-  } results[2] = {{"udp_echo (C, POSIX)", 0, 0}, {"VoskServer request handling", 0, 0}};
-  const char* binaries[2] = {"udp_echo", "udp_control_server"};
-  for (int i = 0; i < 2; ++i) {
-    Server s = Start(Beside(argv[0], binaries[i]));
-    if (s.port == 0) {
-      std::fprintf(stderr, "cannot start %s\n", binaries[i]);
-      return 1;
+    const char* binary;
+    const char* arg;
+    std::vector<double> perSecond;
+    long lost = 0;
+  } subjects[] = {
+      {"udp_echo (C, POSIX)", "udp_echo", nullptr, {}},
+      {"VoskServer gate", "udp_control_server", nullptr, {}},
+      {"VoskServer gate, in waits", "udp_control_server", "waiting", {}},
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (auto& s : subjects) {
+      Server server = Start(Beside(argv[0], s.binary), s.arg);
+      if (server.port == 0) {
+        std::fprintf(stderr, "cannot start %s\n", s.binary);
+        return 1;
+      }
+      Throughput(server.port, 0.3, window);  // warm-up
+      s.perSecond.push_back(Throughput(server.port, seconds, window));
+      if (round == 0) s.lost = LostAtRate(server.port, seconds, rate);
+      Stop(server);
     }
-    Throughput(s.port, 0.5, 32);  // warm-up
-    results[i].perSecond = Throughput(s.port, seconds, 32);
-    results[i].lost = LostAtRate(s.port, seconds, rate);
-    Stop(s);
   }
-  for (const auto& r : results)
-    std::printf("%-30s %10.0f requests/s answered   %ld lost of %.0f at %d/s\n", r.name,
-                r.perSecond, r.lost, seconds * rate, rate);
-  std::printf("ratio to the echo: %.2f\n", results[1].perSecond / results[0].perSecond);
+  std::printf("%d requests in flight, median of %d rounds of %.1f s\n", window, rounds, seconds);
+  const double echo = Median(subjects[0].perSecond);
+  for (const auto& s : subjects)
+    std::printf("%-28s %9.0f requests/s answered (%.2f x the echo)   %ld lost of %.0f at %d/s\n",
+                s.name, Median(s.perSecond), Median(s.perSecond) / echo, s.lost, seconds * rate,
+                rate);
   return 0;
 }

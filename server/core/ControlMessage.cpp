@@ -1,6 +1,9 @@
 #include "ControlMessage.h"
 
-#include <QNetworkDatagram>
+#include <sys/socket.h>
+
+#include <QVariant>
+#include <cerrno>
 
 namespace vosk {
 
@@ -16,13 +19,73 @@ std::optional<QByteArray> ControlReply(QByteArrayView datagram, bool loginsAllow
   return std::nullopt;
 }
 
+int EnlargeReceiveBuffer(QUdpSocket& socket) {
+  if (socket.socketDescriptor() < 0) return 0;
+  socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferAsked);
+  return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+}
+
+// One byte more than a request: a longer datagram is read cut short and is no request either.
+using RequestBuffer = char[control::kLength + 1];
+
 void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed) {
-  while (socket.hasPendingDatagrams()) {
-    QNetworkDatagram datagram = socket.receiveDatagram();
-    if (!datagram.isValid()) continue;
-    if (auto reply = ControlReply(datagram.data(), loginsAllowed))
-      socket.writeDatagram(*reply, datagram.senderAddress(),
-                           static_cast<quint16>(datagram.senderPort()));
+  // Qt watches the socket again only after a read of its own: the first datagram of each
+  // batch goes through it, the rest straight through the descriptor.
+  RequestBuffer data;
+  QHostAddress sender;
+  quint16 senderPort = 0;
+  qint64 size = socket.readDatagram(data, sizeof data, &sender, &senderPort);
+  if (size < 0) return;
+  if (auto reply = ControlReply(QByteArrayView(data, size), loginsAllowed))
+    socket.writeDatagram(*reply, sender, senderPort);
+  AnswerWaitingRequests(static_cast<int>(socket.socketDescriptor()), loginsAllowed);
+}
+
+void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
+  if (descriptor < 0) return;
+  // Up to kBatch datagrams are read with one call, and their replies sent with one.
+  constexpr unsigned kBatch = 64;
+  RequestBuffer data[kBatch];
+  sockaddr_storage senders[kBatch];
+  iovec requestParts[kBatch], replyParts[kBatch];
+  mmsghdr requests[kBatch], replies[kBatch];
+  QByteArray replyTexts[kBatch];
+  for (;;) {
+    for (unsigned i = 0; i < kBatch; ++i) {
+      requestParts[i] = {data[i], sizeof data[i]};
+      requests[i] = {};
+      requests[i].msg_hdr.msg_name = &senders[i];
+      requests[i].msg_hdr.msg_namelen = sizeof senders[i];
+      requests[i].msg_hdr.msg_iov = &requestParts[i];
+      requests[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received = recvmmsg(descriptor, requests, kBatch, MSG_DONTWAIT, nullptr);
+    if (received < 0) {
+      if (errno == EINTR) continue;
+      return;  // empty (EAGAIN); after another error the socket's next notice tries again
+    }
+    unsigned answers = 0;
+    for (int i = 0; i < received; ++i) {
+      auto reply = ControlReply(QByteArrayView(data[i], requests[i].msg_len), loginsAllowed);
+      if (!reply) continue;
+      replyTexts[answers] = *reply;
+      replyParts[answers] = {replyTexts[answers].data(), static_cast<size_t>(reply->size())};
+      replies[answers] = {};
+      replies[answers].msg_hdr.msg_name = &senders[i];
+      replies[answers].msg_hdr.msg_namelen = requests[i].msg_hdr.msg_namelen;
+      replies[answers].msg_hdr.msg_iov = &replyParts[answers];
+      replies[answers].msg_hdr.msg_iovlen = 1;
+      ++answers;
+    }
+    // Fire and forget: a reply the kernel refuses is not tried again.
+    for (unsigned sent = 0; sent < answers;) {
+      const int n = sendmmsg(descriptor, replies + sent, answers - sent, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      sent += static_cast<unsigned>(n);
+    }
+    // A short batch means the socket ran empty while it was read.
+    if (static_cast<unsigned>(received) < kBatch) return;
   }
 }
 

@@ -444,6 +444,12 @@ void TMainServerForm::FormCreate() {
   if (!Connect()) return;
   if (!LockHotelDatabase()) return;
   if (!BindControlPort()) return;
+  if (int granted = EnlargeReceiveBuffer(NMUDP); granted > 0 && granted < kReceiveBufferNeeded)
+    startupNotes_.append(
+        QStringLiteral("UDP端口 %1 的接收缓冲区只有 %2 字节, 突发的登录请求可能丢失; "
+                       "请调大 net.core.rmem_max")
+            .arg(NMUDP.localPort())
+            .arg(granted));
   connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
 
   if (env_.builtInLoginValues)
@@ -453,7 +459,10 @@ void TMainServerForm::FormCreate() {
         "Number=（服务器和两个接口程序须相同）"));
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
 
-  jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock, *env_.sleeper);
+  if (!env_.sleeper)
+    gateSleeper_ = std::make_unique<GateSleeper>(NMUDP, state_.loginsAllowed, env_.realWaitMs);
+  jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock,
+                                       env_.sleeper ? *env_.sleeper : *gateSleeper_);
   scheduler_ = std::make_unique<Scheduler>(*jobs_, state_, *env_.random, *this);
   connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
   connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);

@@ -16,6 +16,7 @@
 
 #include "ControlMessage.h"
 #include "DbHelpers.h"
+#include "GateSleeper.h"
 #include "JobContext.h"
 #include "NightAudit.h"
 #include "ResultTableModel.h"
@@ -159,6 +160,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<ServerLog> log_;
   std::unique_ptr<DbHelpers> helpers_;
   std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<GateSleeper> gateSleeper_;
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;
   std::vector<AuditStep> auditSteps_ = NightAuditSteps();

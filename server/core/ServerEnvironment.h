@@ -19,7 +19,11 @@ namespace vosk {
 // database, a folder, a clock and dialogs of their choice.
 struct ServerEnvironment {
   platform::Clock* clock = nullptr;
+  // The specified waits. Left empty, the window waits itself and answers the login gate
+  // meanwhile (VoskServer); realWaitMs then gives how long a wait of ms specified milliseconds
+  // really lasts, the specified time unless a test shortens it.
   platform::Sleeper* sleeper = nullptr;
+  std::function<int(int ms)> realWaitMs;
   platform::Random* random = nullptr;
   QString programDir;
   std::string conninfo = ServerConnInfo();

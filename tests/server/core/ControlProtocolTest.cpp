@@ -1,10 +1,21 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
 #include <random>
+#include <thread>
 
 #include "ControlMessage.h"
 #include "ServerWindowFixture.h"
@@ -33,6 +44,9 @@ TEST(ControlReply, AnswersExactlyTheThreeRequests) {
       {"VoskCanLoginXXXX", true, nullptr},
       {" VoskCanLoginxxx", true, nullptr},  // no trimming
       {"VoskVersion6.3.1", true, "NewVersion6.3.18"},
+      {"VoskVersiO6.3.19", true, nullptr},  // 16 bytes, but not the version prefix
+      {"XoskVersio6.3.19", true, nullptr},
+      {"NewVersion6.3.18", true, nullptr},
       {"VosKYSEXITFFFWWW", true, nullptr},
       {"", true, nullptr},
   };
@@ -48,21 +62,36 @@ TEST(ControlReply, AnswersExactlyTheThreeRequests) {
 }
 
 TEST(ControlReply, AnyDatagramOfAnyLengthIsAnsweredRightOrIgnored) {
+  // What the reply must be, told apart byte by byte.
+  auto expected = [](const QByteArray& d, bool allowed) -> QByteArray {
+    const std::string s = d.toStdString();
+    if (s == "VoskCanLoginxxxx") return allowed ? "VoskYesLoginxxxx" : "VoskNotLoginxxxx";
+    if (s == "VoskHandHotelxxx") return "VoskHandHotelyyy";
+    if (s.size() == 16 && s.compare(0, 10, "VoskVersio") == 0 && s.substr(10) != "6.3.18")
+      return "NewVersion6.3.18";
+    return {};
+  };
   std::mt19937 rng(3139);
   std::uniform_int_distribution<int> byte(0, 255);
   const QByteArray prefixes[] = {"", "Vosk", "VoskVersio", "VoskCanLogin", "VoskHandHotel"};
+  int versionRequests = 0, sixteenWithoutAReply = 0;
   for (int i = 0; i < 6'000; ++i) {
-    int length = i < 2'000 ? i % 40 : std::uniform_int_distribution<int>(0, 65'507)(rng);
+    // Every prefix meets every short length; then lengths of the whole datagram range.
+    int length = i < 2'000 ? (i / 5) % 40 : std::uniform_int_distribution<int>(0, 65'507)(rng);
     if (i % 97 == 0) length = 65'507;
     QByteArray datagram = prefixes[i % 5].left(length);
     while (datagram.size() < length) datagram.append(static_cast<char>(byte(rng)));
-    auto reply = ControlReply(datagram, i % 2 == 0);
-    if (!reply) continue;
-    ASSERT_EQ(datagram.size(), 16);
-    ASSERT_EQ(reply->size(), 16);
-    ASSERT_TRUE(*reply == "NewVersion6.3.18" || datagram == "VoskCanLoginxxxx" ||
-                datagram == "VoskHandHotelxxx");
+    const bool allowed = i % 2 == 0;
+    const QByteArray want = expected(datagram, allowed);
+    auto reply = ControlReply(datagram, allowed);
+    ASSERT_EQ(reply.value_or(QByteArray()).toStdString(), want.toStdString())
+        << datagram.toHex().toStdString();
+    versionRequests += want == "NewVersion6.3.18";
+    sixteenWithoutAReply += length == 16 && want.isEmpty();
   }
+  // The draw reaches both sides of the version test.
+  EXPECT_GE(versionRequests, 10);
+  EXPECT_GE(sixteenWithoutAReply, 10);
 }
 
 TEST(ClientAddress, RowsWithoutAUsableAddressOrWholePortAreSkipped) {
@@ -103,6 +132,86 @@ class FakeClient {
   QUdpSocket socket_;
 };
 
+// Clients on other machines keep asking while the server's thread is busy: this one asks from
+// its own thread, at a steady pace or all at once, and measures how long each reply took.
+class FloodClient {
+ public:
+  explicit FloodClient(quint16 serverPort) {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(serverPort);
+    connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    int size = 4 << 20;
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  ~FloodClient() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+
+  // Sends count login requests, perSecond of them a second (0: all at once), and takes the
+  // replies as they come, until Finish.
+  void Start(int count, int perSecond) {
+    count_ = count;
+    thread_ = std::thread([this, count, perSecond] {
+      using Clock = std::chrono::steady_clock;
+      const auto start = Clock::now();
+      std::deque<Clock::time_point> asked;  // replies come in the order of the requests
+      while (!stop_) {
+        auto now = Clock::now();
+        const int sent = sent_;
+        if (sent < count &&
+            (perSecond == 0 ||
+             now >= start + std::chrono::microseconds(1'000'000LL * sent / perSecond))) {
+          if (send(fd_, "VoskCanLoginxxxx", 16, 0) == 16) {
+            asked.push_back(now);
+            ++sent_;
+          }
+          continue;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 1) <= 0) continue;
+        char reply[64];
+        ssize_t n = recv(fd_, reply, sizeof reply, 0);
+        now = Clock::now();
+        if (n != 16 || std::string(reply, 16) != "VoskYesLoginxxxx" || asked.empty()) {
+          ++wrong_;
+          continue;
+        }
+        long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - asked.front()).count();
+        asked.pop_front();
+        slowestMs_ = std::max<long long>(slowestMs_, ms);
+        ++answered_;
+      }
+    });
+  }
+  // Lets the server's event loop run until every request is answered or ms have passed.
+  void Finish(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && answered_ < count_)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stop_ = true;
+    thread_.join();
+  }
+  int Sent() const { return sent_; }
+  int Answered() const { return answered_; }
+  int Wrong() const { return wrong_; }
+  long long SlowestMs() const { return slowestMs_; }
+
+ private:
+  int fd_ = -1;
+  int count_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0}, answered_{0}, wrong_{0};
+  std::atomic<long long> slowestMs_{0};
+};
+
 class ControlProtocolTest : public testing_support::ServerWindowTest {};
 
 TEST_F(ControlProtocolTest, RealClientGetsTheRepliesAndNothingElse) {
@@ -129,6 +238,26 @@ TEST_F(ControlProtocolTest, RealClientGetsTheRepliesAndNothingElse) {
   client.Send("VoskHandHotelxxx", port);
   EXPECT_EQ(client.Receive(), QByteArray("VoskHandHotelyyy"));
   EXPECT_FALSE(client.Receive(100));
+}
+
+TEST_F(ControlProtocolTest, RequestsReadTogetherAreAnsweredEachToItsSender) {
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  quint16 port = form.NMUDP.localPort();
+  FakeClient a, b;
+  // The server's thread is busy meanwhile: all of them wait in the socket and are read at once.
+  a.Send("VoskCanLoginxxxx", port);
+  b.Send("VoskCanLoginxxx", port);
+  b.Send("VoskHandHotelxxx", port);
+  a.Send("VoskVersio5.0.01", port);
+  b.Send("VoskVersio6.3.18", port);
+  b.Send("VoskCanLoginxxxx", port);
+  EXPECT_EQ(a.Receive(), QByteArray("VoskYesLoginxxxx"));
+  EXPECT_EQ(a.Receive(), QByteArray("NewVersion6.3.18"));
+  EXPECT_EQ(b.Receive(), QByteArray("VoskHandHotelyyy"));
+  EXPECT_EQ(b.Receive(), QByteArray("VoskYesLoginxxxx"));
+  EXPECT_FALSE(a.Receive(100));
+  EXPECT_FALSE(b.Receive(0));
 }
 
 TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthers) {
@@ -215,6 +344,58 @@ TEST_F(ControlProtocolTest, DisconnectOnEmptyGridSendsNothingAndDeafClientsDoNot
   FakeClient client;
   client.Send("VoskCanLoginxxxx", form.NMUDP.localPort());
   EXPECT_EQ(client.Receive(), QByteArray("VoskYesLoginxxxx"));
+}
+
+TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
+  // 102 is occupied without a stay: the repair looks again after the specified 2 s, here
+  // shortened to a real 600 ms that the gate sleeps through with the real socket.
+  Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values ('102', 'od', 0, 0)");
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");  // no audit due
+  auto env = Env();
+  env.sleeper = nullptr;
+  std::vector<int> waits;
+  env.realWaitMs = [&](int ms) {
+    waits.push_back(ms);
+    return ms * 3 / 10;
+  };
+  TMainServerForm form(env);
+  ASSERT_TRUE(form.Started());
+  FloodClient client(form.NMUDP.localPort());
+  client.Start(4'000, 5'000);  // 0.8 s of requests: before, through and after the wait
+
+  random.Queue({0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // only the occupied-room repair
+  QElapsedTimer tick;
+  tick.start();
+  form.GetTimerTimer();
+  EXPECT_GE(tick.elapsed(), 600);
+  client.Finish(3'000);
+
+  EXPECT_EQ(waits, std::vector<int>{2'000});
+  EXPECT_EQ(tdb.Admin().Query("select RoomState from Room").Field(0, 0).Text(), "vd");
+  EXPECT_EQ(client.Sent(), 4'000);
+  EXPECT_EQ(client.Answered(), 4'000);
+  EXPECT_EQ(client.Wrong(), 0);
+  // A client's patience, far below the wait: the gate never went silent through it.
+  EXPECT_LT(client.SlowestMs(), 200);
+}
+
+TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {
+  // The receive buffer the kernel grants an ordinary process is capped by rmem_max.
+  long long rmemMax = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+  if (2 * std::min<long long>(rmemMax, kReceiveBufferAsked) < kReceiveBufferNeeded)
+    GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " is too small for the gate's buffer";
+
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  FloodClient client(form.NMUDP.localPort());
+  // The server's thread stands still for 100 ms while 20,000 requests a second arrive.
+  client.Start(kStallRequests, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(client.Sent(), kStallRequests);
+  client.Finish(3'000);
+  EXPECT_EQ(client.Answered(), kStallRequests);
+  EXPECT_EQ(client.Wrong(), 0);
 }
 
 }  // namespace
