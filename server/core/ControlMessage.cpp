@@ -20,8 +20,13 @@ std::optional<QByteArray> ControlReply(QByteArrayView datagram, bool loginsAllow
 }
 
 int EnlargeReceiveBuffer(QUdpSocket& socket) {
-  if (socket.socketDescriptor() < 0) return 0;
-  socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferAsked);
+  const int descriptor = static_cast<int>(socket.socketDescriptor());
+  if (descriptor < 0) return 0;
+  // A server started with the right to (a service run as root) gets the whole buffer whatever
+  // the machine's limit; any other gets what net.core.rmem_max allows.
+  int asked = kReceiveBufferAsked;
+  if (setsockopt(descriptor, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof asked) != 0)
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferAsked);
   return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 

@@ -32,7 +32,8 @@ std::optional<QByteArray> ControlReply(QByteArrayView datagram, bool loginsAllow
 // The control socket's receive buffer must hold the requests of a machine-wide stall of 100 ms
 // at 20,000 requests a second. The kernel charges each small datagram's whole buffer (832
 // bytes on loopback, more from most network cards) against the socket's limit, and reports
-// the limit as twice the size asked for. Unprivileged, it grants at most net.core.rmem_max.
+// the limit as twice the size asked for. Unprivileged, it grants at most net.core.rmem_max;
+// with CAP_NET_ADMIN the size asked for.
 inline constexpr int kStallRequests = 2'000;
 inline constexpr int kReceiveBufferAsked = 4 << 20;
 inline constexpr int kReceiveBufferNeeded = kStallRequests * 1'024;
