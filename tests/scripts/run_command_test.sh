@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The run command ends cleanly however it is ended: Ctrl-C (INT to the whole group), a kill of
+# the script alone (TERM), a closed terminal (HUP to the whole group, twice). Each time the
+# server goes first, then the private cluster and its folder, and the script says by its status
+# that it was ended. The real script runs from a copy of the scripts folder whose install and
+# build steps do nothing, against the programs already built.
+#
+#   run_command_test.sh <source root> <build folder>
+set -uo pipefail
+src=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/root/scripts"
+cp "$src/scripts/run" "$src/scripts/pg-cluster" "$work/root/scripts/"
+printf '#!/bin/sh\nexit 0\n' >"$work/root/scripts/install-deps"
+cp "$work/root/scripts/install-deps" "$work/root/scripts/build"
+chmod +x "$work/root/scripts/"*
+ln -s "$src/db" "$work/root/db"
+# The script's own private cluster, not the one of the test run; no display.
+unset PGHOST PGPORT PGUSER PGDATABASE DISPLAY WAYLAND_DISPLAY
+export BUILD_DIR=$build
+
+failures=0
+fail() {
+  echo "FAIL ($1): $2"
+  failures=$((failures + 1))
+}
+
+# Background jobs of their own process group, as a terminal's foreground job has.
+set -m
+for signal in INT TERM HUP; do
+  out="$work/run-$signal.log"
+  "$work/root/scripts/run" >"$out" 2>&1 &
+  script=$!
+  server=
+  for _ in $(seq 300); do
+    server=$(pgrep -P "$script" -x VoskServer || true)
+    [[ -n "$server" ]] && break
+    sleep 0.1
+  done
+  cluster=$(grep -o 'PGHOST=[^ ]*' "$out" | head -1 | sed 's/^PGHOST=//; s#/sock$##')
+  if [[ -z "$server" || -z "$cluster" ]]; then
+    fail "$signal" "the server did not start"
+    cat "$out"
+    kill -TERM "$script" 2>/dev/null
+    wait "$script"
+    continue
+  fi
+  sleep 1  # the server is up and serving
+  case $signal in
+    INT) kill -INT -- -"$script" ;;
+    TERM) kill -TERM "$script" ;;
+    HUP)
+      # The second one comes while the first is being handled, as a closing terminal sends it.
+      kill -HUP -- -"$script"
+      sleep 0.2
+      kill -HUP -- -"$script" 2>/dev/null
+      ;;
+  esac
+  status=0
+  wait "$script" || status=$?
+  [[ $status -ne 0 ]] || fail "$signal" "the script ended with status 0"
+  kill -0 "$server" 2>/dev/null && fail "$signal" "VoskServer $server is still running"
+  [[ -e "$cluster" ]] && fail "$signal" "the cluster folder $cluster is still there"
+  pgrep -f "postgres -D $cluster/data" >/dev/null && fail "$signal" "the cluster still runs"
+  kill -KILL "$server" 2>/dev/null
+done
+exit $((failures > 0))
