@@ -5,6 +5,9 @@
 //
 //   udp_login_bench [seconds per measure, default 2] [rounds, default 3]
 //                   [requests in flight, default 128] [steady rate per second, default 5000]
+//
+// With VOSK_SERVER_PORT set, the VoskServer program already running on that port of this
+// machine is measured as well (bench/udp/run starts one against a demo hotel).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -175,11 +178,17 @@ int main(int argc, char** argv) {
       {"VoskServer gate", "udp_control_server", nullptr, {}},
       {"VoskServer gate, in waits", "udp_control_server", "waiting", {}},
   };
+  std::vector<Subject> measured(std::begin(subjects), std::end(subjects));
+  const char* running = std::getenv("VOSK_SERVER_PORT");
+  if (running && std::atoi(running) > 0)
+    measured.push_back({"VoskServer program", nullptr, nullptr, {}});
   for (int round = 0; round < rounds; ++round) {
-    for (auto& s : subjects) {
-      Server server = Start(Beside(argv[0], s.binary), s.arg);
+    for (auto& s : measured) {
+      // The running program is measured where it is; the others are started for the measure.
+      Server server = s.binary ? Start(Beside(argv[0], s.binary), s.arg)
+                               : Server{-1, std::atoi(running)};
       if (server.port == 0) {
-        std::fprintf(stderr, "cannot start %s\n", s.binary);
+        std::fprintf(stderr, "cannot start %s\n", s.name);
         return 1;
       }
       Throughput(server.port, 0.3, window);  // warm-up
@@ -189,8 +198,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d requests in flight, median of %d rounds of %.1f s\n", window, rounds, seconds);
-  const double echo = Median(subjects[0].perSecond);
-  for (const auto& s : subjects)
+  const double echo = Median(measured[0].perSecond);
+  for (const auto& s : measured)
     std::printf("%-28s %9.0f requests/s answered (%.2f x the echo)   %ld lost of %.0f at %d/s\n",
                 s.name, Median(s.perSecond), Median(s.perSecond) / echo, s.lost, seconds * rate,
                 rate);
