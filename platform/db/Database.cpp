@@ -67,6 +67,7 @@ void Database::Rollback() noexcept {
   if (!conn_) return;
   // A time-out set inside the transaction is undone with it: set it again before the next command.
   sessionTimeoutMs_ = -1;
+  ++statements_;
   PGresult* result = PQexec(conn_, "ROLLBACK");
   PQclear(result);
 }
@@ -98,19 +99,49 @@ std::string Database::PasswordVerifier(const std::string& password, const std::s
   return result;
 }
 
-void Database::ApplyTimeout(int timeoutMs) {
-  if (timeoutMs == sessionTimeoutMs_) return;
-  std::string sql = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
-  PGresult* result = PQexec(conn_, sql.c_str());
-  if (PQresultStatus(result) != PGRES_COMMAND_OK) Fail(result);
-  PQclear(result);
-  sessionTimeoutMs_ = timeoutMs;
+PGresult* Database::RunWithTimeout(const std::string& sql, int count, const unsigned* types,
+                                   const char* const* values, int timeoutMs) {
+  // The time-out and the statement travel together: one round trip, not two. A sync after the
+  // SET keeps it out of the statement's implicit transaction, so it holds whatever the
+  // statement does, and statements that refuse a transaction block (VACUUM) still run.
+  std::string set = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
+  statements_ += 2;
+  if (!PQenterPipelineMode(conn_)) Fail(nullptr);
+  bool sent = PQsendQueryParams(conn_, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+              PQpipelineSync(conn_) &&
+              PQsendQueryParams(conn_, sql.c_str(), count, types, values, nullptr, nullptr, 0) &&
+              PQpipelineSync(conn_);
+  // Each sync point ends one command: collect the first result before each of the two.
+  PGresult* results[2] = {nullptr, nullptr};
+  for (int command = 0, idle = 0; sent && command < 2 && idle < 2;) {
+    PGresult* result = PQgetResult(conn_);
+    if (!result) {
+      // A null ends one command's results; two in a row mean that nothing more will come.
+      idle = PQstatus(conn_) == CONNECTION_OK ? idle + 1 : 2;
+      continue;
+    }
+    idle = 0;
+    if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+      PQclear(result);
+      ++command;
+    } else if (!results[command]) {
+      results[command] = result;
+    } else {
+      PQclear(result);
+    }
+  }
+  PQexitPipelineMode(conn_);
+  bool timeoutSet = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+  sessionTimeoutMs_ = timeoutSet ? timeoutMs : -1;
+  PQclear(results[0]);
+  // Nothing of the statement came back: the send failed or the connection went.
+  if (!results[1]) Fail(nullptr);
+  return results[1];
 }
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
     throw DbError("the database connection is closed", "08003", true);
-  ApplyTimeout(timeoutMs);
 
   std::vector<const char*> values;
   std::vector<unsigned> types;
@@ -120,8 +151,15 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
     values.push_back(p.IsNull() ? nullptr : p.Text()->c_str());
     types.push_back(p.TypeOid());
   }
-  PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), types.data(),
-                                  values.data(), nullptr, nullptr, 0);
+  int count = static_cast<int>(params.size());
+  PGresult* result = nullptr;
+  if (timeoutMs == sessionTimeoutMs_) {
+    ++statements_;
+    result =
+        PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(), nullptr, nullptr, 0);
+  } else {
+    result = RunWithTimeout(sql, count, types.data(), values.data(), timeoutMs);
+  }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
   return ResultSet(result);

@@ -17,7 +17,8 @@ using DbParams = std::vector<DbParam>;
 
 // One connection to a PostgreSQL database, kept open for the life of the object. Statements
 // run one by one in autocommit; values travel only as $n parameters. Every command carries a
-// time-out (statement_timeout), set on the session only when it changes.
+// time-out (statement_timeout), set on the session only when it changes, in the statement's
+// own round trip.
 class Database {
  public:
   // conninfo is a libpq connection text; the PG* environment variables fill what it leaves out.
@@ -54,15 +55,21 @@ class Database {
 
   static constexpr int kDefaultTimeoutMs = 30'000;
 
+  // Commands sent to the server since the object was made, time-out settings included.
+  std::int64_t StatementCount() const { return statements_; }
+
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
-  void ApplyTimeout(int timeoutMs);
+  // Sets the session's time-out and runs the statement in one round trip.
+  pg_result* RunWithTimeout(const std::string& sql, int count, const unsigned* types,
+                            const char* const* values, int timeoutMs);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;
   pg_conn* conn_ = nullptr;
   int sessionTimeoutMs_ = -1;
+  std::int64_t statements_ = 0;
 };
 
 }  // namespace platform
