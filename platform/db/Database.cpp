@@ -36,6 +36,7 @@ void Database::Open() {
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   PQsetClientEncoding(conn_, "UTF8");
   sessionTimeoutMs_ = -1;
+  beginPending_ = false;
   Run("SET datestyle = 'ISO, YMD'", {}, kDefaultTimeoutMs);
 }
 
@@ -57,7 +58,7 @@ ResultSet Database::Query(const std::string& sql, const DbParams& params, int ti
 }
 
 void Database::Begin() {
-  Run("BEGIN", {}, kDefaultTimeoutMs);
+  beginPending_ = true;  // sent with the transaction's first statement
 }
 void Database::Commit() {
   Run("COMMIT", {}, kDefaultTimeoutMs);
@@ -67,7 +68,9 @@ void Database::Rollback() noexcept {
   if (!conn_) return;
   // A time-out set inside the transaction is undone with it: set it again before the next command.
   sessionTimeoutMs_ = -1;
+  beginPending_ = false;
   ++statements_;
+  ++roundTrips_;
   PGresult* result = PQexec(conn_, "ROLLBACK");
   PQclear(result);
 }
@@ -99,44 +102,66 @@ std::string Database::PasswordVerifier(const std::string& password, const std::s
   return result;
 }
 
-PGresult* Database::RunWithTimeout(const std::string& sql, int count, const unsigned* types,
-                                   const char* const* values, int timeoutMs) {
-  // The time-out and the statement travel together: one round trip, not two. A sync after the
-  // SET keeps it out of the statement's implicit transaction, so it holds whatever the
-  // statement does, and statements that refuse a transaction block (VACUUM) still run.
+PGresult* Database::RunPipelined(const std::string& sql, int count, const unsigned* types,
+                                 const char* const* values, int timeoutMs) {
+  // What the session needs first travels with the statement, in one round trip. A changed
+  // time-out goes in a segment of its own (ended by a sync), so that it holds whatever the
+  // statement does and statements that refuse a transaction block still run. A BEGIN not yet
+  // sent shares the statement's segment: should it fail, the statement does not run at all,
+  // rather than outside the transaction it belongs to.
+  bool setTimeout = timeoutMs != sessionTimeoutMs_;
+  bool begin = beginPending_;
+  beginPending_ = false;
   std::string set = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
-  statements_ += 2;
+  ++roundTrips_;
+  statements_ += 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
   if (!PQenterPipelineMode(conn_)) Fail(nullptr);
-  bool sent = PQsendQueryParams(conn_, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-              PQpipelineSync(conn_) &&
-              PQsendQueryParams(conn_, sql.c_str(), count, types, values, nullptr, nullptr, 0) &&
-              PQpipelineSync(conn_);
-  // Each sync point ends one command: collect the first result before each of the two.
-  PGresult* results[2] = {nullptr, nullptr};
-  for (int command = 0, idle = 0; sent && command < 2 && idle < 2;) {
+  auto send = [&](const char* text, int n, const unsigned* t, const char* const* v) {
+    return PQsendQueryParams(conn_, text, n, t, v, nullptr, nullptr, 0) == 1;
+  };
+  bool sent = !setTimeout || (send(set.c_str(), 0, nullptr, nullptr) && PQpipelineSync(conn_));
+  sent = sent && (!begin || send("BEGIN", 0, nullptr, nullptr));
+  sent = sent && send(sql.c_str(), count, types, values) && PQpipelineSync(conn_);
+  // The first result of each command, in the order sent; a null ends a command's results.
+  std::vector<PGresult*> results;
+  int syncs = setTimeout ? 2 : 1;
+  bool inCommand = false;
+  for (int idle = 0; sent && syncs > 0 && idle < 2;) {
     PGresult* result = PQgetResult(conn_);
     if (!result) {
-      // A null ends one command's results; two in a row mean that nothing more will come.
+      // Two nulls in a row: nothing more will come.
       idle = PQstatus(conn_) == CONNECTION_OK ? idle + 1 : 2;
+      inCommand = false;
       continue;
     }
     idle = 0;
     if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
       PQclear(result);
-      ++command;
-    } else if (!results[command]) {
-      results[command] = result;
+      --syncs;
+    } else if (!inCommand) {
+      results.push_back(result);
+      inCommand = true;
     } else {
       PQclear(result);
     }
   }
   PQexitPipelineMode(conn_);
-  bool timeoutSet = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
-  sessionTimeoutMs_ = timeoutSet ? timeoutMs : -1;
-  PQclear(results[0]);
+  std::size_t expected = 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
+  results.resize(expected, nullptr);
+  std::size_t next = 0;
+  if (setTimeout) {
+    PGresult* result = results[next++];
+    sessionTimeoutMs_ = PQresultStatus(result) == PGRES_COMMAND_OK ? timeoutMs : -1;
+    PQclear(result);
+  }
+  if (begin && PQresultStatus(results[next]) != PGRES_COMMAND_OK) {
+    PQclear(results[next + 1]);
+    Fail(results[next]);
+  }
+  if (begin) PQclear(results[next++]);
   // Nothing of the statement came back: the send failed or the connection went.
-  if (!results[1]) Fail(nullptr);
-  return results[1];
+  if (!results[next]) Fail(nullptr);
+  return results[next];
 }
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
@@ -153,12 +178,13 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
   }
   int count = static_cast<int>(params.size());
   PGresult* result = nullptr;
-  if (timeoutMs == sessionTimeoutMs_) {
+  if (timeoutMs == sessionTimeoutMs_ && !beginPending_) {
     ++statements_;
+    ++roundTrips_;
     result =
         PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(), nullptr, nullptr, 0);
   } else {
-    result = RunWithTimeout(sql, count, types.data(), values.data(), timeoutMs);
+    result = RunPipelined(sql, count, types.data(), values.data(), timeoutMs);
   }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);

@@ -40,7 +40,8 @@ class Database {
   ResultSet Query(const std::string& sql, const DbParams& params = {},
                   int timeoutMs = kDefaultTimeoutMs);
 
-  // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws.
+  // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws. BEGIN travels with the
+  // transaction's first statement.
   void Begin();
   void Commit();
   void Rollback() noexcept;
@@ -55,21 +56,25 @@ class Database {
 
   static constexpr int kDefaultTimeoutMs = 30'000;
 
-  // Commands sent to the server since the object was made, time-out settings included.
+  // Commands sent to the server since the object was made (time-out settings and BEGIN
+  // included), and the round trips they took.
   std::int64_t StatementCount() const { return statements_; }
+  std::int64_t RoundTripCount() const { return roundTrips_; }
 
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
-  // Sets the session's time-out and runs the statement in one round trip.
-  pg_result* RunWithTimeout(const std::string& sql, int count, const unsigned* types,
-                            const char* const* values, int timeoutMs);
+  // Runs the statement together with a changed time-out and a pending BEGIN.
+  pg_result* RunPipelined(const std::string& sql, int count, const unsigned* types,
+                          const char* const* values, int timeoutMs);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;
   pg_conn* conn_ = nullptr;
   int sessionTimeoutMs_ = -1;
+  bool beginPending_ = false;
   std::int64_t statements_ = 0;
+  std::int64_t roundTrips_ = 0;
 };
 
 }  // namespace platform

@@ -94,6 +94,25 @@ TEST_F(DatabaseTest, AlternatingTimeoutsEachHoldForTheirOwnStatement) {
   EXPECT_EQ(inForce(70), 70);
 }
 
+TEST_F(DatabaseTest, ATransactionKeepsItsStatementsTogether) {
+  auto count = [&] { return tdb.Admin().Query("select count(*) from sysinfo").Field(0, 0).Int(); };
+  db.Begin();
+  db.Exec("insert into sysinfo (sysname, sysdes) values ('a', '1')", {}, 600'000);
+  db.Exec("insert into sysinfo (sysname, sysdes) values ('b', '1')");
+  EXPECT_EQ(count(), 0);
+  db.Rollback();
+  EXPECT_EQ(count(), 0);
+  db.Begin();
+  EXPECT_THROW(db.Exec("insert into no_such_table values (1)"), DbError);
+  db.Rollback();
+  db.Begin();
+  db.Commit();  // nothing in it
+  db.Begin();
+  db.Exec("insert into sysinfo (sysname, sysdes) values ('c', '1')");
+  db.Commit();
+  EXPECT_EQ(count(), 1);
+}
+
 namespace {
 
 // A pass-through for one connection on a Unix socket of its own that counts the client's turns:
@@ -197,6 +216,12 @@ TEST(DatabaseRoundTrips, AChangedTimeoutTravelsWithItsStatement) {
   int before = counter.Turns();
   for (int ms : {2'000, 1'000, 2'000, 1'000}) db.Exec("select 1", {}, ms);
   EXPECT_EQ(counter.Turns() - before, 4);
+  // A transaction's BEGIN travels with its first statement.
+  before = counter.Turns();
+  db.Begin();
+  db.Exec("select 1", {}, 2'000);
+  db.Commit();
+  EXPECT_EQ(counter.Turns() - before, 2);
   EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "1s");
 }
 
