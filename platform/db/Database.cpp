@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,7 @@ void Database::Open() {
   PQsetClientEncoding(conn_, "UTF8");
   sessionTimeoutMs_ = -1;
   beginPending_ = false;
+  prepared_.clear();
   Run("SET datestyle = 'ISO, YMD'", {}, kDefaultTimeoutMs);
 }
 
@@ -103,7 +106,7 @@ std::string Database::PasswordVerifier(const std::string& password, const std::s
 }
 
 PGresult* Database::RunPipelined(const std::string& sql, int count, const unsigned* types,
-                                 const char* const* values, int timeoutMs) {
+                                 const char* const* values, int timeoutMs, Prepared* prepared) {
   // What the session needs first travels with the statement, in one round trip. A changed
   // time-out goes in a segment of its own (ended by a sync), so that it holds whatever the
   // statement does and statements that refuse a transaction block still run. A BEGIN not yet
@@ -113,6 +116,7 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
   bool begin = beginPending_;
   beginPending_ = false;
   std::string set = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
+  bool prepare = prepared && !prepared->ready;
   ++roundTrips_;
   statements_ += 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
   if (!PQenterPipelineMode(conn_)) Fail(nullptr);
@@ -121,7 +125,14 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
   };
   bool sent = !setTimeout || (send(set.c_str(), 0, nullptr, nullptr) && PQpipelineSync(conn_));
   sent = sent && (!begin || send("BEGIN", 0, nullptr, nullptr));
-  sent = sent && send(sql.c_str(), count, types, values) && PQpipelineSync(conn_);
+  if (prepare)
+    sent = sent && PQsendPrepare(conn_, prepared->name.c_str(), sql.c_str(), count, types);
+  if (prepared)
+    sent = sent &&
+           PQsendQueryPrepared(conn_, prepared->name.c_str(), count, values, nullptr, nullptr, 0);
+  else
+    sent = sent && send(sql.c_str(), count, types, values);
+  sent = sent && PQpipelineSync(conn_);
   // The first result of each command, in the order sent; a null ends a command's results.
   std::vector<PGresult*> results;
   int syncs = setTimeout ? 2 : 1;
@@ -146,7 +157,7 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
     }
   }
   PQexitPipelineMode(conn_);
-  std::size_t expected = 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
+  std::size_t expected = 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0) + (prepare ? 1 : 0);
   results.resize(expected, nullptr);
   std::size_t next = 0;
   if (setTimeout) {
@@ -154,14 +165,48 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
     sessionTimeoutMs_ = PQresultStatus(result) == PGRES_COMMAND_OK ? timeoutMs : -1;
     PQclear(result);
   }
-  if (begin && PQresultStatus(results[next]) != PGRES_COMMAND_OK) {
-    PQclear(results[next + 1]);
+  if (prepare) {
+    if (PQresultStatus(results[expected - 2]) == PGRES_COMMAND_OK) {
+      prepared->ready = true;
+    } else {
+      std::string key = prepared->key;
+      prepared_.erase(key);
+    }
+  }
+  // A failed BEGIN or preparation kept the statement from running: its error is the one.
+  for (; next + 1 < expected; ++next) {
+    if (PQresultStatus(results[next]) == PGRES_COMMAND_OK) {
+      PQclear(results[next]);
+      continue;
+    }
+    for (std::size_t later = next + 1; later < expected; ++later) PQclear(results[later]);
     Fail(results[next]);
   }
-  if (begin) PQclear(results[next++]);
   // Nothing of the statement came back: the send failed or the connection went.
   if (!results[next]) Fail(nullptr);
   return results[next];
+}
+
+Database::Prepared* Database::PreparedFor(const std::string& sql,
+                                          const std::vector<unsigned>& types) {
+  // Only changes with parameters: they are what runs row by row, and their results have no
+  // columns, so a table altered under a cached plan only makes the server plan it again.
+  if (types.empty()) return nullptr;
+  std::size_t start = sql.find_first_not_of(" \t\n");
+  if (start == std::string::npos) return nullptr;
+  std::string verb = sql.substr(start, 6);
+  for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (verb != "insert" && verb != "update" && verb != "delete") return nullptr;
+  std::string key = sql;
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(types.data()), types.size() * sizeof(unsigned));
+  auto found = prepared_.find(key);
+  if (found != prepared_.end()) return &found->second;
+  if (prepared_.size() >= kMaxPrepared) return nullptr;
+  Prepared& entry = prepared_[key];
+  entry.key = key;
+  entry.name = "vosk_" + std::to_string(++preparedNames_);
+  return &entry;
 }
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
@@ -177,14 +222,17 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
     types.push_back(p.TypeOid());
   }
   int count = static_cast<int>(params.size());
+  Prepared* prepared = PreparedFor(sql, types);
   PGresult* result = nullptr;
-  if (timeoutMs == sessionTimeoutMs_ && !beginPending_) {
+  if (timeoutMs == sessionTimeoutMs_ && !beginPending_ && (!prepared || prepared->ready)) {
     ++statements_;
     ++roundTrips_;
-    result =
-        PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(), nullptr, nullptr, 0);
+    result = prepared ? PQexecPrepared(conn_, prepared->name.c_str(), count, values.data(), nullptr,
+                                       nullptr, 0)
+                      : PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(),
+                                     nullptr, nullptr, 0);
   } else {
-    result = RunPipelined(sql, count, types.data(), values.data(), timeoutMs);
+    result = RunPipelined(sql, count, types.data(), values.data(), timeoutMs, prepared);
   }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/DbError.h"
@@ -63,9 +64,17 @@ class Database {
 
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
-  // Runs the statement together with a changed time-out and a pending BEGIN.
+  // A statement the session keeps parsed and planned under a name of its own.
+  struct Prepared {
+    std::string key;
+    std::string name;
+    bool ready = false;  // prepared on the server
+  };
+  Prepared* PreparedFor(const std::string& sql, const std::vector<unsigned>& types);
+  static constexpr std::size_t kMaxPrepared = 500;
+  // Runs the statement together with a changed time-out, a pending BEGIN and its preparation.
   pg_result* RunPipelined(const std::string& sql, int count, const unsigned* types,
-                          const char* const* values, int timeoutMs);
+                          const char* const* values, int timeoutMs, Prepared* prepared);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
@@ -73,6 +82,8 @@ class Database {
   pg_conn* conn_ = nullptr;
   int sessionTimeoutMs_ = -1;
   bool beginPending_ = false;
+  std::unordered_map<std::string, Prepared> prepared_;
+  std::int64_t preparedNames_ = 0;
   std::int64_t statements_ = 0;
   std::int64_t roundTrips_ = 0;
 };

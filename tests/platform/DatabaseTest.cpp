@@ -113,6 +113,52 @@ TEST_F(DatabaseTest, ATransactionKeepsItsStatementsTogether) {
   EXPECT_EQ(count(), 1);
 }
 
+TEST_F(DatabaseTest, RepeatedChangesArePreparedOnceAndFollowTheirTable) {
+  auto prepared = [&] {
+    return db.Query("select count(*) from pg_prepared_statements where statement like '%pt%'")
+        .Field(0, 0)
+        .Int();
+  };
+  auto insert = [&](const platform::DbParams& params, int timeoutMs = 30'000) {
+    return db.Exec("insert into pt (a, b) values ($1, $2)", params, timeoutMs);
+  };
+  db.Exec("create table pt (a int primary key, b varchar(3))");
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(insert({a, "x"}), 1);
+  EXPECT_EQ(prepared(), 1);
+  // A failure of the statement itself leaves it prepared, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      insert({1, "y"});
+      FAIL();
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.SqlState(), "23505") << e.what();
+    }
+  }
+  EXPECT_EQ(prepared(), 1);
+  // The table changes under it.
+  db.Exec("alter table pt alter column b type text, add column c int");
+  EXPECT_EQ(insert({3, "longer"}), 1);
+  // The same text with a parameter of another type; with a new time-out and inside a
+  // transaction that is rolled back.
+  db.Begin();
+  EXPECT_EQ(insert({std::string("4"), nullptr}, 1'234), 1);
+  db.Rollback();
+  EXPECT_EQ(prepared(), 2);
+  // A statement the server refuses to prepare fails with its own error, every time, and
+  // leaves nothing behind.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      db.Exec("update pt set nosuch = $1", {1});
+      FAIL();
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.SqlState(), "42703") << e.what();
+    }
+  }
+  EXPECT_EQ(prepared(), 2);
+  EXPECT_EQ(db.Query("select string_agg(a || b, ',' order by a) from pt").Field(0, 0).Text(),
+            "0x,1x,2x,3longer");
+}
+
 namespace {
 
 // A pass-through for one connection on a Unix socket of its own that counts the client's turns:
