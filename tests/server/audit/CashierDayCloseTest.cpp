@@ -196,7 +196,10 @@ TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   Seed(
       "insert into MRoomState (roomno, ISOneYP, ISXiYP, ISMYS) values ('101', 1, 0, 0), "
       "('101', 1, 1, 0), ('102', 1, 1, 0), ('999', 1, 1, 0), ('101', 1, 1, 1)");
+  auto before = db.Connection().RoundTripCount();
   CountRoomSupplies(ctx);
+  // Two rows of the day, three counts and the stamp; three reads, however many records.
+  EXPECT_EQ(db.Connection().RoundTripCount() - before, 9);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
   EXPECT_EQ(
       Text("select string_agg(concat_ws(':', YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, "
