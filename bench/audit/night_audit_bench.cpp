@@ -8,6 +8,8 @@
 // took, how many statements it sent in how many round trips, and the floor: that many round
 // trips at the cost of a trivial parameterised statement over the same connection. With
 // --fill-only it stops before the audit and leaves the hotel for a look at its query plans.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -220,6 +222,14 @@ void BuildHotel(platform::Database& db, int rooms) {
   db.Exec("vacuum analyze", {}, 0);
 }
 
+// Processor time of this program so far, user and system.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The cost of one statement that does nearly nothing, with the audit's own connection: the
 // median of a few runs of many.
 double SecondsPerStatement(platform::Database& db, int timeoutMs) {
@@ -255,7 +265,7 @@ int main(int argc, char** argv) {
     if (fillOnly) return 0;
     long long rows = connection.Query("select count(*) from Cashier").Field(0, 0).Int();
     long long history = connection.Query("select count(*) from HisCashier").Field(0, 0).Int();
-    double perStatement = SecondsPerStatement(connection, db.Timeouts().queryMs);
+    double perStatementBefore = SecondsPerStatement(connection, db.Timeouts().queryMs);
 
     FixedClock clock(platform::DateTime(2024, 5, 1, 4, 5));
     NoWaits noWaits;
@@ -269,14 +279,19 @@ int main(int argc, char** argv) {
 
     std::int64_t statementsBefore = connection.StatementCount();
     std::int64_t roundTripsBefore = connection.RoundTripCount();
+    double cpuBefore = CpuSeconds();
     auto start = std::chrono::steady_clock::now();
     audit.Run();
+    double cpu = CpuSeconds() - cpuBefore;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The floor counts round trips: a time-out setting or a BEGIN that travels with a
     // statement costs the server little and waits for nothing.
     std::int64_t statements = connection.StatementCount() - statementsBefore;
     std::int64_t roundTrips = connection.RoundTripCount() - roundTripsBefore;
+    // Measured on both sides of the audit: the machine's load varies.
+    double perStatement =
+        (perStatementBefore + SecondsPerStatement(connection, db.Timeouts().queryMs)) / 2;
     double floor = static_cast<double>(roundTrips) * perStatement;
 
     int failures = 0;
@@ -284,10 +299,11 @@ int main(int argc, char** argv) {
       failures += line.contains(QStringLiteral("内部错误代码")) ? 1 : 0;
     std::printf(
         "night audit of %d rooms (%lld postings, %lld in history): %.2f s, %lld statements in "
-        "%lld round trips; floor %.2f s (%.1f us a round trip), %.2f x the floor; %d failed "
-        "steps logged\n",
+        "%lld round trips (%.2f s of it in this program); floor %.2f s (%.1f us a round trip), "
+        "%.2f x the floor; %d failed steps logged\n",
         rooms, rows, history, seconds, static_cast<long long>(statements),
-        static_cast<long long>(roundTrips), floor, perStatement * 1e6, seconds / floor, failures);
+        static_cast<long long>(roundTrips), cpu, floor, perStatement * 1e6, seconds / floor,
+        failures);
     for (const QString& line : log.Lines())
       if (line.contains(QStringLiteral("内部错误代码")))
         std::printf("  %s\n", line.toUtf8().constData());
