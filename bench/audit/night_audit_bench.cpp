@@ -297,13 +297,15 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const QString& line : log.Lines())
       failures += line.contains(QStringLiteral("内部错误代码")) ? 1 : 0;
+    // Counted by statements, each as dear as a round trip, the floor is higher still.
+    double statementFloor = static_cast<double>(statements) * perStatement;
     std::printf(
         "night audit of %d rooms (%lld postings, %lld in history): %.2f s, %lld statements in "
         "%lld round trips (%.2f s of it in this program); floor %.2f s (%.1f us a round trip), "
-        "%.2f x the floor; %d failed steps logged\n",
+        "%.2f x the floor (%.2f x the floor of its statements); %d failed steps logged\n",
         rooms, rows, history, seconds, static_cast<long long>(statements),
         static_cast<long long>(roundTrips), cpu, floor, perStatement * 1e6, seconds / floor,
-        failures);
+        seconds / statementFloor, failures);
     for (const QString& line : log.Lines())
       if (line.contains(QStringLiteral("内部错误代码")))
         std::printf("  %s\n", line.toUtf8().constData());
