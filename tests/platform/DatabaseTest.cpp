@@ -232,7 +232,7 @@ class TurnCounter {
         if (n <= 0) break;
         held.append(buffer, n);
       }
-      if (!held.empty() && Clock::now() - lastSent > std::chrono::milliseconds(30)) {
+      if (!held.empty() && Clock::now() - lastSent > std::chrono::milliseconds(50)) {
         if (write(client, held.data(), held.size()) != static_cast<ssize_t>(held.size())) break;
         held.clear();
         answered = true;
