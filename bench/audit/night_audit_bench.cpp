@@ -196,7 +196,8 @@ const char* const kHotel[] = {
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
 };
 
-// The order totals the triggers on Cashier would have kept while the postings came in.
+// The order totals the triggers on Cashier would have kept while the postings came in, and
+// what earlier audits wrote on the postings.
 const char* const kTotals[] = {
     "update Sorder s set OAmount = t.o, YAmount = t.y, AOAmount = t.o, AYAmount = t.y "
     "from (select coalesce(nullif(desAcc, ''), Account) as account, sum(amount) as o, "
@@ -204,6 +205,9 @@ const char* const kTotals[] = {
     "where t.account = s.SAccount",
     "update Corder c set OAmount = t.o from (select coalesce(nullif(desAcc, ''), Account) as "
     "account, sum(amount) as o from Cashier group by 1) t where t.account = c.CAccount",
+    // Earlier audits counted their days' restaurant bills.
+    "update Cashier set ZZAmount = amount where ysdate is not null "
+    "and FeesNO in ('Z004', 'B004', 'C002', 'C001')",
     "update AROrder a set OAmount = t.o, YAmount = 0 from (select desAcc as account, "
     "sum(amount) as o from Cashier where desAcc like 'A%' group by 1) t "
     "where t.account = a.ARAccount",
