@@ -103,6 +103,8 @@ CREATE TABLE MRoomState (
   ISXiYP  smallint DEFAULT 0,          -- other supplies used
   ISMYS   smallint DEFAULT 0           -- 1 once a night audit has counted it
 );
+-- The rows of the day among all the counted ones.
+CREATE INDEX mroomstate_uncounted ON MRoomState (roomno) WHERE ISMYS = 0;
 
 CREATE TABLE RoomXHGoods (
   RoomXHGoodsID   integer PRIMARY KEY,
@@ -123,12 +125,16 @@ CREATE TABLE RoomGoodS (
   RSAmount  numeric(19,4),
   ysdate    date
 );
+CREATE INDEX roomgoods_rsaccount ON RoomGoodS (RSAccount);
+CREATE INDEX roomgoods_ysdate ON RoomGoodS (ysdate);
 
 CREATE TABLE RoomAmendsSorder (
   RSAccount varchar(30),
   RSAmount  numeric(19,4),
   ysdate    date
 );
+CREATE INDEX roomamendssorder_rsaccount ON RoomAmendsSorder (RSAccount);
+CREATE INDEX roomamendssorder_ysdate ON RoomAmendsSorder (ysdate);
 
 -- Housekeeping work list of the client programs; the night audit empties it.
 CREATE TABLE cufangcai (

@@ -63,6 +63,7 @@ CREATE INDEX sorder_state ON Sorder (State);
 CREATE INDEX sorder_roomno ON Sorder (RoomNO);
 CREATE INDEX sorder_gaccount ON Sorder (GAccount);
 CREATE INDEX sorder_laccount ON Sorder (LAccount);
+CREATE INDEX sorder_account ON Sorder (Account);
 
 -- One row per group ('G' accounts).
 CREATE TABLE Gorder (

@@ -69,6 +69,11 @@ CREATE INDEX cashier_desacc ON Cashier (desAcc);
 CREATE INDEX cashier_ysdate ON Cashier (ysdate);
 CREATE INDEX cashier_isyesen ON Cashier (ISYeSen);
 CREATE INDEX cashier_feesno ON Cashier (FeesNO);
+-- The running room-charge row of each stay, looked up stay by stay.
+CREATE INDEX cashier_running ON Cashier (Account, AutoID) WHERE FeesNO = 'B002';
+-- Rows transferred to a company account whose description is still to be written: a handful
+-- among all the company accounts' rows that stay in Cashier until the company pays.
+CREATE INDEX cashier_undescribed ON Cashier (AutoID) WHERE desAcc LIKE 'A%' AND TAccDesc IS NULL;
 
 -- Closed postings. AutoID is the posting's own number: unique, never generated here, so a
 -- second copy of a posting is refused.

@@ -27,6 +27,8 @@ CREATE TABLE PhoneItem (
 );
 CREATE INDEX phoneitem_thdate ON PhoneItem (THDate);
 CREATE INDEX phoneitem_saccount ON PhoneItem (SAccount);
+-- The calls still to be classified, among a year of classified ones.
+CREATE INDEX phoneitem_unclassified ON PhoneItem (PhoneNO) WHERE THLX IS NULL OR THLX = 0;
 
 -- Rate classes 1 to 6: local, domestic, Hong Kong/Macau/Taiwan, international, zone, mobile.
 CREATE TABLE PhoneFL (

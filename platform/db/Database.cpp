@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
+
 namespace platform {
 
 namespace {
@@ -36,6 +38,8 @@ void Database::Open() {
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   PQsetClientEncoding(conn_, "UTF8");
   sessionTimeoutMs_ = -1;
+  beginPending_ = false;
+  prepared_.clear();
   Run("SET datestyle = 'ISO, YMD'", {}, kDefaultTimeoutMs);
 }
 
@@ -57,7 +61,7 @@ ResultSet Database::Query(const std::string& sql, const DbParams& params, int ti
 }
 
 void Database::Begin() {
-  Run("BEGIN", {}, kDefaultTimeoutMs);
+  beginPending_ = true;  // sent with the transaction's first statement
 }
 void Database::Commit() {
   // In a transaction that a failed statement aborted, COMMIT succeeds and answers ROLLBACK:
@@ -72,6 +76,9 @@ void Database::Rollback() noexcept {
   if (!conn_) return;
   // A time-out set inside the transaction is undone with it: set it again before the next command.
   sessionTimeoutMs_ = -1;
+  beginPending_ = false;
+  ++statements_;
+  ++roundTrips_;
   PGresult* result = PQexec(conn_, "ROLLBACK");
   PQclear(result);
 }
@@ -103,19 +110,113 @@ std::string Database::PasswordVerifier(const std::string& password, const std::s
   return result;
 }
 
-void Database::ApplyTimeout(int timeoutMs) {
-  if (timeoutMs == sessionTimeoutMs_) return;
-  std::string sql = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
-  PGresult* result = PQexec(conn_, sql.c_str());
-  if (PQresultStatus(result) != PGRES_COMMAND_OK) Fail(result);
-  PQclear(result);
-  sessionTimeoutMs_ = timeoutMs;
+PGresult* Database::RunPipelined(const std::string& sql, int count, const unsigned* types,
+                                 const char* const* values, int timeoutMs, Prepared* prepared) {
+  // What the session needs first travels with the statement, in one round trip. A changed
+  // time-out goes in a segment of its own (ended by a sync), so that it holds whatever the
+  // statement does and statements that refuse a transaction block still run. A BEGIN not yet
+  // sent shares the statement's segment: should it fail, the statement does not run at all,
+  // rather than outside the transaction it belongs to.
+  bool setTimeout = timeoutMs != sessionTimeoutMs_;
+  bool begin = beginPending_;
+  beginPending_ = false;
+  std::string set = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
+  bool prepare = prepared && !prepared->ready;
+  ++roundTrips_;
+  statements_ += 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
+  if (!PQenterPipelineMode(conn_)) Fail(nullptr);
+  auto send = [&](const char* text, int n, const unsigned* t, const char* const* v) {
+    return PQsendQueryParams(conn_, text, n, t, v, nullptr, nullptr, 0) == 1;
+  };
+  bool sent = !setTimeout || (send(set.c_str(), 0, nullptr, nullptr) && PQpipelineSync(conn_));
+  sent = sent && (!begin || send("BEGIN", 0, nullptr, nullptr));
+  if (prepare)
+    sent = sent && PQsendPrepare(conn_, prepared->name.c_str(), sql.c_str(), count, types);
+  if (prepared)
+    sent = sent &&
+           PQsendQueryPrepared(conn_, prepared->name.c_str(), count, values, nullptr, nullptr, 0);
+  else
+    sent = sent && send(sql.c_str(), count, types, values);
+  sent = sent && PQpipelineSync(conn_);
+  // The first result of each command, in the order sent; a null ends a command's results.
+  std::vector<PGresult*> results;
+  int syncs = setTimeout ? 2 : 1;
+  bool inCommand = false;
+  for (int idle = 0; sent && syncs > 0 && idle < 2;) {
+    PGresult* result = PQgetResult(conn_);
+    if (!result) {
+      // Two nulls in a row: nothing more will come.
+      idle = PQstatus(conn_) == CONNECTION_OK ? idle + 1 : 2;
+      inCommand = false;
+      continue;
+    }
+    idle = 0;
+    if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+      PQclear(result);
+      --syncs;
+    } else if (!inCommand) {
+      results.push_back(result);
+      inCommand = true;
+    } else {
+      PQclear(result);
+    }
+  }
+  PQexitPipelineMode(conn_);
+  std::size_t expected = 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0) + (prepare ? 1 : 0);
+  results.resize(expected, nullptr);
+  std::size_t next = 0;
+  if (setTimeout) {
+    PGresult* result = results[next++];
+    sessionTimeoutMs_ = PQresultStatus(result) == PGRES_COMMAND_OK ? timeoutMs : -1;
+    PQclear(result);
+  }
+  if (prepare) {
+    if (PQresultStatus(results[expected - 2]) == PGRES_COMMAND_OK) {
+      prepared->ready = true;
+    } else {
+      std::string key = prepared->key;
+      prepared_.erase(key);
+    }
+  }
+  // A failed BEGIN or preparation kept the statement from running: its error is the one.
+  for (; next + 1 < expected; ++next) {
+    if (PQresultStatus(results[next]) == PGRES_COMMAND_OK) {
+      PQclear(results[next]);
+      continue;
+    }
+    for (std::size_t later = next + 1; later < expected; ++later) PQclear(results[later]);
+    Fail(results[next]);
+  }
+  // Nothing of the statement came back: the send failed or the connection went.
+  if (!results[next]) Fail(nullptr);
+  return results[next];
+}
+
+Database::Prepared* Database::PreparedFor(const std::string& sql,
+                                          const std::vector<unsigned>& types) {
+  // Only changes with parameters: they are what runs row by row, and their results have no
+  // columns, so a table altered under a cached plan only makes the server plan it again.
+  if (types.empty()) return nullptr;
+  std::size_t start = sql.find_first_not_of(" \t\n");
+  if (start == std::string::npos) return nullptr;
+  std::string verb = sql.substr(start, 6);
+  for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (verb != "insert" && verb != "update" && verb != "delete") return nullptr;
+  std::string key = sql;
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(types.data()), types.size() * sizeof(unsigned));
+  auto found = prepared_.find(key);
+  if (found != prepared_.end()) return &found->second;
+  if (prepared_.size() >= kMaxPrepared) return nullptr;
+  Prepared& entry = prepared_[key];
+  entry.key = key;
+  entry.name = "vosk_" + std::to_string(++preparedNames_);
+  return &entry;
 }
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
     throw DbError("the database connection is closed", "08003", true);
-  ApplyTimeout(timeoutMs);
 
   std::vector<const char*> values;
   std::vector<unsigned> types;
@@ -125,8 +226,19 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
     values.push_back(p.IsNull() ? nullptr : p.Text()->c_str());
     types.push_back(p.TypeOid());
   }
-  PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), types.data(),
-                                  values.data(), nullptr, nullptr, 0);
+  int count = static_cast<int>(params.size());
+  Prepared* prepared = PreparedFor(sql, types);
+  PGresult* result = nullptr;
+  if (timeoutMs == sessionTimeoutMs_ && !beginPending_ && (!prepared || prepared->ready)) {
+    ++statements_;
+    ++roundTrips_;
+    result = prepared ? PQexecPrepared(conn_, prepared->name.c_str(), count, values.data(), nullptr,
+                                       nullptr, 0)
+                      : PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(),
+                                     nullptr, nullptr, 0);
+  } else {
+    result = RunPipelined(sql, count, types.data(), values.data(), timeoutMs, prepared);
+  }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
   return ResultSet(result);

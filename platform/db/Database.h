@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/DbError.h"
@@ -17,7 +18,8 @@ using DbParams = std::vector<DbParam>;
 
 // One connection to a PostgreSQL database, kept open for the life of the object. Statements
 // run one by one in autocommit; values travel only as $n parameters. Every command carries a
-// time-out (statement_timeout), set on the session only when it changes.
+// time-out (statement_timeout), set on the session only when it changes, in the statement's
+// own round trip.
 class Database {
  public:
   // conninfo is a libpq connection text; the PG* environment variables fill what it leaves out.
@@ -39,7 +41,8 @@ class Database {
   ResultSet Query(const std::string& sql, const DbParams& params = {},
                   int timeoutMs = kDefaultTimeoutMs);
 
-  // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws.
+  // Transactions: BEGIN, COMMIT, ROLLBACK. Rollback never throws. BEGIN travels with the
+  // transaction's first statement.
   void Begin();
   void Commit();
   void Rollback() noexcept;
@@ -54,15 +57,35 @@ class Database {
 
   static constexpr int kDefaultTimeoutMs = 30'000;
 
+  // Commands sent to the server since the object was made (time-out settings and BEGIN
+  // included), and the round trips they took.
+  std::int64_t StatementCount() const { return statements_; }
+  std::int64_t RoundTripCount() const { return roundTrips_; }
+
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
-  void ApplyTimeout(int timeoutMs);
+  // A statement the session keeps parsed and planned under a name of its own.
+  struct Prepared {
+    std::string key;
+    std::string name;
+    bool ready = false;  // prepared on the server
+  };
+  Prepared* PreparedFor(const std::string& sql, const std::vector<unsigned>& types);
+  static constexpr std::size_t kMaxPrepared = 500;
+  // Runs the statement together with a changed time-out, a pending BEGIN and its preparation.
+  pg_result* RunPipelined(const std::string& sql, int count, const unsigned* types,
+                          const char* const* values, int timeoutMs, Prepared* prepared);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;
   pg_conn* conn_ = nullptr;
   int sessionTimeoutMs_ = -1;
+  bool beginPending_ = false;
+  std::unordered_map<std::string, Prepared> prepared_;
+  std::int64_t preparedNames_ = 0;
+  std::int64_t statements_ = 0;
+  std::int64_t roundTrips_ = 0;
 };
 
 }  // namespace platform

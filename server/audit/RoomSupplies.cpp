@@ -1,5 +1,8 @@
 #include "RoomSupplies.h"
 
+#include <QHash>
+#include <vector>
+
 #include "AuditText.h"
 
 namespace vosk {
@@ -11,7 +14,6 @@ void CountRoomSupplies(JobContext& ctx) {
     ctx.InTransaction([&] {
       platform::DbDate ysDate{ctx.YsDate()};
       auto& rows = ctx.Db().ADOS;
-      auto& room = ctx.Db().ADOS1;
       auto& supplies = ctx.Db().ADOS2;
       rows.Open(
           "select RoomXHGoodsID, RoomXHGoodsName, ISOne from RoomXHGoods order by RoomXHGoodsID");
@@ -22,28 +24,40 @@ void CountRoomSupplies(JobContext& ctx) {
             {ysDate, TextOf(rows, "RoomXHGoodsID"), TextOf(rows, "RoomXHGoodsName"),
              rows.Field("ISOne").Int() != 0 ? 1 : 0});
       }
-      rows.Open("select roomno, ISOneYP, ISXiYP from MRoomState where ISMYS = 0");
+      // The supplies of each room type, read once: the records below only read them.
+      struct Supply {
+        QString id;
+        long long count;
+        bool oneTime;
+      };
+      QHash<QString, std::vector<Supply>> suppliesOfType;
+      supplies.Open(
+          "select t.Roomtypeid, t.RoomXHGoodsID, t.RoomXHNum, g.isone from RoomTypeXHGoods t "
+          "join RoomXHGoods g on g.RoomXHGoodsID = t.RoomXHGoodsID");
+      for (; !supplies.Eof(); supplies.Next()) {
+        suppliesOfType[TextOf(supplies, "Roomtypeid")].push_back(
+            {TextOf(supplies, "RoomXHGoodsID"),
+             static_cast<long long>(supplies.Field("RoomXHNum").Int()),
+             supplies.Field("isone").Int() != 0});
+      }
+      // Each record with its room's type; a record without one is skipped.
+      rows.Open(
+          "select m.roomno, m.ISOneYP, m.ISXiYP, r.roomtypeid from MRoomState m "
+          "left join Room r on r.RoomNO = m.roomno where m.ISMYS = 0");
       for (; !rows.Eof(); rows.Next()) {
-        room.Open("select roomtypeid from Room where RoomNO = $1", {TextOf(rows, "roomno")});
-        if (room.Eof() || room.Field("roomtypeid").IsNull()) continue;
+        if (rows.Field("roomtypeid").IsNull()) continue;
         bool oneTimeUsed = rows.Field("ISOneYP").Int() != 0;
         bool otherUsed = rows.Field("ISXiYP").Int() != 0;
-        supplies.Open(
-            "select t.RoomXHGoodsID, t.RoomXHNum, g.isone from RoomTypeXHGoods t "
-            "join RoomXHGoods g on g.RoomXHGoodsID = t.RoomXHGoodsID where t.Roomtypeid = $1",
-            {TextOf(room, "roomtypeid")});
-        for (; !supplies.Eof(); supplies.Next()) {
-          bool used = supplies.Field("isone").Int() != 0 ? oneTimeUsed : otherUsed;
+        for (const Supply& supply : suppliesOfType.value(TextOf(rows, "roomtypeid"))) {
+          bool used = supply.oneTime ? oneTimeUsed : otherUsed;
           if (!used) continue;
           ctx.ExecSql(
               "update RoomYSXHGoods set RoomXHNum = RoomXHNum + $1 where YSDate = $2 and "
               "RoomXHGoodsID = $3",
-              {static_cast<long long>(supplies.Field("RoomXHNum").Int()), ysDate,
-               TextOf(supplies, "RoomXHGoodsID")});
+              {supply.count, ysDate, supply.id});
         }
       }
       rows.Close();
-      room.Close();
       supplies.Close();
     });
   });

@@ -475,6 +475,58 @@ TEST_F(SchemaTest, CashierTriggersKeepOrderTotalsAndSwitchOffForTheTableOwner) {
   db.Exec("drop role " + role);
 }
 
+// The rows a statement's scans read (returned, or read and thrown away by a filter), from its
+// plan as run.
+TEST_F(SchemaTest, TheAuditsLookupsReadOnlyTheRowsTheyNeed) {
+  // A hotel of 600 stays: their postings and running rows, a year of company bills already
+  // described, the day's records among a year of counted ones.
+  for (const char* sql :
+       {"insert into Sorder (SAccount, State, Account) select 'S' || g, 'I', "
+        "case when g <= 3 then 'G1' end from generate_series(1, 600) g",
+        "insert into Cashier (Account, FeesNO, amount) select 'S' || g, f, 1 "
+        "from generate_series(1, 600) g, unnest(array['B001', 'B002', 'C001', 'E001']) f",
+        "insert into Cashier (Account, FeesNO, amount, desAcc, TAccDesc) "
+        "select 'S' || g, 'A001', -1, 'A1', case when g > 2 then 'described' end "
+        "from generate_series(1, 3000) g",
+        "insert into RoomGoodS (RSAccount, RSAmount) select 'S' || g, g % 2 "
+        "from generate_series(1, 3000) g",
+        "insert into RoomAmendsSorder (RSAccount, RSAmount) select 'S' || g, g % 2 "
+        "from generate_series(1, 3000) g",
+        "insert into MRoomState (roomno, ISMYS) select g::text, case when g <= 5 then 0 else 1 "
+        "end from generate_series(1, 3000) g",
+        "insert into PhoneItem (FJH, PhoneNO, THLX) select g::text, '0' || g, "
+        "case when g > 5 then 2 end from generate_series(1, 3000) g",
+        "analyze"})
+    db.Exec(sql);
+  const char* lookups[] = {
+      "select AutoID, desAcc, amount from Cashier where FeesNO = 'B002' and Account = 'S7' "
+      "order by AutoID limit 1",
+      "select AutoID from Cashier where FeesNO = 'B002' and Account = 'S7' order by AutoID",
+      "select AutoID, Account, TAccount from Cashier where desAcc like 'A%' and TAccDesc is null "
+      "order by AutoID",
+      "select ARAccount from Sorder where Account = 'G1' order by SAccount",
+      "delete from RoomGoodS where RSAmount = 0 and RSAccount = 'S8'",
+      "delete from RoomAmendsSorder where RSAmount = 0 and RSAccount = 'S8'",
+      "select roomno, ISOneYP, ISXiYP from MRoomState where ISMYS = 0",
+      "update PhoneItem set THLX = 1 where (THLX is null or THLX = 0)",
+  };
+  for (const char* sql : lookups) {
+    db.Begin();
+    std::string plan = Text(std::string("explain (analyze, format json) ") + sql);
+    db.Rollback();
+    long long read = db.Query(
+                           "select coalesce(sum((coalesce((n ->> 'Actual Rows')::numeric, 0) + "
+                           "coalesce((n ->> 'Rows Removed by Filter')::numeric, 0)) * "
+                           "(n ->> 'Actual Loops')::numeric), 0) "
+                           "from jsonb_path_query($1::jsonb, 'strict $.**') n "
+                           "where jsonb_typeof(n) = 'object' and n ->> 'Node Type' like '%Scan%'",
+                           {plan})
+                         .Field(0, 0)
+                         .Int();
+    EXPECT_LE(read, 12) << sql << "\n" << plan;
+  }
+}
+
 TEST_F(SchemaTest, ViewsAndProcedureAnswerAsTheAuditExpects) {
   db.Exec(
       "insert into roomtype (Roomtypeid, roomtype) values ('BZ', 'a'), ('DC', 'b'), ('TF', 'c')");

@@ -276,7 +276,11 @@ TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   EXPECT_NE(LogText().find("内部错误代码:11901  disk full"), std::string::npos) << LogText();
   EXPECT_EQ(Count("select count(*) from RoomYSXHGoods"), 0);
   Seed("drop trigger refuse on roomysxhgoods");
+  auto before = db.Connection().RoundTripCount();
   CountRoomSupplies(ctx);
+  // Two rows of the day, three counts, their commit and the stamp; three reads, however many
+  // records.
+  EXPECT_EQ(db.Connection().RoundTripCount() - before, 10);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
   EXPECT_EQ(
       Text("select string_agg(concat_ws(':', YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, "
