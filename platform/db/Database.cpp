@@ -194,14 +194,17 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
 
 Database::Prepared* Database::PreparedFor(const std::string& sql,
                                           const std::vector<unsigned>& types) {
-  // Only changes with parameters: they are what runs row by row, and their results have no
-  // columns, so a table altered under a cached plan only makes the server plan it again.
+  // Only changes with parameters and without rows of their own (no "returning"): they are what
+  // runs row by row, and with no result columns a table altered under a cached plan only
+  // makes the server plan it again.
   if (types.empty()) return nullptr;
   std::size_t start = sql.find_first_not_of(" \t\n");
   if (start == std::string::npos) return nullptr;
-  std::string verb = sql.substr(start, 6);
-  for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = sql.substr(start);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string verb = lower.substr(0, 6);
   if (verb != "insert" && verb != "update" && verb != "delete") return nullptr;
+  if (lower.find("returning") != std::string::npos) return nullptr;
   std::string key = sql;
   key.push_back('\0');
   key.append(reinterpret_cast<const char*>(types.data()), types.size() * sizeof(unsigned));

@@ -154,9 +154,13 @@ TEST_F(DatabaseTest, RepeatedChangesArePreparedOnceAndFollowTheirTable) {
       EXPECT_EQ(e.SqlState(), "42703") << e.what();
     }
   }
+  // A change that returns rows is not kept: a table altered under it would change its rows.
+  EXPECT_EQ(db.Query("delete from pt where a = $1 returning b", {3}).Field(0, 0).Text(), "longer");
+  db.Exec("alter table pt alter column b type varchar(10)");
+  EXPECT_EQ(db.Query("delete from pt where a = $1 returning b", {2}).Field(0, 0).Text(), "x");
   EXPECT_EQ(prepared(), 2);
   EXPECT_EQ(db.Query("select string_agg(a || b, ',' order by a) from pt").Field(0, 0).Text(),
-            "0x,1x,2x,3longer");
+            "0x,1x");
 }
 
 namespace {
