@@ -1,6 +1,7 @@
 #include "RoomSupplies.h"
 
 #include <QHash>
+#include <map>
 #include <vector>
 
 #include "AuditText.h"
@@ -40,7 +41,11 @@ void CountRoomSupplies(JobContext& ctx) {
              static_cast<long long>(supplies.Field("RoomXHNum").Int()),
              supplies.Field("isone").Int() != 0});
       }
-      // Each record with its room's type; a record without one is skipped.
+      // Each record with its room's type; a record without one is skipped. The day's use of
+      // each supply is summed here and written once: the rows of the day are the same few,
+      // and a row changed thousands of times in one transaction grows a chain of old versions
+      // that every later change must walk.
+      std::map<QString, long long> used;
       rows.Open(
           "select m.roomno, m.ISOneYP, m.ISXiYP, r.roomtypeid from MRoomState m "
           "left join Room r on r.RoomNO = m.roomno where m.ISMYS = 0");
@@ -48,14 +53,14 @@ void CountRoomSupplies(JobContext& ctx) {
         if (rows.Field("roomtypeid").IsNull()) continue;
         bool oneTimeUsed = rows.Field("ISOneYP").Int() != 0;
         bool otherUsed = rows.Field("ISXiYP").Int() != 0;
-        for (const Supply& supply : suppliesOfType.value(TextOf(rows, "roomtypeid"))) {
-          bool used = supply.oneTime ? oneTimeUsed : otherUsed;
-          if (!used) continue;
-          ctx.ExecSql(
-              "update RoomYSXHGoods set RoomXHNum = RoomXHNum + $1 where YSDate = $2 and "
-              "RoomXHGoodsID = $3",
-              {supply.count, ysDate, supply.id});
-        }
+        for (const Supply& supply : suppliesOfType.value(TextOf(rows, "roomtypeid")))
+          if (supply.oneTime ? oneTimeUsed : otherUsed) used[supply.id] += supply.count;
+      }
+      for (const auto& [id, count] : used) {
+        ctx.ExecSql(
+            "update RoomYSXHGoods set RoomXHNum = RoomXHNum + $1 where YSDate = $2 and "
+            "RoomXHGoodsID = $3",
+            {count, ysDate, id});
       }
       rows.Close();
       supplies.Close();

@@ -278,9 +278,9 @@ TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
   Seed("drop trigger refuse on roomysxhgoods");
   auto before = db.Connection().RoundTripCount();
   CountRoomSupplies(ctx);
-  // Two rows of the day, three counts, their commit and the stamp; three reads, however many
-  // records.
-  EXPECT_EQ(db.Connection().RoundTripCount() - before, 10);
+  // Two rows of the day, one count of each supply used, their commit and the stamp; three
+  // reads, however many records.
+  EXPECT_EQ(db.Connection().RoundTripCount() - before, 9);
   CountRoomSupplies(ctx);  // nothing new to count: a second set of rows at 0
   EXPECT_EQ(
       Text("select string_agg(concat_ws(':', YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, "
