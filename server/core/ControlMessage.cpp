@@ -82,12 +82,13 @@ void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
       replies[answers].msg_hdr.msg_iovlen = 1;
       ++answers;
     }
-    // Fire and forget: a reply the kernel refuses is not tried again.
+    // Fire and forget: a reply the kernel refuses is not tried again, and does not cost the
+    // replies after it theirs (an error a client's earlier departure left on the socket is
+    // reported by whichever send comes next).
     for (unsigned sent = 0; sent < answers;) {
       const int n = sendmmsg(descriptor, replies + sent, answers - sent, MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      sent += static_cast<unsigned>(n);
+      sent += n > 0 ? static_cast<unsigned>(n) : 1;
     }
     // A short batch means the socket ran empty while it was read.
     if (static_cast<unsigned>(received) < kBatch) return;
