@@ -143,8 +143,16 @@ class FloodClient {
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     server.sin_port = htons(serverPort);
     connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    // Replies of a burst arrive as fast as the requests went: the client needs the buffer too.
     int size = 4 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  int ReceiveBuffer() const {
+    int size = 0;
+    socklen_t length = sizeof size;
+    getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, &length);
+    return size;
   }
   ~FloodClient() {
     stop_ = true;
@@ -380,15 +388,20 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
 }
 
 TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {
-  // The receive buffer the kernel grants an ordinary process is capped by rmem_max.
-  long long rmemMax = 0;
-  std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
-  if (2 * std::min<long long>(rmemMax, kReceiveBufferAsked) < kReceiveBufferNeeded)
-    GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " is too small for the gate's buffer";
-
   TMainServerForm form(Env());
   ASSERT_TRUE(form.Started());
+  // The buffer the kernel grants an ordinary process is capped by rmem_max; one with the right
+  // to (root, as the tests run in CI) gets what it asked for.
+  const int granted =
+      form.NMUDP.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
   FloodClient client(form.NMUDP.localPort());
+  if (std::min(granted, client.ReceiveBuffer()) < kReceiveBufferNeeded) {
+    long long rmemMax = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+    GTEST_SKIP() << "the gate's buffer is " << granted << " bytes, the client's "
+                 << client.ReceiveBuffer() << " (net.core.rmem_max " << rmemMax
+                 << "), too small for the stall";
+  }
   // The server's thread stands still for 100 ms while 20,000 requests a second arrive.
   client.Start(kStallRequests, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
