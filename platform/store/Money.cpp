@@ -23,8 +23,9 @@ std::optional<Money> Money::Parse(std::string_view text) {
   std::size_t i = 0;
   int wholeDigits = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++wholeDigits) {
-    if (whole > 922337203685476LL) return std::nullopt;
-    whole = whole * 10 + (text[i] - '0');
+    if (__builtin_mul_overflow(whole, 10, &whole) ||
+        __builtin_add_overflow(whole, text[i] - '0', &whole))
+      return std::nullopt;
   }
   std::int64_t fraction = 0;
   int fractionDigits = 0;
@@ -36,7 +37,11 @@ std::optional<Money> Money::Parse(std::string_view text) {
   }
   if (i != text.size() || wholeDigits + fractionDigits == 0) return std::nullopt;
   for (int d = fractionDigits; d < 4; ++d) fraction *= 10;
-  const std::int64_t units = whole * kScale + fraction;
+  // Amounts beyond the range of ten-thousandths are refused, not wrapped.
+  std::int64_t units = 0;
+  if (__builtin_mul_overflow(whole, kScale, &units) ||
+      __builtin_add_overflow(units, fraction, &units))
+    return std::nullopt;
   return Money{negative ? -units : units};
 }
 

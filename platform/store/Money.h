@@ -16,7 +16,7 @@ struct Money {
   static Money FromUnits(std::int64_t units) { return Money{units}; }
   // Rounds half away from zero to four decimals; nullopt when out of range or not finite.
   static std::optional<Money> FromDouble(double value);
-  // "-12.3456", "12", "0.5"; nullopt on anything else or more than four decimals.
+  // "-12.3456", "12", "0.5"; nullopt on anything else, more than four decimals or out of range.
   static std::optional<Money> Parse(std::string_view text);
 
   double ToDouble() const { return static_cast<double>(units) / kScale; }

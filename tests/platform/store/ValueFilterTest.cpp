@@ -19,8 +19,11 @@ TEST(Money, ParsesFormatsAndRoundsExactly) {
   EXPECT_EQ(Money::Parse("12.5")->units, 125000);
   EXPECT_EQ(Money::Parse("-0.0001")->units, -1);
   EXPECT_EQ(Money::Parse("+3")->units, 30000);
-  for (const char* bad : {"", "-", ".", "1.23456", "1e3", "1,5", " 1"})
+  for (const char* bad : {"", "-", ".", "1.23456", "1e3", "1,5", " 1", "999999999999999",
+                          "922337203685477.5808", "-922337203685477.5809", "99999999999999999999"})
     EXPECT_FALSE(Money::Parse(bad)) << bad;
+  EXPECT_EQ(Money::Parse("922337203685477.5807")->units, INT64_MAX);
+  EXPECT_EQ(Money::Parse("-922337203685477.5807")->units, -INT64_MAX);
   EXPECT_EQ(Money{125000}.ToText(), "12.5");
   EXPECT_EQ(Money{-1}.ToText(), "-0.0001");
   EXPECT_EQ(Money{50000}.Fixed(2), "5.00");
