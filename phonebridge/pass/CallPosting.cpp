@@ -29,14 +29,15 @@ QString Quoted(const QString& text) {
 void PassView::Load(platform::Database& db) {
   rooms_.clear();
   stays_.clear();
-  const platform::ResultSet phones = db.Query("Select PhoneNO, RoomNO from Phone", {}, kCommandTimeoutMs);
+  const platform::ResultSet phones =
+      db.Query("Select PhoneNO, RoomNO from Phone", {}, kCommandTimeoutMs);
   for (int row = 0; row < phones.RowCount(); ++row)
     rooms_.insert(QString::fromStdString(phones.Field(row, "PhoneNO").Text()),
                   QString::fromStdString(phones.Field(row, "RoomNO").Text()));
   // The first stay of a room wins; the order makes "first" the same on every pass.
-  const platform::ResultSet stays = db.Query(
-      "Select SAccount,RoomNO,arvDate from Sorder where State='I' order by SAccount", {},
-      kCommandTimeoutMs);
+  const platform::ResultSet stays =
+      db.Query("Select SAccount,RoomNO,arvDate from Sorder where State='I' order by SAccount", {},
+               kCommandTimeoutMs);
   for (int row = 0; row < stays.RowCount(); ++row) {
     const QString room = QString::fromStdString(stays.Field(row, "RoomNO").Text());
     if (stays_.contains(room)) continue;
@@ -55,8 +56,8 @@ const PassView::Stay* PassView::StayIn(const QString& room) const {
   return it == stays_.constEnd() ? nullptr : &*it;
 }
 
-CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kind,
-                                         bool zeroSkipped, bool traced) {
+CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped,
+                                         bool traced) {
   const QString* room = view_.RoomOf(call.extension);
   if (!room) return Outcome::kSkipped;
   const PassView::Stay* stay = view_.StayIn(*room);
@@ -120,9 +121,12 @@ void CallPoster::Trace(const QString& statement, const CallRecord& call, const Q
   QStringList& lines = host_.TraceLines();
   if (lines.size() > kTraceLineLimit) lines.clear();
   lines << QString(statement) + "  -- " +
-               QStringList{Quoted(account), Quoted(call.extension), Quoted(room),
+               QStringList{Quoted(account),
+                           Quoted(call.extension),
+                           Quoted(room),
                            Quoted(QString::fromStdString(call.start.ToText())),
-                           Quoted(call.number), Quoted(call.duration),
+                           Quoted(call.number),
+                           Quoted(call.duration),
                            QString::fromStdString(call.charge.Fixed(2))}
                    .join(",");
   QFile file(traceFile_);

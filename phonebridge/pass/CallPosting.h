@@ -32,7 +32,7 @@ struct CallRecord {
   platform::store::Money charge;
   // Where rating rewrote `number`: the number as the store gave it, which the key of PhoneItem
   // then uses. Empty when `number` is the store's own.
-  QString storeNumber;
+  QString storeNumber{};
 };
 
 // This pass's view of the extension map and of the stays in the house, read once per pass.

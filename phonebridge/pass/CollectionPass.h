@@ -18,9 +18,8 @@ class CollectionPass {
   using Source = std::function<void(PassContext&)>;
 
   // serverClock reads the database server's clock; localClock the computer's.
-  CollectionPass(platform::Database& db, platform::Clock& serverClock,
-                 platform::Clock& localClock, PassHost& host, PassSettings settings,
-                 FileSourceServices fileServices = {});
+  CollectionPass(platform::Database& db, platform::Clock& serverClock, platform::Clock& localClock,
+                 PassHost& host, PassSettings settings, FileSourceServices fileServices = {});
 
   // The source of a kind: the file sources are built in, the database sources are registered
   // by their own code; kind 6 runs the source of 16, a kind without a source reads nothing.

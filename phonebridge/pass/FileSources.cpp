@@ -124,7 +124,8 @@ QByteArrayView Cut(const FileLayout& layout, QByteArrayView line, const TextFiel
   if (layout.separator)
     value = SeparatedField(line, layout.separator, field.from);
   else if (field.from <= line.size())
-    value = line.sliced(field.from - 1, std::min<qsizetype>(field.to, line.size()) - field.from + 1);
+    value =
+        line.sliced(field.from - 1, std::min<qsizetype>(field.to, line.size()) - field.from + 1);
   if (field.word) return Trimmed(Word(value, field.word));
   return layout.trimFields ? Trimmed(value) : value;
 }
@@ -173,7 +174,9 @@ ParsedLine Malformed(const QString& reason) {
   return parsed;
 }
 
-QDate ToQDate(const DateTime& t) { return QDate(t.Year(), t.Month(), t.Day()); }
+QDate ToQDate(const DateTime& t) {
+  return QDate(t.Year(), t.Month(), t.Day());
+}
 
 // The folder's entries by their name in lower case: the stores were written on Windows, where
 // names ignore the case of Latin letters.
@@ -201,7 +204,8 @@ std::vector<std::pair<QString, QDate>> FilesToRead(const FileLayout& layout, con
   switch (layout.rule) {
     case FileRule::kDays:
       if (layout.alsoYesterday) first = std::min(first, today.addDays(-1));
-      for (QDate d = first; d <= today; d = d.addDays(1)) Lookup(index, d.toString(layout.name), d, files);
+      for (QDate d = first; d <= today; d = d.addDays(1))
+        Lookup(index, d.toString(layout.name), d, files);
       break;
     case FileRule::kMonths:
       for (QDate m(first.year(), first.month(), 1); m <= today; m = m.addMonths(1))
@@ -236,9 +240,8 @@ bool ReadTextFile(const FileLayout& layout, PassContext& ctx, const FileSourceSe
       // A last line without its end may still be being written: it waits for the next pass
       // unless the file has been left alone long enough.
       const QDateTime written = QFileInfo(path).lastModified();
-      const QDateTime settled =
-          QDateTime(ToQDate(ctx.localNow), QTime(0, 0))
-              .addMSecs(ctx.localNow.TimeOfDay().count() - services.settleMs);
+      const QDateTime settled = QDateTime(ToQDate(ctx.localNow), QTime(0, 0))
+                                    .addMSecs(ctx.localNow.TimeOfDay().count() - services.settleMs);
       if (written > settled) {
         complete = false;
         break;
@@ -284,8 +287,8 @@ void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QSt
         charge = Money::Parse(rated.charge.toStdString());
         call.number = rated.number;
       } catch (const std::exception& error) {
-        ctx.host.Log(QString("%1 话单计费失败 (%2): %3")
-                         .arg(path, number, QString::fromUtf8(error.what())));
+        ctx.host.Log(
+            QString("%1 话单计费失败 (%2): %3").arg(path, number, QString::fromUtf8(error.what())));
       }
       if (charge) break;
     }
@@ -326,13 +329,15 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
   parsed.kind = ParsedLine::Kind::kCall;
   parsed.call.extension = Gbk(Cut(layout, line, layout.extension));
   parsed.call.number = Gbk(Cut(layout, line, layout.number));
-  parsed.call.duration = Gbk(Cut(layout, line, layout.duration)) + QString::fromUtf8(layout.durationSuffix);
+  parsed.call.duration =
+      Gbk(Cut(layout, line, layout.duration)) + QString::fromUtf8(layout.durationSuffix);
   parsed.call.start = *start;
   parsed.call.charge = *charge;
   return parsed;
 }
 
-void ReadFileSource(const FileLayout& layout, PassContext& ctx, const FileSourceServices& services) {
+void ReadFileSource(const FileLayout& layout, PassContext& ctx,
+                    const FileSourceServices& services) {
   const QString folder = QString::fromStdString(ctx.settings.phonePath);
   if (!ctx.OpenStore([&] {
         if (!QFileInfo(folder).isDir() || !QDir(folder).isReadable())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -23,7 +24,8 @@ struct PbxCall {
 };
 // Reads a whole bill file; nullopt when it cannot be opened or its size is not a whole number
 // of records.
-using PbxFileReader = std::function<std::optional<std::vector<PbxCall>>(const std::filesystem::path&)>;
+using PbxFileReader =
+    std::function<std::optional<std::vector<PbxCall>>(const std::filesystem::path&)>;
 
 // The charge (exact decimal text) and the number to store of a rated call; throws when the
 // call cannot be rated.
@@ -62,11 +64,11 @@ enum class LineTest { kAll, kAfterLastTime, kAtOrAfterLastTime, kThreeBlanks, kC
 struct FileLayout {
   int kind;
   FileRule rule;
-  const char* name;      // a date format of QDate ("yyyyMMdd'.txt'") or the fixed name
-  bool localDate;        // the days run up to the computer's date (else the server's)
-  bool alsoYesterday;    // yesterday's file is read even when the last collection is later
-  char separator;        // 0: fixed columns
-  bool trimLine;         // the line is trimmed and empty lines are skipped
+  const char* name;    // a date format of QDate ("yyyyMMdd'.txt'") or the fixed name
+  bool localDate;      // the days run up to the computer's date (else the server's)
+  bool alsoYesterday;  // yesterday's file is read even when the last collection is later
+  char separator;      // 0: fixed columns
+  bool trimLine;       // the line is trimmed and empty lines are skipped
   TextField extension, start, number, duration, charge, charge2;
   bool trimFields;
   StartForm startForm;

@@ -39,8 +39,9 @@ TEST_F(CollectionPassTest, PostingKindsDecideTheRow) {
     CallPoster poster(*hotel_, host_, view, dir_.path().toStdString() + "/phonesql.txt");
     poster.PostCall({c.extension, "8001", "60", c.start, platform::store::Money::FromUnits(12000)},
                     c.kind);
-    const std::string row = Text("select case when SAccount is null then 'room' else 'stay' end "
-                                 "from PhoneItem");
+    const std::string row = Text(
+        "select case when SAccount is null then 'room' else 'stay' end "
+        "from PhoneItem");
     EXPECT_EQ(row, std::string(c.expected) == "none" ? "<none>" : c.expected)
         << c.extension << " " << c.start.ToText() << " kind " << int(c.kind);
     EXPECT_EQ(poster.PassCount(), std::string(c.expected) == "stay" ? 1 : 0);
@@ -54,14 +55,18 @@ TEST_F(CollectionPassTest, ZeroChargesAreSkippedOnlyWhereAsked) {
   const DateTime start(2007, 3, 2, 9, 0, 0);
   using platform::store::Money;
   // 0.0049 formats as 0.00; 0.0050 as 0.01.
-  EXPECT_EQ(poster.PostCall({"T801", "1", "1", start, Money::FromUnits(49)}, PostingKind::kStayOnly, true),
+  EXPECT_EQ(poster.PostCall({"T801", "1", "1", start, Money::FromUnits(49)}, PostingKind::kStayOnly,
+                            true),
             CallPoster::Outcome::kSkipped);
-  EXPECT_EQ(poster.PostCall({"T801", "2", "1", start, Money::FromUnits(50)}, PostingKind::kStayOnly, true),
+  EXPECT_EQ(poster.PostCall({"T801", "2", "1", start, Money::FromUnits(50)}, PostingKind::kStayOnly,
+                            true),
             CallPoster::Outcome::kPostedToStay);
-  EXPECT_EQ(poster.PostCall({"T801", "3", "1", start, Money::FromUnits(0)}, PostingKind::kStayOnly, false),
+  EXPECT_EQ(poster.PostCall({"T801", "3", "1", start, Money::FromUnits(0)}, PostingKind::kStayOnly,
+                            false),
             CallPoster::Outcome::kPostedToStay);
-  EXPECT_EQ(Text("select string_agg(PhoneNO || '=' || THAmount, ',' order by PhoneNO) from PhoneItem"),
-            "2=0.0100,3=0.0000");
+  EXPECT_EQ(
+      Text("select string_agg(PhoneNO || '=' || THAmount, ',' order by PhoneNO) from PhoneItem"),
+      "2=0.0100,3=0.0000");
 }
 
 // A kind-0 day file read by two passes: the repeated calls are refused and counted once; the
@@ -109,7 +114,8 @@ TEST_F(CollectionPassTest, AnUnreachableStoreLeavesTheLastTimeForTheNextPass) {
 // Values reach the database as parameters: quotes, semicolons and Chinese text stay as they are.
 TEST_F(CollectionPassTest, StoreTextIsStoredAsItStands) {
   Admin().Exec("insert into Phone values ($1, '801')", {"分机'8;1"});
-  WriteStore("a.txt", "分机'8;1\t0'; drop table x;--北京\t2007-03-05 10:00:00\t1分2秒\t\t\t\t1.50\t\n");
+  WriteStore("a.txt",
+             "分机'8;1\t0'; drop table x;--北京\t2007-03-05 10:00:00\t1分2秒\t\t\t\t1.50\t\n");
   auto pass = MakePass(15);
   pass.Run();
   EXPECT_EQ(Text("select FJH || '|' || PhoneNO || '|' || THSC || '|' || THAmount from PhoneItem"),
@@ -145,13 +151,15 @@ TEST_F(CollectionPassTest, PassesPauseNearTheNightAudit) {
     bool runs;
   };
   const Case cases[] = {
-      {"04:00", 4, 0, true},  {"04:00", 4, 1, false},  {"04:00", 4, 52, false},
-      {"04:00", 4, 53, true}, {"04:00", 3, 59, true},  {"23:40", 23, 41, false},
-      {"23:40", 23, 59, false}, {"23:40", 0, 0, true}, {"23:40", 23, 40, true},
+      {"04:00", 4, 0, true},    {"04:00", 4, 1, false}, {"04:00", 4, 52, false},
+      {"04:00", 4, 53, true},   {"04:00", 3, 59, true}, {"23:40", 23, 41, false},
+      {"23:40", 23, 59, false}, {"23:40", 0, 0, true},  {"23:40", 23, 40, true},
   };
   for (const Case& c : cases) {
     Admin().Exec("delete from sysinfo where sysname = 'PhoneLastTime'");
-    PassSettings settings{.phonePath = store_.toStdString(), .phoneType = 30, .yssTime = c.audit,
+    PassSettings settings{.phonePath = store_.toStdString(),
+                          .phoneType = 30,
+                          .yssTime = c.audit,
                           .programDir = dir_.path().toStdString()};
     CollectionPass pass(*hotel_, serverClock_, localClock_, host_, settings);
     SetNow(DateTime(2007, 3, 5, c.hour, c.minute, 30));

@@ -9,7 +9,9 @@ namespace {
 
 using platform::DateTime;
 
-QByteArray Gbk(const QString& text) { return QStringEncoder("GBK").encode(text); }
+QByteArray Gbk(const QString& text) {
+  return QStringEncoder("GBK").encode(text);
+}
 
 // One line of each text layout and the call it gives.
 TEST(FileLayouts, EachKindCutsItsLine) {
@@ -23,9 +25,12 @@ TEST(FileLayouts, EachKindCutsItsLine) {
     const char* charge;
   };
   const Case cases[] = {
-      {0, "2007-03-05 10:00:01;801;01088;62;1.2;", "801", "01088", "62", "2007-03-05 10:00:01", "1.20"},
-      {8, "801     200703051000   62  1.20 01088", "801", "01088", "62", "2007-03-05 10:00:00", "1.20"},
-      {9, "    801 200703051000   62  1.2001088", "801", "01088", "62", "2007-03-05 10:00:00", "1.20"},
+      {0, "2007-03-05 10:00:01;801;01088;62;1.2;", "801", "01088", "62", "2007-03-05 10:00:01",
+       "1.20"},
+      {8, "801     200703051000   62  1.20 01088", "801", "01088", "62", "2007-03-05 10:00:00",
+       "1.20"},
+      {9, "    801 200703051000   62  1.2001088", "801", "01088", "62", "2007-03-05 10:00:00",
+       "1.20"},
       {11, "03-05 10:00:00;801;01088;62;1.2;", "801", "01088", "62", "2007-03-05 10:00:00", "1.20"},
       {15, "801\t01088\t2007-03-05 10:00:00\t62\t\t\t\t1.2\t", "801", "01088", "62",
        "2007-03-05 10:00:00", "1.20"},
@@ -62,7 +67,8 @@ TEST(FileLayouts, LineTests) {
       {0, "2007-03-05 10:00:01;801;1;1;1;", ParsedLine::Kind::kCall},
       {11, "03-05 10:00:00;801;1;1;1;", ParsedLine::Kind::kCall},
       {11, "03-05 09:59:59;801;1;1;1;", ParsedLine::Kind::kNotTaken},
-      {23, "分机    号码                开始时间      时长  话费", ParsedLine::Kind::kNotTaken},
+      {23, "分机 号码 开始时间 时长 话费", ParsedLine::Kind::kNotTaken},
+      {23, "分机    号码  开始时间", ParsedLine::Kind::kMalformed},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,0.004,0.3,", ParsedLine::Kind::kNotTaken},
       {26, "   ", ParsedLine::Kind::kNotTaken},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,1,x,", ParsedLine::Kind::kMalformed},
@@ -125,9 +131,10 @@ TEST_F(FileSourcesTest, KindTwentySixReadsYesterdayThenToday) {
   SetNow(DateTime(2007, 3, 6, 12, 0, 0));
   auto pass = MakePass(26);
   pass.Run();
-  EXPECT_EQ(Text("select string_agg(PhoneNO || ' ' || THSC || ' ' || THAmount, ',' order by PhoneNO) "
-                 "from PhoneItem"),
-            "8001 62秒 1.5000,8002 62秒 1.5000");
+  EXPECT_EQ(
+      Text("select string_agg(PhoneNO || ' ' || THSC || ' ' || THAmount, ',' order by PhoneNO) "
+           "from PhoneItem"),
+      "8001 62秒 1.5000,8002 62秒 1.5000");
   EXPECT_EQ(host_.trace.size(), 2);
 }
 
@@ -150,8 +157,8 @@ TEST_F(FileSourcesTest, BillFileCallsKeepTheirSecondsAndStoreNumber) {
       {"T801", "8001", DateTime(2007, 3, 5, 10, 0, 5), 60, 1, 1},
       {"T801", "8001", DateTime(2007, 3, 5, 10, 0, 40), 60, 1, 1},  // same minute
       {"T801", "BAD", DateTime(2007, 3, 5, 10, 1, 0), 60, 1, 1},    // rated by the fallback
-      {"T801", "8003", std::nullopt, 60, 1, 1},                      // no date: skipped
-      {"T802", "8004", DateTime(2007, 3, 5, 10, 2, 0), 60, 1, 1},    // room not in house
+      {"T801", "8003", std::nullopt, 60, 1, 1},                     // no date: skipped
+      {"T802", "8004", DateTime(2007, 3, 5, 10, 2, 0), 60, 1, 1},   // room not in house
   };
   bool tableFixed = false;
   FileSourceServices services;

@@ -61,8 +61,10 @@ class PassFixture : public ::testing::Test {
 
   // A pass over the store of `kind` with the server and the local clock at `now`.
   CollectionPass MakePass(int kind, FileSourceServices services = {}) {
-    PassSettings settings{.phonePath = store_.toStdString(), .phoneType = kind,
-                          .yssTime = "04:00", .programDir = dir_.path().toStdString()};
+    PassSettings settings{.phonePath = store_.toStdString(),
+                          .phoneType = kind,
+                          .yssTime = "04:00",
+                          .programDir = dir_.path().toStdString()};
     return CollectionPass(*hotel_, serverClock_, localClock_, host_, settings, std::move(services));
   }
   void SetNow(const platform::DateTime& now) {
