@@ -1,0 +1,137 @@
+#include "CallPosting.h"
+
+#include <QFile>
+
+#include "PassHost.h"
+
+namespace vosk::phone {
+
+namespace {
+
+constexpr int kCommandTimeoutMs = 60'000;
+// The trace keeps the statements since it was last cleared, at most this many lines.
+constexpr int kTraceLineLimit = 500;
+
+const char* const kInsertStay =
+    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+    "values ($1,$2,$3,$4,$5,$6,$7,$8)";
+const char* const kInsertRoom =
+    "insert into PhoneItem(FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+    "values ($1,$2,$3,$4,$5,$6,$7)";
+
+QString Quoted(const QString& text) {
+  QString copy = text;
+  return "'" + copy.replace("'", "''") + "'";
+}
+
+}  // namespace
+
+void PassView::Load(platform::Database& db) {
+  rooms_.clear();
+  stays_.clear();
+  const platform::ResultSet phones =
+      db.Query("Select PhoneNO, RoomNO from Phone", {}, kCommandTimeoutMs);
+  for (int row = 0; row < phones.RowCount(); ++row)
+    rooms_.insert(QString::fromStdString(phones.Field(row, "PhoneNO").Text()),
+                  QString::fromStdString(phones.Field(row, "RoomNO").Text()));
+  // The first stay of a room wins; the order makes "first" the same on every pass.
+  const platform::ResultSet stays =
+      db.Query("Select SAccount,RoomNO,arvDate from Sorder where State='I' order by SAccount", {},
+               kCommandTimeoutMs);
+  for (int row = 0; row < stays.RowCount(); ++row) {
+    const QString room = QString::fromStdString(stays.Field(row, "RoomNO").Text());
+    if (stays_.contains(room)) continue;
+    stays_.insert(room, Stay{QString::fromStdString(stays.Field(row, "SAccount").Text()),
+                             stays.Field(row, "arvDate").AsDateTime()});
+  }
+}
+
+const QString* PassView::RoomOf(const QString& extension) const {
+  const auto it = rooms_.constFind(extension);
+  return it == rooms_.constEnd() ? nullptr : &*it;
+}
+
+const PassView::Stay* PassView::StayIn(const QString& room) const {
+  const auto it = stays_.constFind(room);
+  return it == stays_.constEnd() ? nullptr : &*it;
+}
+
+CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped,
+                                         bool traced) {
+  const QString* room = view_.RoomOf(call.extension);
+  if (!room) return Outcome::kSkipped;
+  const PassView::Stay* stay = view_.StayIn(*room);
+  const bool afterArrival = stay && stay->arrival && call.start > *stay->arrival;
+  bool stayRow = false;
+  switch (kind) {
+    case PostingKind::kThreeWay:
+      stayRow = afterArrival;
+      break;
+    case PostingKind::kStayOnly:
+      if (!stay) return Outcome::kSkipped;
+      stayRow = true;
+      break;
+    case PostingKind::kAfterArrival:
+      if (!afterArrival) return Outcome::kSkipped;
+      stayRow = true;
+      break;
+    case PostingKind::kInHouse:
+      if (!stay) return Outcome::kSkipped;
+      stayRow = afterArrival;
+      break;
+  }
+  const std::string amount = call.charge.Fixed(2);
+  if (zeroSkipped && (amount == "0.00" || amount == "-0.00")) return Outcome::kSkipped;
+
+  platform::DbParams params;
+  if (stayRow) params.emplace_back(stay->account);
+  params.emplace_back(call.extension);
+  params.emplace_back(*room);
+  params.emplace_back(call.start);
+  params.emplace_back(call.number);
+  params.emplace_back(call.duration);
+  params.emplace_back(amount);
+  if (call.storeNumber.isEmpty())
+    params.emplace_back(nullptr);
+  else
+    params.emplace_back(call.storeNumber);
+  const char* statement = stayRow ? kInsertStay : kInsertRoom;
+  if (traced && stayRow) Trace(statement, call, stay->account, *room);
+  try {
+    if (db_.Exec(statement, params, kCommandTimeoutMs) != 1) return Outcome::kSkipped;
+  } catch (const platform::DbError& error) {
+    if (error.SqlState() == "23505") return Outcome::kRepeat;  // the call was posted before
+    // A value the column cannot hold: this call cannot be stored, the next ones can.
+    if (error.SqlState().starts_with("22")) {
+      host_.Log(QString("电话 %1 %2 %3 未能入账: %4")
+                    .arg(call.extension, QString::fromStdString(call.start.ToText()), call.number,
+                         QString::fromStdString(error.what())));
+      return Outcome::kSkipped;
+    }
+    throw;
+  }
+  if (!stayRow) return Outcome::kPostedToRoom;
+  ++passCount_;
+  host_.AddToTotal(1);
+  return Outcome::kPostedToStay;
+}
+
+void CallPoster::Trace(const QString& statement, const CallRecord& call, const QString& account,
+                       const QString& room) {
+  QStringList& lines = host_.TraceLines();
+  if (lines.size() > kTraceLineLimit) lines.clear();
+  lines << QString(statement) + "  -- " +
+               QStringList{Quoted(account),
+                           Quoted(call.extension),
+                           Quoted(room),
+                           Quoted(QString::fromStdString(call.start.ToText())),
+                           Quoted(call.number),
+                           Quoted(call.duration),
+                           QString::fromStdString(call.charge.Fixed(2))}
+                   .join(",");
+  QFile file(traceFile_);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    file.write((lines.join("\n") + "\n").toUtf8());
+}
+
+}  // namespace vosk::phone

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+#include "db/Database.h"
+#include "store/Money.h"
+#include "time/DateTime.h"
+
+namespace vosk::phone {
+
+class PassHost;
+
+// How a call becomes a PhoneItem row, by whether its room has a stay in the house and whether
+// the call started after that stay's arrival.
+enum class PostingKind {
+  kThreeWay,      // stay row after arrival, room-only row otherwise
+  kStayOnly,      // stay row whenever the room is in the house
+  kAfterArrival,  // stay row after arrival only
+  kInHouse,       // stay row after arrival, room-only row before it, nothing out of the house
+};
+
+// One call as a store gives it. The texts are kept exactly as read: the number and the
+// duration belong to the key that refuses a repeated call.
+struct CallRecord {
+  QString extension;
+  QString number;
+  QString duration;
+  platform::DateTime start;
+  platform::store::Money charge;
+  // Where rating rewrote `number`: the number as the store gave it, which the key of PhoneItem
+  // then uses. Empty when `number` is the store's own.
+  QString storeNumber{};
+};
+
+// This pass's view of the extension map and of the stays in the house, read once per pass.
+class PassView {
+ public:
+  void Load(platform::Database& db);
+
+  struct Stay {
+    QString account;
+    std::optional<platform::DateTime> arrival;
+  };
+  // The room of an extension; nullopt when the extension is not in the map.
+  const QString* RoomOf(const QString& extension) const;
+  // The first stay in the house in the room; nullptr when the room is empty.
+  const Stay* StayIn(const QString& room) const;
+
+ private:
+  QHash<QString, QString> rooms_;
+  QHash<QString, Stay> stays_;
+};
+
+// Inserts the PhoneItem rows of one pass and counts the calls posted to a stay.
+class CallPoster {
+ public:
+  CallPoster(platform::Database& db, PassHost& host, const PassView& view,
+             std::filesystem::path traceFile)
+      : db_(db), host_(host), view_(view), traceFile_(std::move(traceFile)) {}
+
+  enum class Outcome { kPostedToStay, kPostedToRoom, kRepeat, kSkipped };
+
+  // Posts one call as the posting kind says. zeroSkipped: a call whose charge is 0.00 is not
+  // inserted. traced: a stay row is written to the statement trace first. A repeat of a call
+  // posted before is refused by the key of PhoneItem and comes back as kRepeat; a value the
+  // column cannot hold skips the call with a log line; any other database error ends the pass.
+  Outcome PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped = false,
+                   bool traced = false);
+
+  int PassCount() const { return passCount_; }
+
+ private:
+  void Trace(const QString& statement, const CallRecord& call, const QString& account,
+             const QString& room);
+
+  platform::Database& db_;
+  PassHost& host_;
+  const PassView& view_;
+  std::filesystem::path traceFile_;
+  int passCount_ = 0;
+};
+
+}  // namespace vosk::phone

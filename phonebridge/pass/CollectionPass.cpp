@@ -1,0 +1,161 @@
+#include "CollectionPass.h"
+
+#include "PassHost.h"
+
+namespace vosk::phone {
+
+namespace {
+
+constexpr int kCommandTimeoutMs = 60'000;
+// Passes pause from the start of the night audit for 0.0363 of a day (52.272 minutes).
+constexpr std::int64_t kPauseMs = 3'136'320;
+
+const char* const kDefaultLastTime = "2006-01-01";
+
+std::int64_t MinuteOfDayMs(const platform::DateTime& t) {
+  return (t.Hour() * 60 + t.Minute()) * 60'000LL;
+}
+
+}  // namespace
+
+QString ReadSysInfo(platform::Database& db, const char* name, const QString& defaultValue) {
+  const platform::ResultSet rows =
+      db.Query("select sysdes from sysinfo where sysname = $1 limit 1", {name}, kCommandTimeoutMs);
+  if (rows.RowCount() == 0) return defaultValue;
+  return QString::fromStdString(rows.Field(0, "sysdes").Text());
+}
+
+bool PassContext::OpenStore(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const std::exception&) {
+    host.SetStoreAlarm(true);
+    host.SetStatus("无法访问" + QString::fromStdString(settings.phonePath) +
+                   "   请检查网络连接是否正常;或没有安装Microsoft.Jet40SP8系统补丁");
+    host.RestoreWindow();
+    host.Beep();
+    storeFailed = true;
+    return false;
+  }
+  host.SetStoreAlarm(false);
+  return true;
+}
+
+CollectionPass::CollectionPass(platform::Database& db, platform::Clock& serverClock,
+                               platform::Clock& localClock, PassHost& host, PassSettings settings,
+                               FileSourceServices fileServices)
+    : db_(db),
+      serverClock_(serverClock),
+      localClock_(localClock),
+      host_(host),
+      settings_(std::move(settings)),
+      fileServices_(std::move(fileServices)) {}
+
+// The comparison of the times of day does not wrap at midnight, as the audit's own does not.
+bool CollectionPass::Paused() {
+  const std::optional<double> audit = platform::ParseTimeOfDay(settings_.yssTime.toStdString());
+  if (!audit) return false;
+  const std::int64_t start = std::llround(*audit * 1440) * 60'000LL;
+  if (start >= MinuteOfDayMs(serverClock_.Now())) return false;
+  return start + kPauseMs > MinuteOfDayMs(serverClock_.Now());
+}
+
+bool CollectionPass::ConnectionAlive() {
+  try {
+    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
+    return true;
+  } catch (const platform::DbError&) {
+  }
+  // A lost connection (the server restarted) is opened again, and the pass goes on.
+  try {
+    db_.Close();
+    db_.Open();
+    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
+    return true;
+  } catch (const platform::DbError&) {
+    return false;
+  }
+}
+
+void CollectionPass::Rearm() {
+  host_.SetPassIntervalMs(host_.IntervalMinutes() * 60'000);
+  host_.SetPassTimerOn(true);
+}
+
+void CollectionPass::Run() {
+  host_.SetPassTimerOn(false);
+  if (Paused()) {
+    host_.SetPassTimerOn(true);
+    return;
+  }
+  if (!ConnectionAlive()) {
+    host_.SetStatus("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序");
+    host_.RestoreWindow();
+    host_.Beep();
+    // Tried again at the next tick: what the store holds meanwhile is read then.
+    Rearm();
+    return;
+  }
+  try {
+    RunPass();
+  } catch (const platform::DbError& error) {
+    // PhoneLastTime is untouched, so the next pass reads the same span again.
+    host_.Log(QString("数据采集中断: %1").arg(QString::fromStdString(error.what())));
+    host_.SetStatus(QString("数据采集中断: %1").arg(QString::fromStdString(error.what())));
+    Rearm();
+  }
+}
+
+void CollectionPass::RunPass() {
+  PassView view;
+  view.Load(db_);
+  CallPoster poster(db_, host_, view, settings_.programDir / "phonesql.txt");
+  PassContext ctx{.db = db_, .host = host_, .poster = poster, .settings = settings_};
+
+  const QString stored = ReadSysInfo(db_, "PhoneLastTime", kDefaultLastTime);
+  ctx.localNow = localClock_.Now();
+  if (stored.isEmpty()) {
+    ctx.lastTime = ctx.localNow.Date();
+  } else if (auto parsed = platform::DateTime::Parse(stored.trimmed().toStdString())) {
+    ctx.lastTime = *parsed;
+  } else {
+    host_.Log(QString("PhoneLastTime \"%1\" 无法识别, 从 %2 起采集").arg(stored, kDefaultLastTime));
+    ctx.lastTime = *platform::DateTime::Parse(kDefaultLastTime);
+  }
+  ctx.phoneISsihua = ReadSysInfo(db_, "PhoneISsihua", "0");
+  ctx.phonePWS = ReadSysInfo(db_, "PhonePWS", "");
+  ctx.serverNow = serverClock_.Now();
+  ctx.nowText = QString::fromStdString(ctx.serverNow.ToText());
+  ctx.newLastTime = ctx.serverNow;
+
+  const int kind = settings_.phoneType == 6 ? 16 : settings_.phoneType;
+  if (const auto source = sources_.find(kind); source != sources_.end())
+    source->second(ctx);
+  else if (const FileLayout* layout = FileLayoutOf(kind))
+    ReadFileSource(*layout, ctx, fileServices_);
+  if (ctx.storeFailed) {
+    Rearm();
+    return;
+  }
+
+  if (ctx.newLastTime) {
+    const std::string text = ctx.newLastTime->ToText();
+    db_.Begin();
+    try {
+      db_.Exec("delete from sysinfo where sysname = 'PhoneLastTime'", {}, kCommandTimeoutMs);
+      db_.Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)", {text},
+               kCommandTimeoutMs);
+      db_.Commit();
+    } catch (...) {
+      db_.Rollback();
+      throw;
+    }
+  }
+  host_.SetStatus(QString("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                      .arg(ctx.nowText)
+                      .arg(poster.PassCount())
+                      .arg(host_.TotalCount()));
+  Rearm();
+}
+
+}  // namespace vosk::phone

@@ -1,0 +1,249 @@
+#include <QFileInfo>
+
+#include "PassFixture.h"
+
+namespace vosk::phone::testing {
+namespace {
+
+using platform::DateTime;
+
+class CollectionPassTest : public PassFixture {};
+
+// Which row a call becomes, by posting kind, where its room is and when it started.
+TEST_F(CollectionPassTest, PostingKindsDecideTheRow) {
+  struct Case {
+    PostingKind kind;
+    const char* extension;
+    DateTime start;
+    const char* expected;  // "stay", "room" or "none"
+  };
+  const DateTime after(2007, 3, 2, 9, 0, 0), atArrival(2007, 3, 1, 12, 0, 0);
+  const Case cases[] = {
+      {PostingKind::kThreeWay, "T801", after, "stay"},
+      {PostingKind::kThreeWay, "T801", atArrival, "room"},
+      {PostingKind::kThreeWay, "T802", after, "room"},
+      {PostingKind::kThreeWay, "T999", after, "none"},
+      {PostingKind::kStayOnly, "T801", atArrival, "stay"},
+      {PostingKind::kStayOnly, "T802", after, "none"},
+      {PostingKind::kAfterArrival, "T801", after, "stay"},
+      {PostingKind::kAfterArrival, "T801", atArrival, "none"},
+      {PostingKind::kAfterArrival, "T802", after, "none"},
+      {PostingKind::kInHouse, "T801", after, "stay"},
+      {PostingKind::kInHouse, "T801", atArrival, "room"},
+      {PostingKind::kInHouse, "T802", after, "none"},
+  };
+  PassView view;
+  view.Load(*hotel_);
+  for (const Case& c : cases) {
+    Admin().Exec("delete from PhoneItem");
+    CallPoster poster(*hotel_, host_, view, dir_.path().toStdString() + "/phonesql.txt");
+    poster.PostCall({c.extension, "8001", "60", c.start, platform::store::Money::FromUnits(12000)},
+                    c.kind);
+    const std::string row = Text(
+        "select case when SAccount is null then 'room' else 'stay' end "
+        "from PhoneItem");
+    EXPECT_EQ(row, std::string(c.expected) == "none" ? "<none>" : c.expected)
+        << c.extension << " " << c.start.ToText() << " kind " << int(c.kind);
+    EXPECT_EQ(poster.PassCount(), std::string(c.expected) == "stay" ? 1 : 0);
+  }
+}
+
+TEST_F(CollectionPassTest, ZeroChargesAreSkippedOnlyWhereAsked) {
+  PassView view;
+  view.Load(*hotel_);
+  CallPoster poster(*hotel_, host_, view, dir_.path().toStdString() + "/phonesql.txt");
+  const DateTime start(2007, 3, 2, 9, 0, 0);
+  using platform::store::Money;
+  // 0.0049 formats as 0.00; 0.0050 as 0.01.
+  EXPECT_EQ(poster.PostCall({"T801", "1", "1", start, Money::FromUnits(49)}, PostingKind::kStayOnly,
+                            true),
+            CallPoster::Outcome::kSkipped);
+  EXPECT_EQ(poster.PostCall({"T801", "2", "1", start, Money::FromUnits(50)}, PostingKind::kStayOnly,
+                            true),
+            CallPoster::Outcome::kPostedToStay);
+  EXPECT_EQ(poster.PostCall({"T801", "3", "1", start, Money::FromUnits(0)}, PostingKind::kStayOnly,
+                            false),
+            CallPoster::Outcome::kPostedToStay);
+  EXPECT_EQ(
+      Text("select string_agg(PhoneNO || '=' || THAmount, ',' order by PhoneNO) from PhoneItem"),
+      "2=0.0100,3=0.0000");
+}
+
+// A kind-0 day file read by two passes: the repeated calls are refused and counted once; the
+// collection time stays behind the clock so that a call written late is still taken.
+TEST_F(CollectionPassTest, ACallReadInTwoPassesGivesOneRow) {
+  WriteStore("20070305.txt", "2007-03-05 10:00:00;T801;8001;60;1.20;\r\n");
+  SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+  auto pass = MakePass(0);
+  pass.Run();
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(LastTime(), "2007-03-05 08:30:00");
+  EXPECT_EQ(host_.status, "上次数据采集时间:2007-03-05 10:30:00 上次数据采集1条 共采集1条");
+  EXPECT_TRUE(host_.timerOn);
+  EXPECT_EQ(host_.intervalMs, 120'000);
+
+  // A call in progress during the first pass is written afterwards with an earlier start.
+  WriteStore("20070305.txt", "2007-03-05 10:20:00;T801;8002;600;3.00;\r\n", true);
+  SetNow(DateTime(2007, 3, 5, 10, 32, 0));
+  pass.Run();
+  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8001,8002");
+  EXPECT_EQ(host_.status, "上次数据采集时间:2007-03-05 10:32:00 上次数据采集1条 共采集2条");
+}
+
+TEST_F(CollectionPassTest, AnUnreachableStoreLeavesTheLastTimeForTheNextPass) {
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 09:00:00')");
+  QDir(store_).removeRecursively();
+  SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+  auto pass = MakePass(0);
+  pass.Run();
+  EXPECT_EQ(LastTime(), "2007-03-05 09:00:00");
+  EXPECT_TRUE(host_.alarm);
+  EXPECT_EQ(host_.beeps, 1);
+  EXPECT_TRUE(host_.status.startsWith("无法访问" + store_ + "   请检查网络连接是否正常"));
+  EXPECT_TRUE(host_.timerOn);
+
+  QDir().mkpath(store_);
+  WriteStore("20070305.txt", "2007-03-05 09:10:00;T801;8001;60;1.20;\n");
+  SetNow(DateTime(2007, 3, 5, 12, 30, 0));
+  pass.Run();
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+}
+
+// Values reach the database as parameters: quotes, semicolons and Chinese text stay as they are.
+TEST_F(CollectionPassTest, StoreTextIsStoredAsItStands) {
+  Admin().Exec("insert into Phone values ($1, '801')", {"分机'8;1"});
+  WriteStore("a.txt",
+             "分机'8;1\t0'; drop table x;--北京\t2007-03-05 10:00:00\t1分2秒\t\t\t\t1.50\t\n");
+  auto pass = MakePass(15);
+  pass.Run();
+  EXPECT_EQ(Text("select FJH || '|' || PhoneNO || '|' || THSC || '|' || THAmount from PhoneItem"),
+            "分机'8;1|0'; drop table x;--北京|1分2秒|1.5000");
+  EXPECT_TRUE(QFileInfo::exists(store_ + "a.fxt"));
+}
+
+// Headers, blank lines, bad charges and short lines are skipped with a log line; the good
+// calls around them are posted and the pass re-arms.
+TEST_F(CollectionPassTest, MalformedLinesAreSkippedNotFatal) {
+  WriteStore("20070305.txt",
+             "开始时间;分机;号码;时长;话费;\n"
+             "\n"
+             "2007-03-05 10:00:01;T801;8001;60;1.20;\n"
+             "2007-13-05 10:00:02;T801;8002;60;1.20;\n"
+             "2007-03-05 10:00:03;T801;8003;60;abc;\n"
+             "2007-03-05 10:00:04;T801;8004;60;1.20\n"
+             "2007-03-05 10:00:05;T801;8005;60;0.80;\n");
+  SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+  auto pass = MakePass(0);
+  pass.Run();
+  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8001,8005");
+  EXPECT_EQ(host_.log.size(), 5) << host_.log.join("\n").toStdString();
+  EXPECT_TRUE(host_.timerOn);
+  EXPECT_NE(LastTime(), "<none>");
+}
+
+// The pause from the start of the night audit for 0.0363 of a day, without wrapping at midnight.
+TEST_F(CollectionPassTest, PassesPauseNearTheNightAudit) {
+  struct Case {
+    const char* audit;
+    int hour, minute;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"04:00", 4, 0, true},    {"04:00", 4, 1, false}, {"04:00", 4, 52, false},
+      {"04:00", 4, 53, true},   {"04:00", 3, 59, true}, {"23:40", 23, 41, false},
+      {"23:40", 23, 59, false}, {"23:40", 0, 0, true},  {"23:40", 23, 40, true},
+  };
+  for (const Case& c : cases) {
+    Admin().Exec("delete from sysinfo where sysname = 'PhoneLastTime'");
+    PassSettings settings{.phonePath = store_.toStdString(),
+                          .phoneType = 30,
+                          .yssTime = c.audit,
+                          .programDir = dir_.path().toStdString()};
+    CollectionPass pass(*hotel_, serverClock_, localClock_, host_, settings);
+    SetNow(DateTime(2007, 3, 5, c.hour, c.minute, 30));
+    host_.timerOn = false;
+    pass.Run();
+    EXPECT_TRUE(host_.timerOn);
+    EXPECT_EQ(LastTime() != "<none>", c.runs) << c.audit << " at " << c.hour << ":" << c.minute;
+  }
+}
+
+TEST_F(CollectionPassTest, KindSixRunsSixteenAndUnknownKindsReadNothing) {
+  for (int kind : {6, 16, 30, -1}) {
+    int ran = 0;
+    auto pass = MakePass(kind);
+    pass.SetSource(16, [&](PassContext&) { ++ran; });
+    pass.Run();
+    EXPECT_EQ(ran, kind == 6 || kind == 16 ? 1 : 0) << kind;
+    EXPECT_TRUE(host_.timerOn);
+  }
+}
+
+TEST_F(CollectionPassTest, AHotelDatabaseThatCannotBeReachedStopsThePassAndBeeps) {
+  platform::Database gone("host=127.0.0.1 port=1 connect_timeout=2");
+  PassSettings settings{.phonePath = store_.toStdString(), .phoneType = 0};
+  CollectionPass pass(gone, serverClock_, localClock_, host_, settings);
+  pass.Run();
+  EXPECT_EQ(host_.status, "无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序");
+  EXPECT_EQ(host_.beeps, 1);
+  EXPECT_EQ(host_.restored, 1);
+}
+
+// The first passes of a new day also read what reached yesterday's file after its last pass.
+TEST_F(CollectionPassTest, TheNewDayStillReadsYesterdaysFile) {
+  for (int kind : {0, 9}) {
+    Admin().Exec("delete from PhoneItem");
+    Admin().Exec("delete from sysinfo where sysname = 'PhoneLastTime'");
+    QDir(store_).removeRecursively();
+    QDir().mkpath(store_);
+    const char* yesterday = kind == 0 ? "2007-03-05 23:40:00;T801;8001;60;1.20;\n"
+                                      : "    T801200703052340   60  1.208001\n";
+    const char* late = kind == 0 ? "2007-03-05 23:58:00;T801;8002;60;1.20;\n"
+                                 : "    T801200703052358   60  1.208002\n";
+    const char* today = kind == 0 ? "2007-03-06 00:05:00;T801;8003;60;1.20;\n"
+                                  : "    T801200703060005   60  1.208003\n";
+    WriteStore("20070305.txt", yesterday);
+    SetNow(DateTime(2007, 3, 5, 23, 50, 0));
+    auto pass = MakePass(kind);
+    pass.Run();
+    WriteStore("20070305.txt", late, true);
+    WriteStore("20070306.txt", today);
+    SetNow(DateTime(2007, 3, 6, 0, 10, 0));
+    pass.Run();
+    EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"),
+              "8001,8002,8003")
+        << kind;
+  }
+}
+
+// A file still being written: its unfinished last line waits for a later pass.
+TEST_F(CollectionPassTest, AFileStillBeingWrittenIsReadOnceFinished) {
+  WriteStore("20070305.txt", "2007-03-05 10:00:00;T801;8001;60;1.20;\n2007-03-05 10:25:00;T8");
+  SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+  auto pass = MakePass(0);
+  pass.Run();
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_TRUE(host_.log.isEmpty());
+  WriteStore("20070305.txt", "01;8002;60;1.20;\n", true);
+  SetNow(DateTime(2007, 3, 5, 10, 32, 0));
+  pass.Run();
+  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8001,8002");
+}
+
+TEST_F(CollectionPassTest, TracedKindsWriteTheStatementTrace) {
+  WriteStore("HotelTxt.txt", "     T801            2007-03-05 10:00 00:01:00 x 8001 y 2.50 z\n");
+  auto pass = MakePass(18);
+  pass.Run();
+  EXPECT_EQ(Rows(), 1);
+  QFile trace(dir_.path() + "/phonesql.txt");
+  ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(trace.readAll());
+  EXPECT_TRUE(text.startsWith("insert into PhoneItem(SAccount,")) << text.toStdString();
+  EXPECT_TRUE(text.contains("'S801','T801','801','2007-03-05 10:00:00','8001','00:01:00',2.50"))
+      << text.toStdString();
+}
+
+}  // namespace
+}  // namespace vosk::phone::testing
