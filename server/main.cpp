@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <cstdio>
 
+#include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
 #include "SharedLogin.h"
@@ -32,12 +32,7 @@ int main(int argc, char** argv) {
   env.programDir = programDir;
   // Without a screen nobody can answer a message box: say it on the terminal instead.
   const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
-  env.showMessage = [headless](QWidget* parent, const QString& title, const QString& text) {
-    if (headless)
-      std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
-    else
-      QMessageBox::information(parent, title, text);
-  };
+  env.showMessage = vosk::DesktopMessage();
   env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
                    bool password) -> std::optional<QString> {
     bool ok = false;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "ReplaceAll.h"
 #include "ServerDatabase.h"
 #include "ServerLog.h"
 #include "SettingsKeys.h"
@@ -37,9 +38,5 @@ class DbHelpers {
   ServerLog& log_;
   std::function<void()> requestQuit_;
 };
-
-// Replaces every occurrence of find (case-sensitive), scanning left to right; a replacement is
-// never scanned again. An empty search text leaves the text as it is.
-QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
 
 }  // namespace vosk

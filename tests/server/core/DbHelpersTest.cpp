@@ -149,6 +149,10 @@ TEST(ReplaceAll, ScansLeftToRightWithoutRescanning) {
       {"ABC", "b", "x", "ABC"},
       {"a.b.c", ".", "..", "a..b..c"},
       {"", "a", "b", ""},
+      // A duration's text taken apart the way the bridges do it.
+      {"1时2分3秒", "秒", "", "1时2分3"},
+      {"1时2分3", "分", ":", "1时2:3"},
+      {"1时2:3", "时", ":", "1:2:3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReplaceAll(c.text, c.find, c.replacement), c.expected) << c.text.toStdString();

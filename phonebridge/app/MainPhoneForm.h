@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+
+#include "BridgeFrame.h"
+#include "PhoneBridgeEnvironment.h"
+
+namespace vosk {
+
+// The phone bridge's one window: it holds the hotel connection, the settings read at connect
+// and the timers; a collection pass (set with SetPass) runs at every tick of Timer1 and reaches
+// what it needs through the public members below.
+class TMainPhoneForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kCaption = "电话计费数据接口程序";
+  static constexpr const char* kIniFile = "LoginPhone.ini";
+  static constexpr int kPassIntervalMs = 10'000;  // the first pass, 10 s after the connect
+  static constexpr int kAlarmIntervalMs = 5'000;
+  static constexpr int kAlarmFrequencyHz = 100;
+  static constexpr int kAlarmDurationMs = 1'000;
+  // ImageList1: the alarm glyph, the tray in normal work, the tray while the store is unreachable.
+  enum Image { kImageAlarmGlyph = 0, kImageNormal = 1, kImageStoreUnreachable = 2 };
+
+  explicit TMainPhoneForm(PhoneBridgeEnvironment env, QWidget* parent = nullptr);
+  ~TMainPhoneForm() override;
+
+  // Event handlers.
+  void FormCreate();
+  void FormShow();
+  void Button1Click();
+  void CheckBox1Click();
+  void SEdit1Change(const QString& text);
+  void Timer1Timer();
+  void Timer2Timer();
+  void SpeedButton1Click();
+  bool FormCloseQuery();
+
+  // What a pass uses.
+  void SetPass(std::function<void()> pass) { env_.pass = std::move(pass); }
+  // The hotel database. A pass that finds the connection gone opens it again with Reconnect().
+  platform::Database& MainConnection() { return *mainConnection_; }
+  void Reconnect() { mainConnection_->Open(); }
+  bool Connected() const { return connected_; }
+  const QString& ServerAddress() const { return serverAddress_; }
+  int PhoneType() const { return phoneType_; }
+  const QString& YSSTime() const { return ysStime_; }
+  // The folder of the call-accounting store, as Edit2 shows it.
+  QString PhonePath() const { return Edit2->text(); }
+  // The status line of the last pass (SBar's one panel).
+  void SetStatusText(const QString& text) { SBarPanel->setText(text); }
+  QString StatusText() const { return SBarPanel->text(); }
+  // The alarm while the store cannot be reached: Timer2 beeps, the tray shows image 2.
+  void SetAlarm(bool on);
+  bool AlarmOn() const { return Timer2.isActive(); }
+  int TrayImage() const { return trayImage_; }
+  // Calls posted to a stay since the window was shown.
+  int TotalCount() const { return totalCount_; }
+  void SetTotalCount(int count) { totalCount_ = count; }
+  // The INI file beside the program.
+  BridgeIni& Ini() { return ini_; }
+  // The injected clock, else the database server's.
+  platform::Clock& NowClock();
+  QString ReadSysInfo(const QString& name, const QString& defaultValue);
+  QString ServerTimeText(int kind);
+
+  // Controls, named as the window names them.
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QLabel* Label3 = nullptr;
+  QSpinBox* SEdit1 = nullptr;
+  QLabel* Label4 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QLabel* Label6 = nullptr;
+  QStatusBar* SBar = nullptr;
+  QLabel* SBarPanel = nullptr;
+  QSystemTrayIcon* RzTrayIcon1 = nullptr;
+  QList<QIcon> ImageList1;
+  QPlainTextEdit* Memo1 = nullptr;  // hidden: the buffer of the statement trace file
+  QTimer Timer1;
+  QTimer Timer2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void SetTrayImage(int index);
+  // The program's report of an error it does not handle itself.
+  void Message(const QString& text);
+
+  PhoneBridgeEnvironment env_;
+  BridgeIni ini_;
+  // One object for the life of the window: each connect reconstructs it in place.
+  std::optional<platform::Database> mainConnection_;
+  std::unique_ptr<ServerClock> serverClock_;
+  QString serverAddress_;
+  int phoneType_ = 0;
+  QString ysStime_;
+  int totalCount_ = 0;
+  int trayImage_ = kImageNormal;
+  bool connected_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace vosk

@@ -1,0 +1,19 @@
+#include "DesktopMessage.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace vosk {
+
+MessageFunction DesktopMessage() {
+  const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+  return [headless](QWidget* parent, const QString& title, const QString& text) {
+    if (headless)
+      std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    else
+      QMessageBox::information(parent, title, text);
+  };
+}
+
+}  // namespace vosk
