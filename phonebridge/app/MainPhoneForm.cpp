@@ -247,11 +247,15 @@ void TMainPhoneForm::Timer1Timer() {
 
 void TMainPhoneForm::Timer2Timer() {
   Timer2.stop();
-  if (env_.beeper) env_.beeper->Beep(kAlarmFrequencyHz, kAlarmDurationMs);
+  AlarmBeep();
   Timer2.start();
 }
 
 void TMainPhoneForm::SpeedButton1Click() {
+  AlarmBeep();
+}
+
+void TMainPhoneForm::AlarmBeep() {
   if (env_.beeper) env_.beeper->Beep(kAlarmFrequencyHz, kAlarmDurationMs);
 }
 

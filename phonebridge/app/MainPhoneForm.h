@@ -76,6 +76,11 @@ class TMainPhoneForm : public QMainWindow {
   BridgeIni& Ini() { return ini_; }
   // The injected clock, else the database server's.
   platform::Clock& NowClock();
+  // The folder of the program: its INI files and the statement trace.
+  const QString& ProgramDir() const { return env_.programDir; }
+  // The alarm's beep (100 Hz, 1000 ms), and the window's report of an error that ended a pass.
+  void AlarmBeep();
+  void ErrorReport(const QString& text) { Message(text); }
   QString ReadSysInfo(const QString& name, const QString& defaultValue);
   QString ServerTimeText(int kind);
 

@@ -5,7 +5,9 @@
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainPhoneForm.h"
+#include "PhoneBridgePass.h"
 #include "random/Random.h"
+#include "time/Clock.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,7 +26,14 @@ int main(int argc, char** argv) {
     return dialog.exec() == QDialog::Accepted;
   };
 
+  // The pass needs the window and the window calls the pass: the rate tables are read through
+  // the pass once the window exists.
+  platform::SystemClock localClock;
+  std::unique_ptr<vosk::PhoneBridgePass> pass;
+  env.onConnected = [&pass](platform::Database& db) { pass->LoadRates(db); };
+  env.pass = [&pass] { pass->Run(); };
   vosk::TMainPhoneForm form(env);
+  pass = std::make_unique<vosk::PhoneBridgePass>(form, localClock);
   form.show();
   return app.exec();
 }

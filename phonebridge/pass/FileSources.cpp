@@ -282,7 +282,7 @@ void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QSt
     std::optional<Money> charge;
     for (const QString& number : {record.calledNumber, QStringLiteral("--------")}) {
       try {
-        const RatedCall rated =
+        const RatedCharge rated =
             services.rateByCallType(number, record.seconds, record.classByte, record.callType);
         charge = Money::Parse(rated.charge.toStdString());
         call.number = rated.number;

@@ -29,12 +29,12 @@ using PbxFileReader =
 
 // The charge (exact decimal text) and the number to store of a rated call; throws when the
 // call cannot be rated.
-struct RatedCall {
+struct RatedCharge {
   QString charge;
   QString number;
 };
 using RateByCallTypeFn =
-    std::function<RatedCall(const QString& number, int seconds, int classByte, int callType)>;
+    std::function<RatedCharge(const QString& number, int seconds, int classByte, int callType)>;
 
 // How one line of a text store becomes a call: a field is a separated field (its number) or a
 // range of fixed columns, optionally one blank-separated word of that range.

@@ -168,7 +168,7 @@ TEST_F(FileSourcesTest, BillFileCallsKeepTheirSecondsAndStoreNumber) {
   };
   services.rateByCallType = [&](const QString& number, int, int, int) {
     if (number == "BAD" && !tableFixed) throw std::runtime_error("no rate");
-    return RatedCall{"0.60", number == "--------" ? number : "0" + number};
+    return RatedCharge{"0.60", number == "--------" ? number : "0" + number};
   };
   SetNow(DateTime(2007, 3, 5, 10, 30, 0));
   auto pass = MakePass(3, services);
