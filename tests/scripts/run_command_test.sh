@@ -66,4 +66,35 @@ for signal in INT TERM HUP; do
   pgrep -f "postgres -D $cluster/data" >/dev/null && fail "$signal" "the cluster still runs"
   kill -KILL "$server" 2>/dev/null
 done
+# With the phone bridge: the demo call store's calls reach the hotel database, and a kill of the
+# script ends the bridge too.
+out="$work/run-bridge.log"
+"$work/root/scripts/run" PhoneBridge >"$out" 2>&1 &
+script=$!
+bridge=
+for _ in $(seq 300); do
+  bridge=$(pgrep -P "$script" -x PhoneBridge || true)
+  [[ -n "$bridge" ]] && break
+  sleep 0.1
+done
+cluster=$(grep -o 'PGHOST=[^ ]*' "$out" | head -1 | sed 's/^PGHOST=//; s#/sock$##')
+port=$(grep -o 'PGPORT=[^ ]*' "$out" | head -1 | sed 's/^PGPORT=//')
+if [[ -z "$bridge" || -z "$cluster" ]]; then
+  fail PhoneBridge "the bridge did not start"
+  cat "$out"
+else
+  calls=0
+  for _ in $(seq 60); do
+    calls=$(psql -X -At -h "$cluster/sock" -p "$port" -U postgres -d ziduvev \
+      -c "select count(*) from PhoneItem where THSC in ('185', '62', '240', '15', '95')" \
+      2>/dev/null || echo 0)
+    [[ "$calls" -eq 5 ]] && break
+    sleep 1
+  done
+  [[ "$calls" -eq 5 ]] || fail PhoneBridge "the demo calls did not arrive ($calls)"
+fi
+kill -TERM "$script" 2>/dev/null
+wait "$script"
+[[ -n "$bridge" ]] && kill -0 "$bridge" 2>/dev/null && fail PhoneBridge "PhoneBridge is still running"
+[[ -n "$cluster" && -e "$cluster" ]] && fail PhoneBridge "the cluster folder is still there"
 exit $((failures > 0))
