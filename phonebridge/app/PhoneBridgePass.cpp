@@ -28,6 +28,18 @@ std::optional<std::vector<phone::PbxCall>> ReadBillCalls(const std::filesystem::
 
 }  // namespace
 
+phone::FileSourceServices BridgeFileServices(const std::optional<phone::RateTables>& rates) {
+  phone::FileSourceServices services;
+  services.readPbxFile = ReadBillCalls;
+  services.rateByCallType = [&rates](const QString& number, int seconds, int classByte,
+                                     int callType) {
+    if (!rates) throw phone::RatingError("the rate tables were not read at connect");
+    phone::RatedCall rated = phone::RateByCallType(*rates, number, seconds, classByte, callType);
+    return phone::RatedCharge{rated.ChargeText(), rated.number};
+  };
+  return services;
+}
+
 PhoneBridgePass::PhoneBridgePass(TMainPhoneForm& form, platform::Clock& localClock)
     : form_(form), localClock_(localClock) {}
 
@@ -45,16 +57,9 @@ phone::CollectionPass& PhoneBridgePass::Pass() {
     settings.phoneType = form_.PhoneType();
     settings.yssTime = form_.YSSTime();
     settings.programDir = form_.ProgramDir().toStdString();
-    phone::FileSourceServices services;
-    services.readPbxFile = ReadBillCalls;
-    services.rateByCallType = [this](const QString& number, int seconds, int classByte,
-                                     int callType) {
-      if (!rates_) throw phone::RatingError("the rate tables were not read at connect");
-      phone::RatedCall rated = phone::RateByCallType(*rates_, number, seconds, classByte, callType);
-      return phone::RatedCharge{rated.ChargeText(), rated.number};
-    };
     pass_ = std::make_unique<phone::CollectionPass>(form_.MainConnection(), form_.NowClock(),
-                                                    localClock_, *this, settings, services);
+                                                    localClock_, *this, settings,
+                                                    BridgeFileServices(rates_));
   }
   return *pass_;
 }

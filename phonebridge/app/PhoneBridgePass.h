@@ -12,6 +12,11 @@
 
 namespace vosk {
 
+// The services the bridge gives the pass's file sources: the PBX bill reader, and rating by
+// the rate tables read at connect. `rates` is looked at for each call (empty until the
+// connect read it) and must outlive the services.
+phone::FileSourceServices BridgeFileServices(const std::optional<phone::RateTables>& rates);
+
 // The phone bridge's collection pass in its window: the window is the pass's host (status
 // line, alarm, pass timer, counters, trace buffer), the hotel's rate tables read at connect rate
 // the bill-file calls, and the PBX bill reader feeds them.

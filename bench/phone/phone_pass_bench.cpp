@@ -1,0 +1,257 @@
+// The phone bridge's collection pass over a day's store of many calls, timed.
+//
+//   phone_pass_bench <database> [calls]
+//
+// The database must be a fresh copy of the hotel schema (bench/phone/run makes one). The
+// program fills it with a hotel of 1,000 rooms, each with its extension and a stay in the
+// house, and the rate tables; writes a text store (kind 0) and a PBX bill file (kind 3) of the
+// given number of calls (10,000 unless told) for 2024-05-01; and runs the pass of each kind at
+// 10:30 that day, as the bridge's window builds it (the same file services, the rate tables
+// read as at connect). Each pass runs twice: the second reads the same calls again and finds
+// them all posted, which is what every pass does with the calls of its read-back margin.
+//
+// For each pass it prints the calls posted, the seconds, the calls a second, the round trips,
+// and the pass's peak memory: the peak resident size of the process while the pass ran
+// (VmHWM of /proc/self/status, its mark reset just before the pass), and how far that peak
+// rose above the resident size at the start of the pass.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "CollectionPass.h"
+#include "FakeClock.h"
+#include "PassHost.h"
+#include "PbxBillWriter.h"
+#include "PhoneBridgePass.h"
+#include "RateTables.h"
+
+namespace {
+
+constexpr int kRooms = 1000;
+const platform::DateTime kPassTime(2024, 5, 1, 10, 30, 0);
+// Before the first call of the day's files: every pass reads them all.
+const char* const kLastTime = "2024-05-01 08:00:00";
+
+class Host : public vosk::phone::PassHost {
+ public:
+  void SetStatus(const QString& text) override { status = text; }
+  void SetStoreAlarm(bool on) override { alarm = alarm || on; }
+  void RestoreWindow() override {}
+  void Beep() override {}
+  int TotalCount() const override { return total; }
+  void AddToTotal(int calls) override { total += calls; }
+  int IntervalMinutes() const override { return 2; }
+  void SetPassIntervalMs(int) override {}
+  void SetPassTimerOn(bool) override {}
+  QStringList& TraceLines() override { return trace; }
+  void Log(const QString& line) override { log << line; }
+
+  QString status;
+  bool alarm = false;
+  int total = 0;
+  QStringList trace;
+  QStringList log;
+};
+
+// The hotel: rooms 0001..1000, extension 8001..9000 in them, a stay in the house in each; the
+// rate classes of a city hotel.
+const char* const kHotel[] = {
+    "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')",
+    "insert into Phone (PhoneNO, RoomNO) "
+    "select (8000 + g)::text, lpad(g::text, 4, '0') from generate_series(1, $1::int) g",
+    "insert into Sorder (SAccount, RoomNO, State, arvDate) "
+    "select 'S' || g, lpad(g::text, 4, '0'), 'I', "
+    "timestamp '2024-04-28 14:00' + (g % 48) * interval '1 hour' "
+    "from generate_series(1, $1::int) g",
+    "insert into PhoneFL (FLID, firTime, firCount, unitTime, unitCount) values "
+    "(1, 180, 0.5, 60, 0.2), (2, 0, 0, 60, 1), (3, 0, 0, 60, 4), (4, 0, 0, 60, 4), "
+    "(5, 0, 0, 60, 1), (6, 180, 0.5, 60, 0.2)",
+    "insert into PhoneFree (FreePhoneID) values ('110'), ('119'), ('120'), ('10000')",
+    "insert into PhoneQuJian (PhoneQuJianID) values ('0571'), ('0572')",
+};
+
+// Call i of n: its extension, and its start spread over 08:30:01 to 10:29:59.
+std::string Extension(int i) {
+  return std::to_string(8001 + i % kRooms);
+}
+platform::DateTime Start(int i, int n) {
+  return platform::DateTime(2024, 5, 1, 8, 30, 1)
+      .AddMilliseconds(static_cast<std::int64_t>(i) * 7198 / n * 1000);
+}
+int Seconds(int i) {
+  return 20 + (i * 37) % 900;
+}
+
+void WriteTextStore(const QString& file, int n) {
+  QString text;
+  for (int i = 0; i < n; ++i) {
+    const int cents = 50 + (i * 13) % 2000;
+    text +=
+        QString("%1;%2;%3;%4;%5.%6;\r\n")
+            .arg(QString::fromStdString(Start(i, n).ToText()), QString::fromStdString(Extension(i)),
+                 QString::number(60000000 + (i * 7919) % 10000000), QString::number(Seconds(i)),
+                 QString::number(cents / 100))
+            .arg(cents % 100, 2, 10, QChar('0'));
+  }
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(QStringEncoder("GBK")(text)) < 0)
+    throw std::runtime_error("cannot write " + file.toStdString());
+}
+
+void WriteBillFile(const QString& file, int n) {
+  std::vector<testing_support::PbxBillFields> records;
+  records.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    testing_support::PbxBillFields call;
+    const platform::DateTime start = Start(i, n);
+    const platform::DateTime end = start.AddMilliseconds(Seconds(i) * 1000LL);
+    auto bytes = [](const platform::DateTime& t) {
+      return std::array<unsigned char, 6>{
+          static_cast<unsigned char>(t.Year() - 2000), static_cast<unsigned char>(t.Month()),
+          static_cast<unsigned char>(t.Day()),         static_cast<unsigned char>(t.Hour()),
+          static_cast<unsigned char>(t.Minute()),      static_cast<unsigned char>(t.Second())};
+    };
+    call.answerTime = bytes(start);
+    call.endTime = bytes(end);
+    call.callSeconds = Seconds(i);
+    call.callingNumber = Extension(i);
+    const int tail = (i * 7919) % 100000000;
+    switch (i % 4) {
+      case 0:  // local: other numbers than the text store's, whose calls are posted already
+      case 1:
+        call.calledNumber = std::to_string(70000000 + tail % 10000000);
+        break;
+      case 2:  // long distance, its leading zero dropped by the exchange
+        call.calledNumber = "21" + std::to_string(50000000 + tail % 50000000);
+        call.callType = 2;
+        break;
+      case 3:  // mobile
+        call.calledNumber = "138" + std::to_string(10000000 + tail % 90000000);
+        break;
+    }
+    records.push_back(call);
+  }
+  testing_support::WritePbxBillFile(file.toStdString(), records);
+}
+
+// Processor time of this program so far, user and system.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+  return -1;
+}
+
+// Resets the peak resident size to the present one; false where the kernel does not allow it.
+bool ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+void TimedPass(const char* what, vosk::phone::CollectionPass& pass, platform::Database& hotel,
+               Host& host) {
+  // Every pass starts from the same last collection time, so the repeat reads every call.
+  hotel.Exec("delete from sysinfo where sysname = 'PhoneLastTime'", {}, 0);
+  hotel.Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)", {kLastTime}, 0);
+  const long rowsBefore = hotel.Query("select count(*) from PhoneItem").Field(0, 0).Int();
+  const int totalBefore = host.total;
+  const int logBefore = static_cast<int>(host.log.size());
+  const bool peakReset = ResetPeakRss();
+  const long rssBefore = StatusKb("VmRSS");
+  const long hwmBefore = StatusKb("VmHWM");
+  const std::int64_t roundTripsBefore = hotel.RoundTripCount();
+
+  const double cpuBefore = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  pass.Run();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const double cpu = CpuSeconds() - cpuBefore;
+  const std::int64_t roundTrips = hotel.RoundTripCount() - roundTripsBefore;
+  const long hwm = StatusKb("VmHWM");
+  const long rows = hotel.Query("select count(*) from PhoneItem").Field(0, 0).Int() - rowsBefore;
+  const int posted = host.total - totalBefore;
+  std::printf(
+      "%-26s %6d calls posted (%ld rows) in %.3f s (%.3f s of it in this program): %6.0f "
+      "calls/s, %lld round trips; peak RSS %.1f MB, +%.1f MB over the pass's start%s; %d lines "
+      "logged\n",
+      what, posted, rows, seconds, cpu, seconds > 0 ? posted / seconds : 0.0,
+      static_cast<long long>(roundTrips), hwm / 1024.0, (hwm - rssBefore) / 1024.0,
+      peakReset ? "" : (hwmBefore > rssBefore ? " (peak not reset: an earlier peak hides it)" : ""),
+      static_cast<int>(host.log.size()) - logBefore);
+  for (qsizetype i = logBefore; i < host.log.size() && i < logBefore + 5; ++i)
+    std::printf("    %s\n", host.log[i].toUtf8().constData());
+  std::printf("    status: %s\n", host.status.toUtf8().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int calls = argc >= 3 ? std::atoi(argv[2]) : 10'000;
+  if (argc < 2 || calls < 1) {
+    std::fprintf(stderr, "usage: phone_pass_bench <database> [calls]\n");
+    return 2;
+  }
+  try {
+    platform::Database hotel(std::string("dbname=") + argv[1]);
+    hotel.Open();
+    for (const char* sql : kHotel) {
+      const std::string text(sql);
+      hotel.Exec(
+          text,
+          text.find("$1") == std::string::npos ? platform::DbParams{} : platform::DbParams{kRooms},
+          0);
+    }
+    hotel.Exec("vacuum analyze", {}, 0);
+
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    QDir().mkpath(store);
+    WriteTextStore(QDir(store).filePath("20240501.txt"), calls);
+    WriteBillFile(QDir(store).filePath("20240501.BIL"), calls);
+
+    // As the window has them after its connect.
+    const std::optional<vosk::phone::RateTables> rates = vosk::phone::LoadRateTables(hotel);
+    // Server and computer agree; the clock stands still, so the pass's day is the files' day.
+    testing_support::FakeClock clock(kPassTime);
+    Host host;
+    for (const int kind : {0, 3}) {
+      vosk::phone::PassSettings settings{.phonePath = (store + "/").toStdString(),
+                                         .phoneType = kind,
+                                         .yssTime = "04:00",
+                                         .programDir = dir.path().toStdString()};
+      vosk::phone::CollectionPass pass(hotel, clock, clock, host, settings,
+                                       vosk::BridgeFileServices(rates));
+      const std::string name = kind == 0 ? "text store (kind 0)" : "bill file (kind 3)";
+      TimedPass((name + ",").c_str(), pass, hotel, host);
+      TimedPass((name + ", again").c_str(), pass, hotel, host);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
