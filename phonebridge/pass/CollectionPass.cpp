@@ -1,5 +1,6 @@
 #include "CollectionPass.h"
 
+#include "BridgeFrame.h"
 #include "PassHost.h"
 
 namespace vosk::phone {
@@ -17,13 +18,6 @@ std::int64_t MinuteOfDayMs(const platform::DateTime& t) {
 }
 
 }  // namespace
-
-QString ReadSysInfo(platform::Database& db, const char* name, const QString& defaultValue) {
-  const platform::ResultSet rows =
-      db.Query("select sysdes from sysinfo where sysname = $1 limit 1", {name}, kCommandTimeoutMs);
-  if (rows.RowCount() == 0) return defaultValue;
-  return QString::fromStdString(rows.Field(0, "sysdes").Text());
-}
 
 bool PassContext::OpenStore(const std::function<void()>& open) {
   try {
@@ -112,7 +106,7 @@ void CollectionPass::RunPass() {
   CallPoster poster(db_, host_, view, settings_.programDir / "phonesql.txt");
   PassContext ctx{.db = db_, .host = host_, .poster = poster, .settings = settings_};
 
-  const QString stored = ReadSysInfo(db_, "PhoneLastTime", kDefaultLastTime);
+  const QString stored = vosk::ReadSysInfo(db_, QStringLiteral("PhoneLastTime"), kDefaultLastTime);
   ctx.localNow = localClock_.Now();
   if (stored.isEmpty()) {
     ctx.lastTime = ctx.localNow.Date();
@@ -122,8 +116,8 @@ void CollectionPass::RunPass() {
     host_.Log(QString("PhoneLastTime \"%1\" 无法识别, 从 %2 起采集").arg(stored, kDefaultLastTime));
     ctx.lastTime = *platform::DateTime::Parse(kDefaultLastTime);
   }
-  ctx.phoneISsihua = ReadSysInfo(db_, "PhoneISsihua", "0");
-  ctx.phonePWS = ReadSysInfo(db_, "PhonePWS", "");
+  ctx.phoneISsihua = vosk::ReadSysInfo(db_, QStringLiteral("PhoneISsihua"), "0");
+  ctx.phonePWS = vosk::ReadSysInfo(db_, QStringLiteral("PhonePWS"), "");
   ctx.serverNow = serverClock_.Now();
   ctx.nowText = QString::fromStdString(ctx.serverNow.ToText());
   ctx.newLastTime = ctx.serverNow;

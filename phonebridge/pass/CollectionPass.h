@@ -46,7 +46,4 @@ class CollectionPass {
   std::map<int, Source> sources_;
 };
 
-// sysinfo: the description of a setting, or the default when there is no row.
-QString ReadSysInfo(platform::Database& db, const char* name, const QString& defaultValue);
-
 }  // namespace vosk::phone
