@@ -10,8 +10,8 @@ namespace {
 
 using namespace platform::store;
 using platform::DateTime;
-using store_tests::ReadAll;
 using store_tests::KindOf;
+using store_tests::ReadAll;
 using store_tests::TempFolder;
 using testing_support::DbfColumn;
 using testing_support::DbfRow;
@@ -94,6 +94,12 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   std::string badNumber = bytes;
   badNumber[badNumber.find("1.00")] = 'x';
+  // SECONDS is N(6,0), the seventh field, 66 bytes into the record after the deletion flag.
+  std::string fraction = bytes;
+  const std::size_t headerSize =
+      static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  ASSERT_EQ(fraction.substr(headerSize + 1 + 66, 6), "     1");
+  fraction.replace(headerSize + 1 + 66, 6, "  12.5");
 
   struct Case {
     std::string label, content;
@@ -105,6 +111,7 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
       {"still being written", bytes.substr(0, bytes.size() - 100), StoreErrorKind::CannotOpen},
       {"header cut", bytes.substr(0, 40), StoreErrorKind::CannotOpen},
       {"not a number", badNumber, StoreErrorKind::BadValue},
+      {"a fraction in a whole-number field", fraction, StoreErrorKind::BadValue},
   };
   auto store = OpenDbaseStore(dir.path());
   for (const Case& c : cases) {
