@@ -113,14 +113,19 @@ TEST(MdbStore, MemoTextOutsideTheBasicPlaneReadsLikeText) {
     EXPECT_EQ(rows[i], std::vector<Value>(3, Value::Text(texts[i]))) << texts[i];
 }
 
-TEST(MdbStore, RowsComeOnlyFromAPagesRowTable) {
-  TempFolder dir;
+// A table t of `rows` numbered rows over several pages, saved as dir/t.mdb.
+void WriteNumberedRows(const TempFolder& dir, int rows) {
   JetWriter writer;
   const int table = writer.AddTable("t", {{"n", JetType::Long}, {"s", JetType::Text, 40}});
-  for (int n = 0; n < 1500; ++n)
+  for (int n = 0; n < rows; ++n)
     writer.AddRow(table, {Value::Long(n), Value::Text("row " + std::to_string(n))});
   ASSERT_GE(writer.DataPages(table), 3u);
   writer.Save(dir / "t.mdb");
+}
+
+TEST(MdbStore, RowsComeOnlyFromAPagesRowTable) {
+  TempFolder dir;
+  WriteNumberedRows(dir, 1500);
 
   // Empty the row table of the table's second data page (the catalog's pages belong to page 2).
   std::string bytes = FileBytes(dir / "t.mdb");
@@ -144,11 +149,7 @@ TEST(MdbStore, RowsComeOnlyFromAPagesRowTable) {
 
 TEST(MdbStore, ScansLeaveWhatOtherThreadsWriteToStderrAlone) {
   TempFolder dir;
-  JetWriter writer;
-  const int table = writer.AddTable("t", {{"n", JetType::Long}, {"s", JetType::Text, 40}});
-  for (int n = 0; n < 4000; ++n)
-    writer.AddRow(table, {Value::Long(n), Value::Text("row " + std::to_string(n))});
-  writer.Save(dir / "t.mdb");
+  WriteNumberedRows(dir, 4000);
   auto store = OpenAccessStore(dir / "t.mdb");
 
   testing::internal::CaptureStderr();
