@@ -109,6 +109,9 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
       {"empty", "", StoreErrorKind::CannotOpen},
       {"text", "OPNO,TPNO\n8001,123\n", StoreErrorKind::CannotOpen},
       {"still being written", bytes.substr(0, bytes.size() - 100), StoreErrorKind::CannotOpen},
+      {"cut at a record boundary",
+       bytes.substr(0, bytes.size() - 1 - 5 * (bytes.size() - headerSize) / 20),
+       StoreErrorKind::CannotOpen},
       {"header cut", bytes.substr(0, 40), StoreErrorKind::CannotOpen},
       {"not a number", badNumber, StoreErrorKind::BadValue},
       {"a fraction in a whole-number field", fraction, StoreErrorKind::BadValue},
@@ -116,7 +119,14 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
   auto store = OpenDbaseStore(dir.path());
   for (const Case& c : cases) {
     std::ofstream(dir / "bad.dbf", std::ios::binary | std::ios::trunc) << c.content;
-    EXPECT_EQ(KindOf([&] { ReadAll(*store, {"bad", {}, {}}); }), c.kind) << c.label;
+    // A store that cannot be read yet says so before it hands out any row.
+    std::size_t handedOut = 0;
+    EXPECT_EQ(KindOf([&] {
+                store->Scan({"bad", {}, {}}, [&](const Row&) { return ++handedOut > 0; });
+              }),
+              c.kind)
+        << c.label;
+    if (c.kind == StoreErrorKind::CannotOpen) EXPECT_EQ(handedOut, 0u) << c.label;
   }
   EXPECT_EQ(KindOf([&] { store->Columns("missing"); }), StoreErrorKind::MissingTable);
   EXPECT_EQ(KindOf([&] { OpenDbaseStore(dir / "nofolder"); }), StoreErrorKind::CannotOpen);
