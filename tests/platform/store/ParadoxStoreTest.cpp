@@ -107,13 +107,9 @@ TEST(ParadoxStore, DamagedAndForeignFilesGiveClearErrors) {
   for (const Case& c : cases) {
     std::ofstream(dir / "bad.db", std::ios::binary | std::ios::trunc) << c.content;
     // A store that cannot be read yet says so before it hands out any row.
-    std::size_t handedOut = 0;
-    EXPECT_EQ(KindOf([&] {
-                store->Scan({"bad", {}, {}}, [&](const Row&) { return ++handedOut > 0; });
-              }),
-              c.kind)
-        << c.label;
-    if (c.kind == StoreErrorKind::CannotOpen) EXPECT_EQ(handedOut, 0u) << c.label;
+    const auto failure = store_tests::ScanFails(*store, "bad");
+    EXPECT_EQ(failure.kind, c.kind) << c.label;
+    if (c.kind == StoreErrorKind::CannotOpen) EXPECT_EQ(failure.rowsBefore, 0u) << c.label;
   }
 }
 
