@@ -169,8 +169,12 @@ TEST(MdbStore, ScansLeaveWhatOtherThreadsWriteToStderrAlone) {
   });
   std::size_t read = 0;
   for (int round = 0; round < 5; ++round) {
+    std::size_t row = 0;
     EXPECT_NO_THROW(read += store->Scan({"t", {"n"}, {}}, [&](const Row&) {
       scanning = true;
+      // Now and then let the other thread get going, so that it writes while the scan reads.
+      if (++row % 500 == 1)
+        for (const int seen = written; written == seen;) std::this_thread::yield();
       return true;
     }));
     scanning = false;
