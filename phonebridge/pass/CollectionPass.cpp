@@ -2,6 +2,7 @@
 
 #include "BridgeFrame.h"
 #include "PassHost.h"
+#include "store/StoreError.h"
 
 namespace vosk::phone {
 
@@ -23,16 +24,20 @@ bool PassContext::OpenStore(const std::function<void()>& open) {
   try {
     open();
   } catch (const std::exception&) {
-    host.SetStoreAlarm(true);
-    host.SetStatus("无法访问" + QString::fromStdString(settings.phonePath) +
-                   "   请检查网络连接是否正常;或没有安装Microsoft.Jet40SP8系统补丁");
-    host.RestoreWindow();
-    host.Beep();
-    storeFailed = true;
+    StoreUnreachable();
     return false;
   }
   host.SetStoreAlarm(false);
   return true;
+}
+
+void PassContext::StoreUnreachable() {
+  host.SetStoreAlarm(true);
+  host.SetStatus("无法访问" + QString::fromStdString(settings.phonePath) +
+                 "   请检查网络连接是否正常;或没有安装Microsoft.Jet40SP8系统补丁");
+  host.RestoreWindow();
+  host.Beep();
+  storeFailed = true;
 }
 
 CollectionPass::CollectionPass(platform::Database& db, platform::Clock& serverClock,
@@ -123,9 +128,18 @@ void CollectionPass::RunPass() {
   ctx.newLastTime = ctx.serverNow;
 
   const int kind = settings_.phoneType == 6 ? 16 : settings_.phoneType;
-  if (const auto source = sources_.find(kind); source != sources_.end())
-    source->second(ctx);
-  else if (const FileLayout* layout = FileLayoutOf(kind))
+  if (const auto source = sources_.find(kind); source != sources_.end()) {
+    try {
+      source->second(ctx);
+    } catch (const platform::store::StoreError& error) {
+      // The store layer reports a store it cannot read yet before it hands out any row, so
+      // nothing of it was posted; the pass keeps PhoneLastTime and tries again next time.
+      if (error.Kind() != platform::store::StoreErrorKind::CannotOpen &&
+          error.Kind() != platform::store::StoreErrorKind::WrongPassword)
+        throw;
+      ctx.StoreUnreachable();
+    }
+  } else if (const FileLayout* layout = FileLayoutOf(kind))
     ReadFileSource(*layout, ctx, fileServices_);
   if (ctx.storeFailed) {
     Rearm();

@@ -45,6 +45,9 @@ struct PassContext {
   // the alarm sounds, the status line says so, the pass re-arms and ends without touching
   // PhoneLastTime (returns false); on success the alarm stops.
   bool OpenStore(const std::function<void()>& open);
+  // The failure path of OpenStore, also taken when a store that opened turns out not readable
+  // yet while the source reads it (a file still being copied).
+  void StoreUnreachable();
 };
 
 }  // namespace vosk::phone

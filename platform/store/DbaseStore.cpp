@@ -2,6 +2,7 @@
 // descriptors ending with 0x0D, then fixed-width records that start with a deletion flag.
 // Texts are GBK, as the call-accounting programs wrote them on Chinese Windows.
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -150,8 +151,12 @@ class DbfReader {
         auto r = std::from_chars(begin, s.data() + s.size(), d);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
           Bad(t, f, "not a number: '" + std::string(s) + "'");
-        return TypeOf(f) == ColumnType::Long ? Value::Long(static_cast<long long>(d))
-                                             : Value::Double(d);
+        if (TypeOf(f) != ColumnType::Long) return Value::Double(d);
+        // A whole-number field holding "12.5" is refused rather than cut to 12; "12." or
+        // "1.2e1" are whole numbers written another way.
+        if (d != std::trunc(d) || std::fabs(d) > 1e15)
+          Bad(t, f, "not a whole number: '" + std::string(s) + "'");
+        return Value::Long(static_cast<long long>(d));
       }
       case 'D': {
         const std::string_view s = Trim(raw);

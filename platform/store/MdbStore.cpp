@@ -1,8 +1,12 @@
-// Access files through mdbtools' libmdb. libmdb walks the catalog, the table definitions and
-// the data pages; this layer adds what libmdb leaves out: it checks the file and its database
-// password itself, reads date-times, money and numbers from the raw row bytes (libmdb's texts of
-// them depend on the locale and go wrong outside 1899-4637), tells null from the empty text,
-// and turns libmdb's messages on the standard error stream into errors.
+// Access files through mdbtools' libmdb. libmdb reads the catalog, the table definitions and
+// takes rows apart; this layer adds what libmdb leaves out: it checks the file and its database
+// password itself, walks a table's data pages itself from its checked usage map (so that a
+// page's rows come only from its row table and a file cut short is seen before any row),
+// reads date-times, money, numbers and memos from the raw row bytes (libmdb's texts of them
+// depend on the locale, go wrong outside 1899-4637 and lose characters outside the Basic
+// Multilingual Plane), and tells null from the empty text. libmdb's complaints are never
+// caught from the standard error stream, which the whole process shares: the pages libmdb is
+// given are checked first, and its return values tell a row it could not take apart.
 #include <glib.h>  // libmdb's header needs glib's declarations first
 #include <mdbtools.h>
 
@@ -15,7 +19,6 @@
 #include "store/OleDate.h"
 #include "store/Rc4.h"
 #include "store/ScanPlan.h"
-#include "store/StderrCapture.h"
 #include "store/Store.h"
 #include "store/TextCodec.h"
 
@@ -23,9 +26,10 @@ namespace platform::store {
 
 namespace {
 
-constexpr std::size_t kChunkRows = 256;
-// Memo texts come through libmdb's bound buffers; every bound buffer has this size.
-constexpr std::size_t kBindSize = 65536;
+constexpr std::uint8_t kDataPage = 0x01;
+constexpr std::uint8_t kDefinitionPage = 0x02;
+constexpr std::uint8_t kMapPage = 0x05;
+constexpr std::uint32_t kCatalogPage = 2;
 
 std::string Describe(const std::filesystem::path& file, const std::string& what,
                      const std::string& messages = {}) {
@@ -112,9 +116,9 @@ JetHeader CheckFile(const std::filesystem::path& file, const std::optional<std::
   return header;
 }
 
-// libmdb follows a table's usage maps without checking them, and a damaged map pointer makes
-// it read outside its buffers. The maps of a table are therefore checked here, from the raw
-// pages, before libmdb reads the table.
+// Reads raw pages of the file to check what libmdb is about to read: libmdb follows pointers
+// without checking them, so a damaged one makes it read outside its buffers, and a page past
+// the end of the file makes it complain on the standard error stream.
 class PageReader {
  public:
   PageReader(const std::filesystem::path& file, const JetHeader& header)
@@ -123,8 +127,13 @@ class PageReader {
     pages_ = static_cast<std::uint32_t>(static_cast<std::size_t>(in_.tellg()) / header.pageSize);
   }
 
+  std::size_t RowCountAt() const { return header_.version == JetVersion::Jet3 ? 8 : 12; }
+
   std::vector<std::uint8_t> Page(std::uint32_t number) {
-    if (number == 0 || number >= pages_) Damaged("a page pointer leads outside the file");
+    if (number == 0) Damaged("a page pointer leads to the file header");
+    // Jet lists only pages that exist: a pointer past the end means the file is cut short, as
+    // a copy still under way leaves it.
+    if (number >= pages_) Incomplete();
     std::vector<std::uint8_t> page(header_.pageSize);
     in_.seekg(static_cast<std::streamoff>(number) * static_cast<std::streamoff>(header_.pageSize));
     if (!in_.read(reinterpret_cast<char*>(page.data()), static_cast<std::streamsize>(page.size())))
@@ -139,42 +148,90 @@ class PageReader {
     return page;
   }
 
-  void CheckTable(std::uint32_t definitionPage) {
+  // The bytes of row `pageRow & 0xFF` of page `pageRow >> 8` (usage maps, memo pieces).
+  std::vector<std::uint8_t> PageRow(std::uint32_t pageRow) {
+    const std::vector<std::uint8_t> page = Page(pageRow >> 8);
+    const std::size_t row = pageRow & 0xFF;
+    const std::size_t countAt = RowCountAt();
+    const std::size_t count = ReadLe<std::uint16_t>(&page[countAt]);
+    if (page[0] != kDataPage || row >= count || countAt + 2 + 2 * count > header_.pageSize)
+      Damaged("a row pointer is broken");
+    const std::size_t start = ReadLe<std::uint16_t>(&page[countAt + 2 + 2 * row]) & 0x1FFFu;
+    const std::size_t end =
+        row == 0 ? header_.pageSize : ReadLe<std::uint16_t>(&page[countAt + 2 * row]) & 0x1FFFu;
+    if (start < countAt + 2 + 2 * count || end > header_.pageSize || start >= end)
+      Damaged("a row lies outside its page");
+    return std::vector<std::uint8_t>(page.begin() + static_cast<std::ptrdiff_t>(start),
+                                     page.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+
+  // Checks a table's definition pages and usage maps; returns its data pages in file order.
+  std::vector<std::uint32_t> CheckTable(std::uint32_t definitionPage) {
     const std::vector<std::uint8_t> tdef = Page(definitionPage);
-    if (tdef[0] != 0x02) Damaged("a table definition page is not one");
+    if (tdef[0] != kDefinitionPage) Damaged("a table definition page is not one");
     const bool jet3 = header_.version == JetVersion::Jet3;
-    CheckMap(ReadLe<std::uint32_t>(&tdef[jet3 ? 35 : 55]));
-    CheckMap(ReadLe<std::uint32_t>(&tdef[jet3 ? 39 : 59]));
+    // A long definition goes on in further pages, chained from offset 4.
+    std::uint32_t next = ReadLe<std::uint32_t>(&tdef[4]);
+    for (std::uint32_t steps = 0; next != 0; ++steps) {
+      if (steps >= pages_) Damaged("the table definition pages form a loop");
+      const std::vector<std::uint8_t> more = Page(next);
+      if (more[0] != kDefinitionPage) Damaged("a table definition page is not one");
+      next = ReadLe<std::uint32_t>(&more[4]);
+    }
+    std::vector<std::uint32_t> dataPages = MapPages(ReadLe<std::uint32_t>(&tdef[jet3 ? 35 : 55]));
+    MapPages(ReadLe<std::uint32_t>(&tdef[jet3 ? 39 : 59]));  // the free-space map
+    return dataPages;
+  }
+
+  // A data page of the table with definition page `owner`, and its row count.
+  std::size_t CheckDataPage(const std::uint8_t* page, std::uint32_t number, std::uint32_t owner) {
+    if (page[0] != kDataPage || ReadLe<std::uint32_t>(page + 4) != owner)
+      Damaged("page " + std::to_string(number) +
+              " of the table's usage map doesn't match: it is not a data page of the table");
+    const std::size_t count = ReadLe<std::uint16_t>(page + RowCountAt());
+    if (RowCountAt() + 2 + 2 * count > header_.pageSize)
+      Damaged("page " + std::to_string(number) + " holds an impossible row count");
+    return count;
   }
 
  private:
   [[noreturn]] void Damaged(const std::string& what) const {
     throw StoreError(StoreErrorKind::Damaged, Describe(file_, what));
   }
+  [[noreturn]] void Incomplete() const {
+    throw StoreError(StoreErrorKind::CannotOpen,
+                     Describe(file_, "the file is incomplete; it may still be being written"));
+  }
 
-  void CheckMap(std::uint32_t pageRow) {
-    const std::vector<std::uint8_t> page = Page(pageRow >> 8);
-    const std::size_t row = pageRow & 0xFF;
-    const std::size_t countAt = header_.version == JetVersion::Jet3 ? 8 : 12;
-    const std::size_t count = ReadLe<std::uint16_t>(&page[countAt]);
-    if (page[0] != 0x01 || row >= count || countAt + 2 + 2 * count > header_.pageSize)
-      Damaged("a usage map pointer is broken");
-    const std::size_t start = ReadLe<std::uint16_t>(&page[countAt + 2 + 2 * row]) & 0x1FFFu;
-    const std::size_t end =
-        row == 0 ? header_.pageSize : ReadLe<std::uint16_t>(&page[countAt + 2 * row]) & 0x1FFFu;
-    if (start < countAt + 2 + 2 * count || end > header_.pageSize || start >= end)
-      Damaged("a usage map lies outside its page");
-    const std::size_t size = end - start;
-    if (page[start] == 0x00) {
-      if (size < 5) Damaged("a usage map is cut short");
-    } else if (page[start] == 0x01) {
-      for (std::size_t at = start + 1; at + 4 <= end; at += 4) {
-        const std::uint32_t mapPage = ReadLe<std::uint32_t>(&page[at]);
-        if (mapPage != 0 && Page(mapPage)[0] != 0x05) Damaged("a usage map page is not one");
+  // The pages a usage map marks: an inline bitmap from a first page, or a list of map pages
+  // whose bitmaps each cover (page size - 4) * 8 pages from their position in the list.
+  std::vector<std::uint32_t> MapPages(std::uint32_t pageRow) {
+    const std::vector<std::uint8_t> map = PageRow(pageRow);
+    std::vector<std::uint32_t> out;
+    auto add = [&](std::uint64_t page) {
+      if (page == 0) Damaged("a usage map marks the file header");
+      if (page >= pages_) Incomplete();
+      out.push_back(static_cast<std::uint32_t>(page));
+    };
+    if (map[0] == 0x00) {
+      if (map.size() < 5) Damaged("a usage map is cut short");
+      const std::uint32_t first = ReadLe<std::uint32_t>(&map[1]);
+      for (std::size_t bit = 0; bit < (map.size() - 5) * 8; ++bit)
+        if (map[5 + bit / 8] & (1u << (bit % 8))) add(std::uint64_t{first} + bit);
+    } else if (map[0] == 0x01) {
+      const std::size_t span = (header_.pageSize - 4) * 8;
+      for (std::size_t at = 1, k = 0; at + 4 <= map.size(); at += 4, ++k) {
+        const std::uint32_t mapPage = ReadLe<std::uint32_t>(&map[at]);
+        if (mapPage == 0) continue;
+        const std::vector<std::uint8_t> bits = Page(mapPage);
+        if (bits[0] != kMapPage) Damaged("a usage map page is not one");
+        for (std::size_t bit = 0; bit < span; ++bit)
+          if (bits[4 + bit / 8] & (1u << (bit % 8))) add(std::uint64_t{k} * span + bit);
       }
     } else {
       Damaged("a usage map has an unknown type");
     }
+    return out;
   }
 
   std::filesystem::path file_;
@@ -188,29 +245,23 @@ class Session {
  public:
   Session(const std::filesystem::path& file, const std::optional<std::string>& password)
       : file_(file), header_(CheckFile(file, password)) {
-    PageReader(file_, header_).CheckTable(2);  // the catalog, MSysObjects
-    StderrCapture capture;
+    // The catalog, MSysObjects, is read by libmdb's own page walk: its pages are checked first.
+    PageReader pages(file_, header_);
+    for (std::uint32_t number : pages.CheckTable(kCatalogPage))
+      pages.CheckDataPage(pages.Page(number).data(), number, kCatalogPage);
     mdb_ = mdb_open(file.c_str(), MDB_NOFLAGS);
-    if (!mdb_) {
-      throw StoreError(StoreErrorKind::CannotOpen,
-                       Describe(file, "libmdb cannot open the file", capture.Finish()));
-    }
-    mdb_set_bind_size(mdb_, kBindSize);
-    const bool catalog = mdb_read_catalog(mdb_, MDB_TABLE) != nullptr;
-    if (!catalog || capture.HasOutput()) {
+    if (!mdb_)
+      throw StoreError(StoreErrorKind::CannotOpen, Describe(file, "libmdb cannot open the file"));
+    if (!mdb_read_catalog(mdb_, MDB_TABLE)) {
       // The destructor does not run for a half-built session: close the file here.
       mdb_close(mdb_);
       mdb_ = nullptr;
-      throw StoreError(StoreErrorKind::Damaged,
-                       Describe(file, "the table catalog cannot be read", capture.Finish()));
+      throw StoreError(StoreErrorKind::Damaged, Describe(file, "the table catalog cannot be read"));
     }
   }
 
   ~Session() {
-    if (mdb_) {
-      StderrCapture capture;
-      mdb_close(mdb_);
-    }
+    if (mdb_) mdb_close(mdb_);
   }
 
   Session(const Session&) = delete;
@@ -249,35 +300,30 @@ class Session {
   MdbHandle* mdb_ = nullptr;
 };
 
-// A table definition read by libmdb, with its columns.
+// A table definition read by libmdb, with its columns, and its checked data pages.
 class Table {
  public:
   Table(const Session& session, std::string_view name) {
     MdbCatalogEntry* entry = session.FindTable(name);
-    PageReader(session.file(), session.header())
-        .CheckTable(static_cast<std::uint32_t>(entry->table_pg));
-    StderrCapture capture;
+    dataPages_ = PageReader(session.file(), session.header())
+                     .CheckTable(static_cast<std::uint32_t>(entry->table_pg));
     table_ = mdb_read_table(entry);
-    const bool columns = table_ && mdb_read_columns(table_) != nullptr;
-    if (!columns || capture.HasOutput()) {
+    if (!table_ || !mdb_read_columns(table_)) {
       if (table_) mdb_free_tabledef(table_);
       table_ = nullptr;
       throw StoreError(StoreErrorKind::Damaged,
-                       Describe(session.file(),
-                                "the definition of table " + std::string(name) + " cannot be read",
-                                capture.Finish()));
+                       Describe(session.file(), "the definition of table " + std::string(name) +
+                                                    " cannot be read"));
     }
   }
   ~Table() {
-    if (table_) {
-      StderrCapture capture;
-      mdb_free_tabledef(table_);
-    }
+    if (table_) mdb_free_tabledef(table_);
   }
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
   MdbTableDef* def() const { return table_; }
+  const std::vector<std::uint32_t>& DataPages() const { return dataPages_; }
   MdbColumn* Column(std::size_t i) const {
     return static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
   }
@@ -292,9 +338,10 @@ class Table {
 
  private:
   MdbTableDef* table_ = nullptr;
+  std::vector<std::uint32_t> dataPages_;
 };
 
-// Reads the fields of the row libmdb fetched last.
+// Walks the data pages of a table and reads the fields of each row libmdb takes apart.
 class RowReader {
  public:
   RowReader(const Session& session, const Table& table, const ScanPlan& plan)
@@ -303,16 +350,35 @@ class RowReader {
         jet3_(session.header().version == JetVersion::Jet3),
         pageSize_(session.header().pageSize),
         decoder_(session.header().codePage),
-        file_(session.file()) {
-    for (std::size_t source : plan.sources) {
-      MdbColumn* col = table.Column(source);
-      columns_.push_back(col);
-      buffers_.emplace_back();
-      if (col->col_type == MDB_MEMO) {
-        buffers_.back().assign(kBindSize, '\0');
-        col->bind_ptr = buffers_.back().data();
-      }
-    }
+        file_(session.file()),
+        pages_(session.file(), session.header()) {
+    for (std::size_t source : plan.sources) columns_.push_back(table.Column(source));
+  }
+
+  // Loads data page `number` for libmdb; returns its row count.
+  std::size_t LoadPage(std::uint32_t number) {
+    if (mdb_read_pg(mdb_, number) != static_cast<ssize_t>(pageSize_))
+      throw StoreError(StoreErrorKind::Damaged,
+                       Describe(file_, "page " + std::to_string(number) + " cannot be read"));
+    page_ = number;
+    table_->cur_phys_pg = number;
+    return pages_.CheckDataPage(mdb_->pg_buf, number,
+                                static_cast<std::uint32_t>(table_->entry->table_pg));
+  }
+
+  // Lets libmdb take row `row` of the loaded page apart; false for a deleted row or an empty
+  // slot, which it passes over.
+  bool Fetch(std::size_t row) {
+    table_->cur_row = static_cast<unsigned>(row) + 1;  // IsNull reads the row before cur_row
+    if (mdb_read_row(table_, static_cast<unsigned>(row))) return true;
+    int start = 0;
+    std::size_t size = 0;
+    if (mdb_find_row(mdb_, static_cast<int>(row), &start, &size) == 0 &&
+        ((start & 0x4000) != 0 || size == 0))
+      return false;
+    throw StoreError(StoreErrorKind::Damaged,
+                     Describe(file_, "row " + std::to_string(row) + " of page " +
+                                         std::to_string(page_) + " cannot be read"));
   }
 
   void Read(std::vector<Value>& values) {
@@ -371,17 +437,41 @@ class RowReader {
         return Value::Text(DecodeJet4Text(p, static_cast<std::size_t>(len)));
       }
       case MDB_MEMO: {
-        const std::vector<char>& buffer = buffers_[i];
-        const std::size_t n = strnlen(buffer.data(), buffer.size());
-        if (n + 1 >= buffer.size())
-          throw StoreError(
-              StoreErrorKind::BadValue,
-              Describe(file_, std::string("column ") + col->name + ": a memo longer than 64 KB"));
-        return Value::Text(std::string(buffer.data(), n));
+        const std::string bytes = MemoBytes(col, p, static_cast<std::size_t>(len));
+        if (jet3_) return Value::Text(decoder_.Decode(bytes));
+        return Value::Text(
+            DecodeJet4Text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
       }
       default:
         return Value();
     }
+  }
+
+  // A memo's bytes: a 12-byte head (the length with two flags in its top bits, and a row
+  // pointer), then the text itself, or the one row it points to, or a chain of rows each
+  // starting with the pointer to the next.
+  std::string MemoBytes(const MdbColumn* col, const unsigned char* p, std::size_t len) {
+    constexpr std::size_t kHead = 12;
+    if (len < kHead) Bad(col, "a memo is cut short");
+    const std::uint32_t head = ReadLe<std::uint32_t>(p);
+    const std::size_t size = head & 0x3FFFFFFFu;
+    if (head & 0x80000000u)
+      return std::string(reinterpret_cast<const char*>(p) + kHead, len - kHead);
+    if (head & 0x40000000u) {
+      const std::vector<std::uint8_t> row = pages_.PageRow(ReadLe<std::uint32_t>(p + 4));
+      return std::string(row.begin(), row.end());
+    }
+    std::string out;
+    std::uint32_t next = ReadLe<std::uint32_t>(p + 4);
+    while (next >> 8) {
+      const std::vector<std::uint8_t> row = pages_.PageRow(next);
+      if (row.size() < 4) Bad(col, "a memo piece is cut short");
+      out.append(row.begin() + 4, row.end());
+      // Every piece adds bytes, so a chain that loops outgrows the length it declares.
+      if (out.size() > size) Bad(col, "a memo is longer than it says");
+      next = ReadLe<std::uint32_t>(row.data());
+    }
+    return out;
   }
 
   // Null and the empty text both leave libmdb with no bytes; the row's null mask tells them
@@ -409,8 +499,9 @@ class RowReader {
   std::size_t pageSize_;
   CodePageDecoder decoder_;
   std::filesystem::path file_;
+  PageReader pages_;
+  std::uint32_t page_ = 0;
   std::vector<MdbColumn*> columns_;
-  std::vector<std::vector<char>> buffers_;
 };
 
 class MdbStore : public Store {
@@ -418,6 +509,16 @@ class MdbStore : public Store {
   MdbStore(std::filesystem::path file, std::optional<std::string> password)
       : file_(std::move(file)), password_(std::move(password)) {
     Session check(file_, password_);
+    // A file cut short shows here, before any row is read: every table's pages must lie inside
+    // the file. Other damage of a table shows when that table is read.
+    PageReader pages(file_, check.header());
+    for (MdbCatalogEntry* e : check.Tables(true)) {
+      try {
+        pages.CheckTable(static_cast<std::uint32_t>(e->table_pg));
+      } catch (const StoreError& error) {
+        if (error.Kind() != StoreErrorKind::Damaged) throw;
+      }
+    }
   }
 
   std::vector<std::string> TableNames() override {
@@ -439,29 +540,14 @@ class MdbStore : public Store {
     RowReader reader(session, table, plan);
     RowSink sink(plan, onRow);
 
-    mdb_rewind_table(table.def());
     std::vector<Value> values(plan.names.size());
-    std::vector<std::vector<Value>> chunk;
-    bool more = true;
-    while (more) {
-      chunk.clear();
-      {
-        StderrCapture capture;
-        while (chunk.size() < kChunkRows) {
-          if (!mdb_fetch_row(table.def())) {
-            more = false;
-            break;
-          }
-          reader.Read(values);
-          if (sink.Keeps(values)) chunk.push_back(values);
-        }
-        const std::string messages = capture.Finish();
-        if (!messages.empty())
-          throw StoreError(StoreErrorKind::Damaged,
-                           Describe(file_, "table " + request.table + " is damaged", messages));
+    for (std::uint32_t page : table.DataPages()) {
+      const std::size_t rows = reader.LoadPage(page);
+      for (std::size_t row = 0; row < rows; ++row) {
+        if (!reader.Fetch(row)) continue;
+        reader.Read(values);
+        if (!sink.Offer(values)) return sink.Delivered();
       }
-      for (const std::vector<Value>& row : chunk)
-        if (!sink.Deliver(row)) return sink.Delivered();
     }
     return sink.Delivered();
   }

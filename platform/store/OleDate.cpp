@@ -24,8 +24,9 @@ std::optional<DateTime> DateTimeFromOleDays(double days) {
   double whole = std::trunc(days);
   long long ms = std::llround(std::fabs(days - whole) * kMsPerDay);
   if (ms >= static_cast<long long>(kMsPerDay)) {
-    // A fraction that rounds up to a whole day moves to the next (or, below zero, previous) day.
-    whole += days < 0 ? -1 : 1;
+    // A fraction that rounds up to a whole day moves to the next day. Below zero as well: the
+    // fraction counts forwards from the whole day there too, so the carry goes forwards.
+    whole += 1;
     ms = 0;
   }
   if (whole < kFirstDay || whole >= kLastDay) return std::nullopt;

@@ -142,6 +142,11 @@ PxTable ReadHeader(const std::filesystem::path& file, std::ifstream& in) {
   if ((t.fileSize - t.headerSize) % t.blockSize != 0)
     Fail(StoreErrorKind::CannotOpen, file,
          "the file ends inside a block; it may still be being written");
+  // A copy cut short at a block boundary lacks blocks the header counts: seen here, before any
+  // record is handed out, as the same "not readable yet" as a file that ends inside a block.
+  if (t.fileBlocks > (t.fileSize - t.headerSize) / t.blockSize)
+    Fail(StoreErrorKind::CannotOpen, file,
+         "the file lacks blocks its header counts; it may still be being written");
   if (t.recordSize > t.blockSize - 6)
     Fail(StoreErrorKind::CannotOpen, file, "not a Paradox table (records larger than blocks)");
 
@@ -291,9 +296,7 @@ class ParadoxStore : public Store {
       Fail(StoreErrorKind::CannotOpen, folder_, "no such folder");
   }
 
-  std::vector<std::string> TableNames() override {
-    return TableNamesWithExtension(folder_, ".db");
-  }
+  std::vector<std::string> TableNames() override { return TableNamesWithExtension(folder_, ".db"); }
 
   std::vector<ColumnInfo> Columns(std::string_view table) override {
     std::ifstream in;

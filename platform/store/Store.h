@@ -46,12 +46,15 @@ class Store {
 // An Access file (Jet 3 or Jet 4). The file name is matched ignoring case in its folder. When the
 // file has a database password, `password` must equal it (case matters); a password given for
 // a file that has none is accepted, as Jet does. The file is checked here: missing, unreadable,
-// of another format, incomplete or with a wrong password, it throws.
+// of another format, with a wrong password, or incomplete (shorter than its tables' pages say),
+// it throws.
 std::unique_ptr<Store> OpenAccessStore(const std::filesystem::path& file,
                                        const std::optional<std::string>& password = {});
-// A folder of dBase 5 tables: table T is the file T.dbf, matched ignoring case.
+// A folder of dBase 5 tables: table T is the file T.dbf, matched ignoring case. A table file is
+// checked when it is read, before its first row.
 std::unique_ptr<Store> OpenDbaseStore(const std::filesystem::path& folder);
-// A folder of Paradox 7 tables: table T is the file T.db, matched ignoring case.
+// A folder of Paradox 7 tables: table T is the file T.db, matched ignoring case. A table file is
+// checked when it is read, before its first row.
 std::unique_ptr<Store> OpenParadoxStore(const std::filesystem::path& folder);
 
 }  // namespace platform::store

@@ -8,7 +8,9 @@ namespace platform::store {
 // Why a store could not be read. The bridges treat CannotOpen and WrongPassword as "store not
 // reachable" and everything else as an error of the pass.
 enum class StoreErrorKind {
-  CannotOpen,     // missing file or folder, unreadable, another format, still being written
+  // Missing file or folder, unreadable, another format, or cut short (a copy still under way):
+  // in every format a file cut short is reported so, before a scan hands out any row.
+  CannotOpen,
   WrongPassword,  // the database password given does not match the file's
   MissingTable,
   MissingColumn,

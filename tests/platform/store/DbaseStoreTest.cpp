@@ -10,8 +10,8 @@ namespace {
 
 using namespace platform::store;
 using platform::DateTime;
-using store_tests::ReadAll;
 using store_tests::KindOf;
+using store_tests::ReadAll;
 using store_tests::TempFolder;
 using testing_support::DbfColumn;
 using testing_support::DbfRow;
@@ -94,6 +94,12 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   std::string badNumber = bytes;
   badNumber[badNumber.find("1.00")] = 'x';
+  // SECONDS is N(6,0), the seventh field, 66 bytes into the record after the deletion flag.
+  std::string fraction = bytes;
+  const std::size_t headerSize =
+      static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  ASSERT_EQ(fraction.substr(headerSize + 1 + 66, 6), "     1");
+  fraction.replace(headerSize + 1 + 66, 6, "  12.5");
 
   struct Case {
     std::string label, content;
@@ -103,13 +109,20 @@ TEST(DbaseStore, DamagedAndForeignFilesGiveClearErrors) {
       {"empty", "", StoreErrorKind::CannotOpen},
       {"text", "OPNO,TPNO\n8001,123\n", StoreErrorKind::CannotOpen},
       {"still being written", bytes.substr(0, bytes.size() - 100), StoreErrorKind::CannotOpen},
+      {"cut at a record boundary",
+       bytes.substr(0, bytes.size() - 1 - 5 * (bytes.size() - headerSize) / 20),
+       StoreErrorKind::CannotOpen},
       {"header cut", bytes.substr(0, 40), StoreErrorKind::CannotOpen},
       {"not a number", badNumber, StoreErrorKind::BadValue},
+      {"a fraction in a whole-number field", fraction, StoreErrorKind::BadValue},
   };
   auto store = OpenDbaseStore(dir.path());
   for (const Case& c : cases) {
     std::ofstream(dir / "bad.dbf", std::ios::binary | std::ios::trunc) << c.content;
-    EXPECT_EQ(KindOf([&] { ReadAll(*store, {"bad", {}, {}}); }), c.kind) << c.label;
+    // A store that cannot be read yet says so before it hands out any row.
+    const auto failure = store_tests::ScanFails(*store, "bad");
+    EXPECT_EQ(failure.kind, c.kind) << c.label;
+    if (c.kind == StoreErrorKind::CannotOpen) EXPECT_EQ(failure.rowsBefore, 0u) << c.label;
   }
   EXPECT_EQ(KindOf([&] { store->Columns("missing"); }), StoreErrorKind::MissingTable);
   EXPECT_EQ(KindOf([&] { OpenDbaseStore(dir / "nofolder"); }), StoreErrorKind::CannotOpen);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "JetWriter.h"
 #include "StoreTestSupport.h"
@@ -10,8 +14,8 @@ namespace {
 
 using namespace platform::store;
 using platform::DateTime;
-using store_tests::ReadAll;
 using store_tests::KindOf;
+using store_tests::ReadAll;
 using store_tests::TempFolder;
 using testing_support::JetColumn;
 using testing_support::JetOptions;
@@ -84,6 +88,109 @@ TEST(MdbStore, ReadsEveryTypeNullsAndChineseTextOverSeveralPages) {
   for (int n = 0; n < 400; ++n) EXPECT_EQ(rows[n], AllTypesRow(n)) << "row " << n;
 }
 
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+unsigned Le16At(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+TEST(MdbStore, MemoTextOutsideTheBasicPlaneReadsLikeText) {
+  TempFolder dir;
+  JetWriter writer;
+  const int table = writer.AddTable(
+      "生僻",
+      {{"t", JetType::Text, 60}, {"m", JetType::Memo}, {"plain", JetType::Memo, 50, false}});
+  const std::vector<std::string> texts = {"生僻字𠀀𪚥", "𠮷野家 memo", "plain ascii", "😀", ""};
+  for (const std::string& t : texts)
+    writer.AddRow(table, {Value::Text(t), Value::Text(t), Value::Text(t)});
+  writer.Save(dir / "rare.mdb");
+  const auto rows = ReadAll(*OpenAccessStore(dir / "rare.mdb"), {"生僻", {}, {}});
+  ASSERT_EQ(rows.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(rows[i], std::vector<Value>(3, Value::Text(texts[i]))) << texts[i];
+}
+
+// A table t of `rows` numbered rows over several pages, saved as dir/t.mdb.
+void WriteNumberedRows(const TempFolder& dir, int rows) {
+  JetWriter writer;
+  const int table = writer.AddTable("t", {{"n", JetType::Long}, {"s", JetType::Text, 40}});
+  for (int n = 0; n < rows; ++n)
+    writer.AddRow(table, {Value::Long(n), Value::Text("row " + std::to_string(n))});
+  ASSERT_GE(writer.DataPages(table), 3u);
+  writer.Save(dir / "t.mdb");
+}
+
+TEST(MdbStore, RowsComeOnlyFromAPagesRowTable) {
+  TempFolder dir;
+  WriteNumberedRows(dir, 1500);
+
+  // Empty the row table of the table's second data page (the catalog's pages belong to page 2).
+  std::string bytes = FileBytes(dir / "t.mdb");
+  std::vector<std::size_t> dataPages;
+  for (std::size_t at = 4096; at < bytes.size(); at += 4096)
+    if (bytes[at] == 0x01 && Le16At(bytes, at + 4) > 2) dataPages.push_back(at);
+  ASSERT_GE(dataPages.size(), 3u);
+  const std::size_t page = dataPages[1];
+  const unsigned count = Le16At(bytes, page + 12);
+  ASSERT_GT(count, 0u);
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page + 12), 2 + 2 * count, '\0');
+  std::ofstream(dir / "t.mdb", std::ios::binary | std::ios::trunc) << bytes;
+
+  const auto rows = ReadAll(*OpenAccessStore(dir / "t.mdb"), {"t", {"n"}, {}});
+  EXPECT_EQ(rows.size(), 1500u - count);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_FALSE(rows[i][0].IsNull()) << "row " << i;
+    EXPECT_GT(rows[i][0].AsLong(), rows[i - 1][0].AsLong()) << "row " << i;
+  }
+}
+
+TEST(MdbStore, ScansLeaveWhatOtherThreadsWriteToStderrAlone) {
+  TempFolder dir;
+  WriteNumberedRows(dir, 4000);
+  auto store = OpenAccessStore(dir / "t.mdb");
+
+  testing::internal::CaptureStderr();
+  std::atomic<bool> scanning{false};
+  std::atomic<bool> done{false};
+  std::atomic<int> written{0};
+  std::thread other([&] {
+    while (!done) {
+      if (!scanning) {
+        std::this_thread::yield();
+        continue;
+      }
+      std::fprintf(stderr, "another thread, line %d\n", written.load());
+      ++written;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  std::size_t read = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::size_t row = 0;
+    EXPECT_NO_THROW(read += store->Scan({"t", {"n"}, {}}, [&](const Row&) {
+      scanning = true;
+      // Now and then let the other thread get going, so that it writes while the scan reads.
+      if (++row % 500 == 1)
+        for (const int seen = written; written == seen;) std::this_thread::yield();
+      return true;
+    }));
+    scanning = false;
+  }
+  done = true;
+  other.join();
+  const std::string captured = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read, 5 * 4000u);
+  EXPECT_GT(written.load(), 0);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = captured.find("another thread, line", at)) != std::string::npos;
+       ++at)
+    ++lines;
+  EXPECT_EQ(lines, static_cast<std::size_t>(written.load()));
+}
+
 TEST(MdbStore, ReadsJet3FilesWithGbkText) {
   TempFolder dir;
   JetOptions options;
@@ -93,13 +200,15 @@ TEST(MdbStore, ReadsJet3FilesWithGbkText) {
                                              {"开始", JetType::DateTime},
                                              {"话费", JetType::Money},
                                              {"秒", JetType::Long},
-                                             {"Note", JetType::Text, 30}});
+                                             {"Note", JetType::Text, 30},
+                                             {"备注", JetType::Memo}});
   std::vector<std::vector<Value>> written;
   for (int n = 0; n < 120; ++n) {
     written.push_back({Value::Text("分机" + std::to_string(n)),
                        Value::Date(DateTime(1850, 6, 1, 12, 0, 0).AddDays(n * 997)),
                        n % 4 == 0 ? Value() : Value::Currency(Money{n * 100LL}), Value::Long(n),
-                       Value::Text(n % 3 == 0 ? "" : "上海 " + std::to_string(n))});
+                       Value::Text(n % 3 == 0 ? "" : "上海 " + std::to_string(n)),
+                       n % 5 == 0 ? Value() : Value::Text("备注 " + std::to_string(n))});
     writer.AddRow(table, written.back());
   }
   writer.Save(dir / "old.mdb");
@@ -222,6 +331,8 @@ TEST(MdbStore, MissingPiecesAndForeignFilesGiveClearErrors) {
       {"text", "phone;start;charge\n8001;2007-03-05 10:00:00;1.50\n"},
       {"first page only", bytes.substr(0, 4096)},
       {"still being written", bytes.substr(0, bytes.size() - 1000)},
+      // A copy cut short at a page boundary: the table's map lists pages the file lacks.
+      {"cut at a page boundary", bytes.substr(0, bytes.size() - 2 * 4096)},
       {"header cut", bytes.substr(0, 100)},
       {"later version", bytes.substr(0, 0x14) + std::string("\x02", 1) + bytes.substr(0x15)},
   };

@@ -11,8 +11,8 @@ namespace {
 
 using namespace platform::store;
 using platform::DateTime;
-using store_tests::ReadAll;
 using store_tests::KindOf;
+using store_tests::ReadAll;
 using store_tests::TempFolder;
 using testing_support::PxColumn;
 using testing_support::PxType;
@@ -82,7 +82,9 @@ TEST(ParadoxStore, DamagedAndForeignFilesGiveClearErrors) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   const std::size_t headerSize =
       static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
-  std::string loop = bytes;  // first block links to itself
+  const std::size_t blockSize = static_cast<unsigned char>(bytes[5]) * 1024u;
+  ASSERT_GT(bytes.size(), headerSize + 2 * blockSize);  // several blocks
+  std::string loop = bytes;                             // first block links to itself
   loop[headerSize] = 1;
   loop[headerSize + 1] = 0;
   std::string encrypted = bytes;
@@ -96,13 +98,18 @@ TEST(ParadoxStore, DamagedAndForeignFilesGiveClearErrors) {
       {"empty", "", StoreErrorKind::CannotOpen},
       {"text", std::string(300, 'a'), StoreErrorKind::CannotOpen},
       {"still being written", bytes.substr(0, bytes.size() - 100), StoreErrorKind::CannotOpen},
+      {"cut at a block boundary", bytes.substr(0, bytes.size() - blockSize),
+       StoreErrorKind::CannotOpen},
       {"block chain loops", loop, StoreErrorKind::Damaged},
       {"password-protected", encrypted, StoreErrorKind::CannotOpen},
   };
   auto store = OpenParadoxStore(dir.path());
   for (const Case& c : cases) {
     std::ofstream(dir / "bad.db", std::ios::binary | std::ios::trunc) << c.content;
-    EXPECT_EQ(KindOf([&] { ReadAll(*store, {"bad", {}, {}}); }), c.kind) << c.label;
+    // A store that cannot be read yet says so before it hands out any row.
+    const auto failure = store_tests::ScanFails(*store, "bad");
+    EXPECT_EQ(failure.kind, c.kind) << c.label;
+    if (c.kind == StoreErrorKind::CannotOpen) EXPECT_EQ(failure.rowsBefore, 0u) << c.label;
   }
 }
 

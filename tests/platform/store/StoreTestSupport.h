@@ -69,6 +69,23 @@ inline platform::store::StoreErrorKind KindOf(const std::function<void()>& f) {
   return platform::store::StoreErrorKind::BadValue;
 }
 
+// The kind of store error a scan of `table` raises (a scan that raises none fails the test),
+// and how many rows it handed out before.
+struct ScanFailure {
+  platform::store::StoreErrorKind kind;
+  std::size_t rowsBefore = 0;
+};
+inline ScanFailure ScanFails(platform::store::Store& store, const std::string& table) {
+  ScanFailure failure{};
+  failure.kind = KindOf([&] {
+    store.Scan({table, {}, {}}, [&](const platform::store::Row&) {
+      ++failure.rowsBefore;
+      return true;
+    });
+  });
+  return failure;
+}
+
 // Whether this process has any file of `folder` open.
 inline bool HoldsFileIn(const std::filesystem::path& folder) {
   const std::string prefix = std::filesystem::canonical(folder).string();

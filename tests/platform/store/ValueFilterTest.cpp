@@ -52,7 +52,15 @@ TEST(OleDate, ConvertsBothWaysAcrossTheEpochAndRange) {
     EXPECT_EQ(DateTimeFromOleDays(c.days), c.date) << c.days;
     EXPECT_DOUBLE_EQ(OleDaysFromDateTime(c.date), c.days) << c.date.ToText();
   }
-  EXPECT_EQ(DateTimeFromOleDays(39146.99999999999), DateTime(2007, 3, 6));
+  // A time that rounds up to midnight carries into the next day, on both sides of the epoch:
+  // before it the fraction still counts forwards from the whole day.
+  const std::vector<Case> carries = {
+      {39146.99999999999, DateTime(2007, 3, 6)},
+      {-1.99999999999, DateTime(1899, 12, 30)},
+      {-0.99999999999, DateTime(1899, 12, 31)},
+      {-36522.99999999999, DateTime(1800, 1, 2)},
+  };
+  for (const Case& c : carries) EXPECT_EQ(DateTimeFromOleDays(c.days), c.date) << c.days;
   for (double bad : {-657435.0, 2958466.0, 1e300, std::nan("")})
     EXPECT_FALSE(DateTimeFromOleDays(bad)) << bad;
 }

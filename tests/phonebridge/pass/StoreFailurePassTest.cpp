@@ -1,0 +1,167 @@
+// A store file cut short (a copy still under way) is not reachable yet: whichever of the three
+// store formats it is, the pass takes the store-failure path before it posts a single call, and
+// keeps its last-collection time so that the next pass reads the whole span.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "DbaseWriter.h"
+#include "JetWriter.h"
+#include "ParadoxWriter.h"
+#include "PassFixture.h"
+#include "store/Store.h"
+
+namespace vosk::phone::testing {
+namespace {
+
+using platform::DateTime;
+using platform::store::Money;
+using platform::store::Value;
+using platform::store::ValueType;
+namespace fs = std::filesystem;
+
+constexpr int kCalls = 200;
+
+// Call n of the stores: extension T801 (a stay since 2007-03-01), after the last collection.
+std::vector<Value> Call(int n, bool textStart) {
+  const DateTime start = DateTime(2007, 3, 5, 11, 0, 0).AddMilliseconds(n * 1000LL);
+  return {Value::Text("T801"), Value::Text("01088" + std::to_string(1000 + n)),
+          textStart ? Value::Text(start.ToText()) : Value::Date(start),
+          Value::Currency(Money{15000})};
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void Cut(const fs::path& file, std::size_t size) {
+  const std::string bytes = Bytes(file);
+  ASSERT_LT(size, bytes.size());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, size);
+}
+
+struct StoreCase {
+  const char* label;
+  int kind;
+  const char* table;
+  // Writes the complete store into the folder and returns its file.
+  std::function<fs::path(const fs::path&)> write;
+  // Where a copy cut short at a page, record or block boundary ends.
+  std::function<std::size_t(const std::string&)> cutAt;
+  std::function<std::unique_ptr<platform::store::Store>(const fs::path&)> open;
+};
+
+const std::vector<StoreCase>& Cases() {
+  using namespace testing_support;
+  static const std::vector<StoreCase> cases = {
+      {"Access, cut at a page boundary", 1, "bill",
+       [](const fs::path& folder) {
+         JetWriter writer;
+         const int table = writer.AddTable("bill", {{"ext", JetType::Text, 10},
+                                                    {"num", JetType::Text, 20},
+                                                    {"start", JetType::DateTime},
+                                                    {"charge", JetType::Money}});
+         for (int n = 0; n < kCalls; ++n) writer.AddRow(table, Call(n, false));
+         EXPECT_GE(writer.DataPages(table), 2u);
+         writer.Save(folder / "bill.mdb");
+         return folder / "bill.mdb";
+       },
+       [](const std::string& bytes) { return bytes.size() - 4096; },
+       [](const fs::path& folder) {
+         return platform::store::OpenAccessStore(folder / "Bill.mdb");
+       }},
+      {"dBase, cut at a record boundary", 14, "Clientdb",
+       [](const fs::path& folder) {
+         std::vector<DbfRow> rows;
+         for (int n = 0; n < kCalls; ++n) rows.push_back({Call(n, true)});
+         for (DbfRow& row : rows) row.cells[3] = Value::Double(1.5);
+         WriteDbaseTable(
+             folder / "CLIENTDB.DBF",
+             {{"ext", 'C', 8}, {"num", 'C', 20}, {"start", 'C', 19}, {"charge", 'N', 10, 2}}, rows);
+         // shapelib picks the extension's case itself: the folder holds the one table.
+         return fs::directory_iterator(folder)->path();
+       },
+       // 58-byte records: the last 50 and the end-of-file mark are missing.
+       [](const std::string& bytes) { return bytes.size() - 1 - 50 * 58; },
+       [](const fs::path& folder) { return platform::store::OpenDbaseStore(folder); }},
+      {"Paradox, cut at a block boundary", 28, "call",
+       [](const fs::path& folder) {
+         std::vector<std::vector<Value>> rows;
+         for (int n = 0; n < kCalls; ++n) rows.push_back(Call(n, false));
+         WriteParadoxTable(folder / "call.db", "call",
+                           {{"ext", PxType::Alpha, 10},
+                            {"num", PxType::Alpha, 20},
+                            {"start", PxType::Timestamp},
+                            {"charge", PxType::Money}},
+                           rows);
+         return folder / "call.db";
+       },
+       [](const std::string& bytes) {
+         return bytes.size() - static_cast<unsigned char>(bytes[5]) * std::size_t{1024};
+       },
+       [](const fs::path& folder) { return platform::store::OpenParadoxStore(folder); }},
+  };
+  return cases;
+}
+
+// A source as the database kinds read: open the store through OpenStore, then post every row.
+CollectionPass::Source ReadingSource(const StoreCase& c) {
+  return [&c](PassContext& ctx) {
+    const fs::path folder = ctx.settings.phonePath;
+    std::unique_ptr<platform::store::Store> store;
+    if (!ctx.OpenStore([&] { store = c.open(folder); })) return;
+    store->Scan(
+        {c.table, {"ext", "num", "start", "charge"}, {}}, [&](const platform::store::Row& row) {
+          CallRecord call;
+          call.extension = QString::fromStdString(row[0].AsText());
+          call.number = QString::fromStdString(row[1].AsText());
+          call.duration = "62";
+          call.start = row[2].Type() == ValueType::DateTime ? row[2].AsDateTime()
+                                                            : *DateTime::Parse(row[2].AsText());
+          call.charge = row[3].Type() == ValueType::Money ? row[3].AsMoney()
+                                                          : *Money::FromDouble(row[3].AsDouble());
+          ctx.poster.PostCall(call, PostingKind::kThreeWay);
+          return true;
+        });
+  };
+}
+
+class StoreFailurePass : public PassFixture {};
+
+TEST_F(StoreFailurePass, AStoreCutShortIsNotReachableYetAndPostsNothing) {
+  for (const StoreCase& c : Cases()) {
+    SCOPED_TRACE(c.label);
+    Admin().Exec("delete from PhoneItem");
+    Admin().Exec("delete from sysinfo where sysname = 'PhoneLastTime'");
+    Admin().Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)",
+                 {std::string("2007-03-05 10:00:00")});
+    const fs::path folder = store_.toStdString();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = c.write(folder);
+    const std::string complete = Bytes(file);
+    Cut(file, c.cutAt(complete));
+
+    CollectionPass pass = MakePass(c.kind);
+    pass.SetSource(c.kind, ReadingSource(c));
+    host_ = RecordingHost();
+    pass.Run();
+    EXPECT_TRUE(host_.alarm);
+    EXPECT_TRUE(host_.status.startsWith("无法访问")) << host_.status.toStdString();
+    EXPECT_TRUE(host_.timerOn);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
+
+    // Once the copy is complete, the next pass reads it all and the alarm stops.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << complete;
+    pass.Run();
+    EXPECT_FALSE(host_.alarm);
+    EXPECT_EQ(Rows(), kCalls);
+    EXPECT_EQ(LastTime(), "2007-03-05 12:00:00");
+  }
+}
+
+}  // namespace
+}  // namespace vosk::phone::testing
