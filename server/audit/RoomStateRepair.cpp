@@ -28,32 +28,40 @@ void CallLinkedRoomProcedure(JobContext& ctx) {
   });
 }
 
-void RepairHouseUseRooms(JobContext& ctx) {
-  ctx.Guard("11006", [&] {
-    RepairRooms(ctx,
-                "select h.RoomNO from roomhu h join room r on r.RoomNO = h.RoomNO "
-                "where h.State = 'I' and r.RoomState <> 'hu' order by h.HAccount",
-                "hu", QStringLiteral("号房间房态设置有误,有自用单，但房态不对,已更改"));
-    RepairRooms(ctx,
-                "select r.RoomNO from room r where r.RoomState = 'hu' and not exists "
-                "(select 1 from roomhu h where h.RoomNO = r.RoomNO and h.shdate is null) "
-                "order by r.RoomNO",
-                "vd", QStringLiteral("号房间房态设置有误,没有自用单，房态不对,已更改"));
-  });
-}
+// The room states kept in line with their open records: each row finds the rooms (RoomNO) to
+// set to its state, in two steps with one guard each.
+struct RoomRepair {
+  const char* code;
+  const char* rooms;
+  const char* state;
+  const char* reason;
+};
+const RoomRepair kRoomRepairs[] = {
+    {"11006",
+     "select h.RoomNO from roomhu h join room r on r.RoomNO = h.RoomNO "
+     "where h.State = 'I' and r.RoomState <> 'hu' order by h.HAccount",
+     "hu", "号房间房态设置有误,有自用单，但房态不对,已更改"},
+    {"11006",
+     "select r.RoomNO from room r where r.RoomState = 'hu' and not exists "
+     "(select 1 from roomhu h where h.RoomNO = r.RoomNO and h.shdate is null) order by r.RoomNO",
+     "vd", "号房间房态设置有误,没有自用单，房态不对,已更改"},
+    {"11007",
+     "select o.RoomNO from roomoo o join room r on r.RoomNO = o.RoomNO "
+     "where o.State = 'I' and coalesce(o.ISYWX, 0) = 0 and r.RoomState <> 'oo' "
+     "order by o.BAccount",
+     "oo", "号房间房态设置有误,有维修单，但房态不对,已更改"},
+    {"11007",
+     "select r.RoomNO from room r where r.RoomState = 'oo' and not exists "
+     "(select 1 from roomoo o where o.RoomNO = r.RoomNO and o.State = 'I' "
+     "and coalesce(o.ISYWX, 0) = 0) order by r.RoomNO",
+     "vd", "号房间房态设置有误,没有维修单，房态不对,已更改"},
+};
 
-void RepairOutOfOrderRooms(JobContext& ctx) {
-  ctx.Guard("11007", [&] {
-    RepairRooms(ctx,
-                "select o.RoomNO from roomoo o join room r on r.RoomNO = o.RoomNO "
-                "where o.State = 'I' and coalesce(o.ISYWX, 0) = 0 and r.RoomState <> 'oo' "
-                "order by o.BAccount",
-                "oo", QStringLiteral("号房间房态设置有误,有维修单，但房态不对,已更改"));
-    RepairRooms(ctx,
-                "select r.RoomNO from room r where r.RoomState = 'oo' and not exists "
-                "(select 1 from roomoo o where o.RoomNO = r.RoomNO and o.State = 'I' "
-                "and coalesce(o.ISYWX, 0) = 0) order by r.RoomNO",
-                "vd", QStringLiteral("号房间房态设置有误,没有维修单，房态不对,已更改"));
+void RepairRoomStates(JobContext& ctx, const char* code) {
+  ctx.Guard(code, [&] {
+    for (const RoomRepair& repair : kRoomRepairs)
+      if (QLatin1String(repair.code) == QLatin1String(code))
+        RepairRooms(ctx, repair.rooms, repair.state, QString::fromUtf8(repair.reason));
   });
 }
 
@@ -108,8 +116,8 @@ void ListGroupRooms(JobContext& ctx) {
 
 void RepairRoomStatesAndListRooms(JobContext& ctx) {
   CallLinkedRoomProcedure(ctx);
-  RepairHouseUseRooms(ctx);
-  RepairOutOfOrderRooms(ctx);
+  RepairRoomStates(ctx, "11006");  // house use
+  RepairRoomStates(ctx, "11007");  // out of order
   ListOccupiedRooms(ctx);
   ReportVacantRooms(ctx);
 }

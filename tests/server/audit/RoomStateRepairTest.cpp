@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "AuditFixture.h"
+#include "NightAudit.h"
 #include "RoomStateRepair.h"
 
 using namespace vosk;
@@ -19,10 +22,10 @@ TEST_F(RoomStateRepairTest, HouseUseAndOutOfOrderStatesFollowTheirOpenRecords) {
     const char* after;
     const char* record;  // the room's records, as the insert's values
   } cases[] = {
-      {"201", "hu", "hu", "('roomhu', 'U1', 'I', null)"},            // open house use
-      {"202", "hu", "vd", "('roomhu', 'U2', 'O', '2024-04-30')"},    // only a closed one
-      {"203", "vc", "hu", "('roomhu', 'U3', 'I', null)"},            // record, wrong state
-      {"204", "hu", "vd", ""},                                       // no record at all
+      {"201", "hu", "hu", "('roomhu', 'U1', 'I', null)"},          // open house use
+      {"202", "hu", "vd", "('roomhu', 'U2', 'O', '2024-04-30')"},  // only a closed one
+      {"203", "vc", "hu", "('roomhu', 'U3', 'I', null)"},          // record, wrong state
+      {"204", "hu", "vd", ""},                                     // no record at all
       {"301", "oo", "oo", "('roomoo', 'B1', 'I', 0)"},
       {"302", "oo", "vd", "('roomoo', 'B2', 'I', 1)"},  // a fixed-end repair keeps nothing
       {"303", "vc", "vc", "('roomoo', 'B3', 'I', 1)"},  // ... and sets nothing
@@ -57,24 +60,29 @@ TEST_F(RoomStateRepairTest, HouseUseAndOutOfOrderStatesFollowTheirOpenRecords) {
 }
 
 TEST_F(RoomStateRepairTest, TheDaysRoomListsAndReports) {
-  Seed("insert into roomtype (Roomtypeid, roomtype) values ('BZ', '标准间'), ('DC', '大床房'), "
-       "('TF', '套房')");
-  Seed("insert into room (RoomNO, RoomState, Roomtypeid, floorid) values "
-       "('101', 'oc', 'BZ', '1'), ('102', 'vc', 'BZ', '1'), ('103', 'vd', 'BZ', '1'), "
-       "('201', 'oo', 'DC', '2'), ('202', 'vc', 'DC', '2'), ('301', 'oo', null, '3')");
-  Seed("insert into roomoo (BAccount, State, RoomNO, ISYWX) values ('B1', 'I', '201', 0), "
-       "('B2', 'I', '301', 0)");
+  Seed(
+      "insert into roomtype (Roomtypeid, roomtype) values ('BZ', '标准间'), ('DC', '大床房'), "
+      "('TF', '套房')");
+  Seed(
+      "insert into room (RoomNO, RoomState, Roomtypeid, floorid) values "
+      "('101', 'oc', 'BZ', '1'), ('102', 'vc', 'BZ', '1'), ('103', 'vd', 'BZ', '1'), "
+      "('201', 'oo', 'DC', '2'), ('202', 'vc', 'DC', '2'), ('301', 'oo', null, '3')");
+  Seed(
+      "insert into roomoo (BAccount, State, RoomNO, ISYWX) values ('B1', 'I', '201', 0), "
+      "('B2', 'I', '301', 0)");
   Seed("insert into Gorder (GAccount, State) values ('G1', 'I'), ('G2', 'I'), ('G3', 'O')");
   Seed("update Gorder set DJRoomNOList = 'old' where GAccount in ('G2', 'G3')");
-  Seed("insert into Sorder (SAccount, State, RoomNO, TPrice, GAccount, LAccount, ISYS) values "
-       "('S1', 'I', '101', 268.1250, 'G1', 'L1', 1), "
-       "('S2', 'I', '999', 100, 'G1', 'L1', 1), "   // a room the hotel does not have
-       "('S3', 'K', '103', 200, null, 'L2', 0), "   // checked out today: not vacant yet
-       "('S4', 'O', '102', 200, null, null, 1), "   // audited departure: vacant
-       "('S5', 'I', null, 90, 'G1', '', 0)");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, TPrice, GAccount, LAccount, ISYS) values "
+      "('S1', 'I', '101', 268.1250, 'G1', 'L1', 1), "
+      "('S2', 'I', '999', 100, 'G1', 'L1', 1), "  // a room the hotel does not have
+      "('S3', 'K', '103', 200, null, 'L2', 0), "  // checked out today: not vacant yet
+      "('S4', 'O', '102', 200, null, null, 1), "  // audited departure: vacant
+      "('S5', 'I', null, 90, 'G1', '', 0)");
   Seed("create table called (laccount text)");
-  Seed("create or replace procedure SP_LRoomNo(laccount text) language sql as "
-       "$$ insert into called values (laccount) $$");
+  Seed(
+      "create or replace procedure SP_LRoomNo(laccount text) language sql as "
+      "$$ insert into called values (laccount) $$");
 
   ListGroupRooms(ctx);
   EXPECT_EQ(Text("select string_agg(GAccount || ':' || coalesce(DJRoomNOList, '-'), '|' "
@@ -96,6 +104,23 @@ TEST_F(RoomStateRepairTest, TheDaysRoomListsAndReports) {
   RepairRoomStatesAndListRooms(ctx);
   EXPECT_EQ(Count("select count(*) from HotelYSKongFangReport"), 8);
   EXPECT_EQ(Count("select count(*) from ReportDIYB11"), 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoomStepsOfTheNightAudit, ComeAfterTheDayOpeningInTheirOrder) {
+  std::vector<QString> names;
+  for (const AuditStep& step : NightAuditSteps()) names.push_back(step.name);
+  auto at = [&](const char* name) {
+    return std::find(names.begin(), names.end(), QString(name)) - names.begin();
+  };
+  ASSERT_LT(at("11004"), static_cast<long>(names.size()));
+  EXPECT_LT(at("10200"), at("11020"));
+  EXPECT_EQ(at("11003Y"), at("11020") + 1);  // the room chart sync after the group lists
+  EXPECT_EQ(at("11004"), at("11003Y") + 1);
+  EXPECT_LT(at("11004"), at("11401"));
 }
 
 }  // namespace

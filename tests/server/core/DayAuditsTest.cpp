@@ -89,8 +89,9 @@ TEST_F(DayAuditsTest, AfterAnOutageTheMissedAuditRecordsYesterdayAndTodaysStillR
 
 TEST_F(DayAuditsTest, ADateThatCannotBeStoredDoesNotRunTheAuditAgain) {
   Seed("insert into sysinfo (sysname, sysdes) values ('QFDate', '2024-04-30')");
-  Seed("insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
-       "('S1', 'I', '101', 1, 100)");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
+      "('S1', 'I', '101', 1, 100)");
   RefuseRows("sysinfo", "new.sysname = 'QFDate'");
   clock.Set(platform::DateTime(2024, 5, 1, 18, 0, 40));
   audits.EveningAuditWhenDue();
@@ -103,8 +104,9 @@ TEST_F(DayAuditsTest, ADateThatCannotBeStoredDoesNotRunTheAuditAgain) {
 
 TEST_F(DayAuditsTest, HalfAndFullDayChargesFollowTheRunningRow) {
   Seed("insert into Gorder (GAccount, State) values ('G1', 'I'), ('G9', 'O')");
-  Seed("insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
-       "('S99', 'O', '999', 1, 100)");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) values "
+      "('S99', 'O', '999', 1, 100)");
   struct Case {
     const char* account;
     int type;  // 0: none
@@ -130,9 +132,8 @@ TEST_F(DayAuditsTest, HalfAndFullDayChargesFollowTheRunningRow) {
   for (const Case& c : cases) {
     Seed(std::string("insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS, TPrice) "
                      "values ('") +
-         c.account + "', 'I', 'R" + c.account + "', " +
-         (c.type ? std::to_string(c.type) : "null") + ", " + std::to_string(c.audited) + ", " +
-         c.price + ")");
+         c.account + "', 'I', 'R" + c.account + "', " + (c.type ? std::to_string(c.type) : "null") +
+         ", " + std::to_string(c.audited) + ", " + c.price + ")");
     std::string running = c.running;
     if (running.empty()) continue;
     auto at = running.find('@');
@@ -164,10 +165,12 @@ TEST_F(DayAuditsTest, HalfAndFullDayChargesFollowTheRunningRow) {
 }
 
 TEST_F(DayAuditsTest, AStayWhoseChargeFailsIsLoggedAndTheOthersAreCharged) {
-  Seed("insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS, TPrice) values "
-       "('S1', 'I', '101', 1, 1, 100), ('S2', 'I', '102', 1, 1, 200)");
-  Seed("insert into Cashier (Account, FeesNO, amount) values ('S1', 'B002', 0), "
-       "('S2', 'B002', 0)");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS, TPrice) values "
+      "('S1', 'I', '101', 1, 1, 100), ('S2', 'I', '102', 1, 1, 200)");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount) values ('S1', 'B002', 0), "
+      "('S2', 'B002', 0)");
   RefuseRows("cashier", "new.Account = 'S1'");
   clock.Set(platform::DateTime(2024, 5, 1, 18, 0, 40));
   audits.RunEveningAudit();
@@ -181,8 +184,9 @@ TEST_F(DayAuditsTest, AStayWhoseChargeFailsIsLoggedAndTheOthersAreCharged) {
 
 TEST_F(DayAuditsTest, WithChargesOffTheAuditsStillMoveDeparturesAndRecordTheirDays) {
   Seed("insert into sysinfo (sysname, sysdes) values ('SDAddRoomFei', '1')");
-  Seed("insert into Gorder (GAccount, State, offDate) values "
-       "('G1', 'I', '2024-05-01 09:00'), ('G2', 'O', '2024-05-01 09:00')");
+  Seed(
+      "insert into Gorder (GAccount, State, offDate) values "
+      "('G1', 'I', '2024-05-01 09:00'), ('G2', 'O', '2024-05-01 09:00')");
   struct Case {
     const char* account;
     const char* state;
@@ -221,19 +225,22 @@ TEST_F(DayAuditsTest, WithChargesOffTheAuditsStillMoveDeparturesAndRecordTheirDa
 }
 
 TEST_F(DayAuditsTest, TheEveningAuditKeepsRoomBlocksCurrent) {
-  Seed("insert into roomhu (HAccount, State, RoomNO, endDate) values "
-       "('U1', 'I', '201', '2024-05-01 10:00'), ('U2', 'I', '202', '2024-05-03 10:00'), "
-       "('U3', 'O', '203', '2024-04-30 10:00')");
-  Seed("insert into roomoo (BAccount, State, RoomNO, ISYWX, endDate) values "
-       "('B1', 'I', '301', 0, '2024-04-30 18:00'), ('B2', 'I', '302', 1, '2024-05-01 12:00'), "
-       "('B3', 'I', '303', 1, '2024-05-02 12:00'), ('B4', 'O', '304', 0, '2024-04-30 12:00')");
-  Seed("insert into RoomChart (RoomNo, Type, Account, SDate, EDate) values "
-       "('301', 'X', 'B1', '2024-04-28', '2024-05-01'), ('302', 'X', 'B2', '2024-04-28', "
-       "'2024-05-01'), ('303', 'X', 'B3', '2024-04-28', '2024-05-02'), "
-       "('304', 'X', 'B4', '2024-04-28', '2024-05-03'), ('203', 'U', 'U3', '2024-04-28', "
-       "'2024-05-03'), ('201', 'U', 'U1', '2024-04-28', '2024-05-01'), "
-       "('101', 'I', 'S1', '2024-04-28', '2024-04-30'), ('102', 'I', 'S2', '2024-04-28', "
-       "'2024-05-02'), ('103', 'R', 'S3', '2024-04-28', '2024-05-01')");
+  Seed(
+      "insert into roomhu (HAccount, State, RoomNO, endDate) values "
+      "('U1', 'I', '201', '2024-05-01 10:00'), ('U2', 'I', '202', '2024-05-03 10:00'), "
+      "('U3', 'O', '203', '2024-04-30 10:00')");
+  Seed(
+      "insert into roomoo (BAccount, State, RoomNO, ISYWX, endDate) values "
+      "('B1', 'I', '301', 0, '2024-04-30 18:00'), ('B2', 'I', '302', 1, '2024-05-01 12:00'), "
+      "('B3', 'I', '303', 1, '2024-05-02 12:00'), ('B4', 'O', '304', 0, '2024-04-30 12:00')");
+  Seed(
+      "insert into RoomChart (RoomNo, Type, Account, SDate, EDate) values "
+      "('301', 'X', 'B1', '2024-04-28', '2024-05-01'), ('302', 'X', 'B2', '2024-04-28', "
+      "'2024-05-01'), ('303', 'X', 'B3', '2024-04-28', '2024-05-02'), "
+      "('304', 'X', 'B4', '2024-04-28', '2024-05-03'), ('203', 'U', 'U3', '2024-04-28', "
+      "'2024-05-03'), ('201', 'U', 'U1', '2024-04-28', '2024-05-01'), "
+      "('101', 'I', 'S1', '2024-04-28', '2024-04-30'), ('102', 'I', 'S2', '2024-04-28', "
+      "'2024-05-02'), ('103', 'R', 'S3', '2024-04-28', '2024-05-01')");
   clock.Set(platform::DateTime(2024, 5, 1, 18, 0, 40));
   audits.RunEveningAudit();
   EXPECT_EQ(Text("select string_agg(HAccount || ':' || endDate, ' ' order by HAccount) "
@@ -256,16 +263,18 @@ TEST_F(DayAuditsTest, EarlyMorningStaysBecomeDayStaysAtNoon) {
   Seed("insert into roomtype (Roomtypeid, price, clocktoprice) values ('BZ', 288, 128)");
   std::string longMemo;
   for (int i = 0; i < 60; ++i) longMemo += "备注";  // 240 bytes in the clients' code page
-  Seed("insert into Sorder (SAccount, State, RoomNO, RoomTypeID, RZTypeID, ISYS, ISNCRoom, "
-       "TPrice, SYSMemo) values "
-       "('S1', 'I', '101', 'BZ', 1, 0, 1, 60, '[凌晨房]到店'), "
-       "('S2', 'I', '102', 'BZ', 1, 1, 1, 60, '" +
-       longMemo +
-       "[凌晨房]'), "
-       "('S3', 'I', '103', 'BZ', 2, 0, 1, 60, '[凌晨房]'), "
-       "('S4', 'I', '104', 'BZ', 1, 0, 0, 60, '[凌晨房]')");
-  Seed("insert into Cashier (Account, FeesNO, amount, RoomNO) values ('S1', 'B002', 60, '101'), "
-       "('S2', 'B002', 60, '102'), ('S3', 'B002', 60, '103'), ('S4', 'B002', 60, '104')");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, RZTypeID, ISYS, ISNCRoom, "
+      "TPrice, SYSMemo) values "
+      "('S1', 'I', '101', 'BZ', 1, 0, 1, 60, '[凌晨房]到店'), "
+      "('S2', 'I', '102', 'BZ', 1, 1, 1, 60, '" +
+      longMemo +
+      "[凌晨房]'), "
+      "('S3', 'I', '103', 'BZ', 2, 0, 1, 60, '[凌晨房]'), "
+      "('S4', 'I', '104', 'BZ', 1, 0, 0, 60, '[凌晨房]')");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount, RoomNO) values ('S1', 'B002', 60, '101'), "
+      "('S2', 'B002', 60, '102'), ('S3', 'B002', 60, '103'), ('S4', 'B002', 60, '104')");
   audits.RunNoonAudit();
   EXPECT_EQ(Text("select string_agg(SAccount || ':' || ISNCRoom || ':' || TPrice::numeric(9,2) "
                  "|| ':' || coalesce(EDRoomPrice::numeric(9,2)::text, '-'), ' ' order by "

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QRegularExpression>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "ServerWindowFixture.h"
 
@@ -43,7 +43,8 @@ class SimulatedDayTest : public testing_support::ServerWindowTest {
   std::vector<platform::DateTime> Logged(TMainServerForm& form, const QString& text) {
     std::vector<platform::DateTime> times;
     for (const QString& line : form.Log().Lines())
-      if (line.mid(20) == text) times.push_back(*platform::DateTime::Parse(line.left(19).toStdString()));
+      if (line.mid(20) == text)
+        times.push_back(*platform::DateTime::Parse(line.left(19).toStdString()));
     return times;
   }
 
@@ -108,8 +109,9 @@ TEST_F(SimulatedDayTest, ADayOfTicksRunsEachJobAtItsTime) {
     form.GetTimerTimer();
     if (random.ranges != kTickDraws) ++drawMismatches;
     if (halfDayCharge.empty() && clock.Now() >= snapshotAt)
-      halfDayCharge = DemoText("select amount from Cashier where Account = 'S0001' and "
-                               "FeesNO = 'B002'");
+      halfDayCharge = DemoText(
+          "select amount from Cashier where Account = 'S0001' and "
+          "FeesNO = 'B002'");
     ASSERT_TRUE(form.GetTimer.isActive());
     ++ticks;
     clock.Advance(58'000);
