@@ -2,27 +2,11 @@
 
 #include "AuditText.h"
 #include "MoneyText.h"
+#include "RunningCharge.h"
 
 namespace vosk {
 
 namespace {
-
-// A running row transferred to an account that has left the house no longer collects the
-// stay's charge: what it holds counts as posted, the rest goes on the stay itself.
-bool TransferredToDeparted(JobContext& ctx, const QString& desAcc) {
-  const char* inHouse = nullptr;
-  if (desAcc.startsWith('S'))
-    inHouse = "select 1 from Sorder where SAccount = $1 and State = 'I'";
-  else if (desAcc.startsWith('G'))
-    inHouse = "select 1 from Gorder where GAccount = $1 and State = 'I'";
-  else
-    return false;
-  auto& check = ctx.Db().ADOS2;
-  check.Open(inHouse, {desAcc});
-  bool departed = check.Eof();
-  check.Close();
-  return departed;
-}
 
 // A stay without a price is not charged at all: a null price would post 0 and wipe what the
 // day has collected so far.
@@ -120,7 +104,6 @@ void PostFullDayRoomCharges(JobContext& ctx) {
         ctx.Helpers().ReadSysInfo(settings::kSDAddRoomFei) != "1")
       return;
     auto& stays = ctx.Db().ADOS;
-    auto& running = ctx.Db().ADOS1;
     stays.Open(
         "select TPrice, SAccount, RoomNO from Sorder "
         "where State = 'I' and coalesce(RZTypeID, 0) not in (2, 6) order by SAccount");
@@ -129,46 +112,14 @@ void PostFullDayRoomCharges(JobContext& ctx) {
       QString account = TextOf(stays, "SAccount");
       QString roomNo = TextOf(stays, "RoomNO");
       QString price = MoneyText(stays.Field("TPrice").Text());
-      running.Open(
-          "select AutoID, desAcc, amount from Cashier where FeesNO = 'B002' and Account = $1 "
-          "order by AutoID limit 1",
-          {account});
-      // What is already posted, exactly as stored; set when the difference is to be posted.
-      std::optional<QString> posted;
-      if (running.Eof()) {
-        posted = QStringLiteral("0");
-      } else {
-        QString desAcc = TextOf(running, "desAcc");
-        if (!desAcc.isEmpty() && TransferredToDeparted(ctx, desAcc))
-          posted =
-              running.Field("amount").IsNull() ? QStringLiteral("0") : TextOf(running, "amount");
-      }
-      if (!posted) {
-        QString autoId = TextOf(running, "AutoID");
-        try {
-          ctx.ExecSql("update Cashier set amount = $1, starttime = $2 where AutoID = $3",
-                      {price, ctx.Now(), autoId});
-        } catch (const std::exception&) {
-          ctx.WriteLog(QStringLiteral("内部错误代码:100 加收全日房费出错") + account +
-                       QStringLiteral("房间号:") + roomNo);
-        }
-        continue;
-      }
-      // The part of the price not yet posted, in the database's exact decimals, so that the
-      // day's charges of the stay add up to its price to the last unit; nothing when they do.
-      try {
-        ctx.ExecSql(
-            "insert into Cashier (FeesNO, Account, amount, starttime, operator, RoomNO, ISZDZ) "
-            "select 'B003', $1, $2::numeric - $3::numeric, $4, 'admin', $5, 1 "
-            "where $2::numeric <> $3::numeric",
-            {account, price, *posted, ctx.Today(), roomNo});
-      } catch (const std::exception&) {
-        ctx.WriteLog(QStringLiteral("内部错误代码:100AAA 加收全日房费出错") + account +
-                     QStringLiteral("房间号:") + roomNo);
-      }
+      PostFullDayCharge(ctx, account, roomNo, price, [&](DayChargeFailure failure) {
+        ctx.WriteLog((failure == DayChargeFailure::kUpdate
+                          ? QStringLiteral("内部错误代码:100 加收全日房费出错")
+                          : QStringLiteral("内部错误代码:100AAA 加收全日房费出错")) +
+                     account + QStringLiteral("房间号:") + roomNo);
+      });
     }
     stays.Close();
-    running.Close();
   });
 }
 

@@ -6,6 +6,8 @@
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
 #include "RoomChargeRoll.h"
+#include "RoomChartSync.h"
+#include "RoomStateRepair.h"
 
 namespace vosk {
 
@@ -24,6 +26,9 @@ std::vector<AuditStep> NightAuditSteps() {
          OpenAuditDay(ctx);
          AddEntertainmentTakings(ctx);
        }},
+      {"11020", ListGroupRooms},
+      {"11003Y", SyncRoomChart},
+      {"11004", RepairRoomStatesAndListRooms},
       {"11305", StampBilledPhoneCalls},
       {"11401", RollRoomCharges},
       {"11410", SyncCountedAmounts},

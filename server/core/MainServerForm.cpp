@@ -14,6 +14,7 @@
 
 #include "DatabaseLock.h"
 #include "RegionalFormats.h"
+#include "RoomChartSync.h"
 #include "SettingValues.h"
 #include "SettingsKeys.h"
 
@@ -464,6 +465,10 @@ void TMainServerForm::FormCreate() {
   jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock,
                                        env_.sleeper ? *env_.sleeper : *gateSleeper_);
   scheduler_ = std::make_unique<Scheduler>(*jobs_, state_, *env_.random, *this);
+  dayAudits_ = std::make_unique<DayAudits>(*jobs_, state_);
+  scheduler_->Extra().roomChartSync = [this] { SyncRoomChart(*jobs_); };
+  scheduler_->Extra().noonAudit = [this] { dayAudits_->NoonAuditWhenDue(); };
+  scheduler_->Extra().eveningAudit = [this] { dayAudits_->EveningAuditWhenDue(); };
   connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
   connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);
   connect(Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);

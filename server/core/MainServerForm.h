@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ControlMessage.h"
+#include "DayAudits.h"
 #include "DbHelpers.h"
 #include "GateSleeper.h"
 #include "JobContext.h"
@@ -163,6 +164,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<GateSleeper> gateSleeper_;
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<DayAudits> dayAudits_;
   std::vector<AuditStep> auditSteps_ = NightAuditSteps();
   // Start-up findings (unreadable settings, differing desktop formats, built-in login values)
   // logged once the log is loaded.

@@ -1,6 +1,7 @@
 #include "SettingValues.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace vosk {
 
@@ -19,17 +20,21 @@ platform::DateTime ReadDateSetting(DbHelpers& helpers, const SettingKey& key,
   return platform::DateTime::Parse(key.defaultValue)->Date();
 }
 
-void StoreAuditDate(ServerDatabase& db, const platform::DateTime& date) {
+void StoreDateSetting(ServerDatabase& db, const char* name, const platform::DateTime& date) {
   // A replacing write: on a database without the row an update alone would change nothing, and
-  // the scheduler would audit the same day again within the hour.
+  // the job that records its date here would run again at the next tick.
   QString text = QString::fromStdString(date.DateText());
   auto& q = db.ADOQ;
-  if (q.Execute("update sysinfo set sysdes = $1 where sysname = 'YSDate'", {text}) == 0)
-    q.Execute("insert into sysinfo (sysname, sysdes) values ('YSDate', $1)", {text});
-  q.Open("select sysdes from sysinfo where sysname = 'YSDate' and sysdes = $1", {text});
+  if (q.Execute("update sysinfo set sysdes = $1 where sysname = $2", {text, name}) == 0)
+    q.Execute("insert into sysinfo (sysname, sysdes) values ($1, $2)", {name, text});
+  q.Open("select sysdes from sysinfo where sysname = $1 and sysdes = $2", {name, text});
   bool stored = !q.Eof();
   q.Close();
-  if (!stored) throw std::runtime_error("YSDate was not stored");
+  if (!stored) throw std::runtime_error(std::string(name) + " was not stored");
+}
+
+void StoreAuditDate(ServerDatabase& db, const platform::DateTime& date) {
+  StoreDateSetting(db, "YSDate", date);
 }
 
 }  // namespace vosk

@@ -16,6 +16,10 @@ double ReadTimeSetting(DbHelpers& helpers, const SettingKey& key, const BadSetti
 platform::DateTime ReadDateSetting(DbHelpers& helpers, const SettingKey& key,
                                    const BadSettingReport& bad = {});
 
+// Stores a date setting ("yyyy-mm-dd") through ADOQ, creating the row when it is missing, and
+// reads it back; throws when the database did not take it.
+void StoreDateSetting(ServerDatabase& db, const char* name, const platform::DateTime& date);
+
 // Stores the date of the last night audit through ADOQ, creating the row when it is missing,
 // and reads it back; throws when the database did not take it.
 void StoreAuditDate(ServerDatabase& db, const platform::DateTime& date);

@@ -28,7 +28,9 @@ const std::initializer_list<int> kAllMiss = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 TEST_F(NightAuditEndToEndTest, TheSchedulerArmsTheAuditAndTheAuditClosesYesterday) {
   QUdpSocket frontDesk;
   ASSERT_TRUE(frontDesk.bind(QHostAddress::LocalHost, 0));
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('corpname', '演示酒店')");
+  // The noon and evening audits of yesterday ran; today's are not due before the night audit.
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('corpname', '演示酒店'), "
+       "('BFDate', '2024-04-30'), ('QFDate', '2024-04-30')");
   Seed("insert into roomtype (Roomtypeid, roomtype, price, IsSetOD) values ('KS', '大床房', 300, 1), "
        "('TS', '双床房', 260, 0)");
   Seed("insert into room (RoomNO, RoomState, Roomtypeid, ifcome, ifgo) values "

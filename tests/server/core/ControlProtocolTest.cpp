@@ -358,7 +358,9 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   // 102 is occupied without a stay: the repair looks again after the specified 2 s, here
   // shortened to a real 600 ms that the gate sleeps through with the real socket.
   Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values ('102', 'od', 0, 0)");
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01')");  // no audit due
+  // No audit due: neither the night audit nor the noon and evening audits.
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01'), "
+       "('BFDate', '2024-05-01'), ('QFDate', '2024-05-01')");
   auto env = Env();
   env.sleeper = nullptr;
   std::vector<int> waits;

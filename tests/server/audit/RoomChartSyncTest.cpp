@@ -1,0 +1,130 @@
+#include "AuditFixture.h"
+#include "RoomChartSync.h"
+
+using namespace vosk;
+
+namespace {
+
+class RoomChartSyncTest : public testing_support::AuditTest {
+ protected:
+  void SetUp() override {
+    AuditTest::SetUp();
+    clock.Set(platform::DateTime(2024, 5, 1, 15, 0));
+    Seed(
+        "insert into room (RoomNO, Roomtypeid) values ('101', 'BZ'), ('102', 'BZ'), "
+        "('103', 'DC'), ('104', 'DC'), ('105', 'BZ'), ('106', 'TF'), ('107', 'BZ')");
+  }
+  // "Account:Type:RoomNo:RoomType:SDate:EDate" of every block, by account and room.
+  std::string Chart() {
+    return Text(
+        "select coalesce(string_agg(concat_ws(':', Account, Type, RoomNo, RoomType, SDate, EDate), "
+        "' ' order by Account, RoomNo, Type, SDate), '') from RoomChart");
+  }
+};
+
+TEST_F(RoomChartSyncTest, BlocksFollowTheOrdersAndRecords) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) values "
+      "('S1', 'I', '101', 'BZ', '2024-04-29 14:00', '2024-05-02 12:00'), "  // no block yet
+      "('S2', 'R', '102', 'BZ', '2024-05-01 18:00', '2024-05-03 12:00'), "  // arrives today
+      "('S3', 'C', '103', 'DC', '2024-05-04 09:00', '2024-05-05 12:00'), "  // arrives later
+      "('S4', 'R', '104', 'DC', '2024-04-30 18:00', '2024-05-02 12:00'), "  // should have come
+      "('S5', 'I', '105', 'BZ', '2024-04-30 14:00', '2024-05-02 12:00'), "  // has a block
+      "('S6', 'O', '106', 'TF', '2024-04-28 14:00', '2024-05-01 09:00')");  // gone
+  Seed(
+      "insert into roomhu (HAccount, State, RoomNO) values ('U1', 'I', '107'), "
+      "('U2', 'O', '107')");
+  Seed("insert into roomoo (BAccount, State, RoomNO) values ('B1', 'O', '104')");
+  Seed(
+      "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+      "('105', 'BZ', 'X', 'S5', '2024-04-30', '2024-05-02'), "  // any type counts as a block
+      "('106', 'TF', 'I', 'S6', '2024-04-28', '2024-05-01'), "
+      "('106', 'TF', 'I', 'S6', '2024-05-01', '2024-05-01'), "  // deleted with the other
+      "('107', 'BZ', 'U', 'U1', '2024-04-30', '2024-05-09'), "
+      "('107', 'BZ', 'U', 'U2', '2024-04-20', '2024-04-29'), "
+      "('104', 'DC', 'X', 'B1', '2024-04-20', '2024-04-29'), "
+      "('104', 'DC', 'D', 'Z1', '2024-04-20', '2024-04-29'), "  // other letters: no test
+      "('103', 'DC', 'R', 'C7', '2024-04-20', '2024-04-29')");
+  SyncRoomChart(ctx);
+  EXPECT_EQ(Chart(),
+            "C7:R:103:DC:2024-04-20:2024-04-29 "
+            "S1:I:101:BZ:2024-04-29:2024-05-02 "
+            "S2:R:102:BZ:2024-05-01:2024-05-03 "
+            "S3:R:103:DC:2024-05-04:2024-05-05 "
+            "S5:X:105:BZ:2024-04-30:2024-05-02 "
+            "U1:U:107:BZ:2024-04-30:2024-05-09 "
+            "Z1:D:104:DC:2024-04-20:2024-04-29");
+  // One pause before each of the three inserts and each of the three accounts deleted.
+  EXPECT_EQ(sleeper.waits, std::vector<int>(6, 1000));
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
+TEST_F(RoomChartSyncTest, ARoomOfAnotherTypeRetypesTheBlocksOfItsAccounts) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) values "
+      "('S1', 'I', '101', 'BZ', '2024-04-29', '2024-05-02'), "
+      "('S2', 'R', '103', 'DC', '2024-05-02', '2024-05-03')");
+  Seed(
+      "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+      "('101', 'BZ', 'I', 'S1', '2024-04-29', '2024-05-01'), "
+      "('101', 'BZ', 'I', 'S1', '2024-05-01', '2024-05-02'), "
+      "('103', 'DC', 'R', 'S2', '2024-05-02', '2024-05-03'), "
+      "('', null, 'R', 'C1', '2024-05-02', '2024-05-03')");  // no room: left alone
+  Seed("update room set Roomtypeid = 'DC' where RoomNO = '101'");
+  SyncRoomChart(ctx);
+  EXPECT_EQ(Chart(),
+            "C1:R::2024-05-02:2024-05-03 S1:I:101:DC:2024-04-29:2024-05-01 "
+            "S1:I:101:DC:2024-05-01:2024-05-02 S2:R:103:DC:2024-05-02:2024-05-03");
+  EXPECT_TRUE(sleeper.waits.empty());
+}
+
+TEST_F(RoomChartSyncTest, AClientsChangeDuringThePauseIsNotUndone) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) values "
+      "('S1', 'I', '101', 'BZ', '2024-04-29', '2024-05-02'), "  // the client charts it
+      "('S2', 'R', '102', 'BZ', '2024-05-02', '2024-05-03'), "  // the client cancels it
+      "('S3', 'O', '103', 'DC', '2024-04-29', '2024-05-01'), "  // the client reopens it
+      "('S4', 'I', '104', 'DC', '2024-04-29', '2024-05-02')");  // the client moves the guest
+  Seed("insert into roomhu (HAccount, State, RoomNO) values ('U1', 'O', '107')");
+  Seed(
+      "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+      "('103', 'DC', 'I', 'S3', '2024-04-29', '2024-05-01'), "
+      "('107', 'BZ', 'U', 'U1', '2024-04-29', '2024-05-09')");
+  sleeper.duringWait = [&](int) {
+    switch (sleeper.waits.size()) {
+      case 1:
+        Seed(
+            "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+            "('101', 'BZ', 'I', 'S1', '2024-04-29', '2024-05-02')");
+        break;
+      case 2:
+        Seed("update Sorder set State = 'F' where SAccount = 'S2'");
+        break;
+      case 3:
+        Seed("update Sorder set RoomNO = '106', RoomTypeID = 'TF' where SAccount = 'S4'");
+        break;
+      case 4:
+        Seed("update Sorder set State = 'I' where SAccount = 'S3'");
+        break;
+      case 5:
+        Seed("update roomhu set State = 'I' where HAccount = 'U1'");
+        break;
+    }
+  };
+  SyncRoomChart(ctx);
+  EXPECT_EQ(Chart(),
+            "S1:I:101:BZ:2024-04-29:2024-05-02 S3:I:103:DC:2024-04-29:2024-05-01 "
+            "S4:I:106:TF:2024-04-29:2024-05-02 U1:U:107:BZ:2024-04-29:2024-05-09");
+  EXPECT_EQ(sleeper.waits.size(), 5u);
+}
+
+TEST_F(RoomChartSyncTest, AFailureIsLoggedUnderItsCode) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, arvDate) values "
+      "('S1', 'I', '101', '2024-04-29')");
+  RefuseRows("roomchart", "true");
+  SyncRoomChart(ctx);
+  EXPECT_TRUE(LogText().find("内部错误代码:11003Y  ") != std::string::npos) << LogText();
+}
+
+}  // namespace
