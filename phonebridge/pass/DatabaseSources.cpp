@@ -305,11 +305,14 @@ std::unique_ptr<platform::Database> OpenOutside(PassContext& ctx, const OutsideC
   const std::string user = ReadSysInfo(ctx.db, "PhoneALCUser", "sa").trimmed().toStdString();
   const std::string password = ReadSysInfo(ctx.db, "PhoneALCPWS", "").toStdString();
   using Params = platform::Database::ConnParams;
-  const Params tries[] = {
-      {{"host", host}, {"dbname", kOutsideDatabase}, {"user", OperatingSystemUser()}},
-      {{"host", host}, {"dbname", kOutsideDatabase}, {"user", user}},
-      {{"host", host}, {"dbname", kOutsideDatabase}, {"user", user}, {"password", password}},
-  };
+  // Each try waits at most as long as the data-access layer's connection did, so that a
+  // server that is away does not hold the window for long.
+  const Params base = {{"host", host}, {"dbname", kOutsideDatabase}, {"connect_timeout", "15"}};
+  Params tries[] = {base, base, base};
+  tries[0].emplace_back("user", OperatingSystemUser());
+  tries[1].emplace_back("user", user);
+  tries[2].emplace_back("user", user);
+  tries[2].emplace_back("password", password);
   QStringList answers;
   for (const Params& params : tries) {
     try {
