@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CallRating.h"
+#include "DatabaseSources.h"
 #include "PbxBillRecord.h"
 
 namespace vosk {
@@ -60,6 +61,7 @@ phone::CollectionPass& PhoneBridgePass::Pass() {
     pass_ = std::make_unique<phone::CollectionPass>(form_.MainConnection(), form_.NowClock(),
                                                     localClock_, *this, settings,
                                                     BridgeFileServices(rates_));
+    phone::RegisterDatabaseSources(*pass_);
   }
   return *pass_;
 }

@@ -19,16 +19,36 @@ std::string Trimmed(std::string text) {
 
 Database::Database(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
+Database::Database(ConnParams params) : params_(std::move(params)) {}
+
 Database::~Database() {
   Close();
 }
 
 void Database::Open() {
   Close();
-  std::string info = conninfo_;
-  // A fixed connection time-out, unless the caller names one.
-  if (info.find("connect_timeout") == std::string::npos) info += " connect_timeout=30";
-  conn_ = PQconnectdb(info.c_str());
+  if (params_.empty()) {
+    std::string info = conninfo_;
+    // A fixed connection time-out, unless the caller names one.
+    if (info.find("connect_timeout") == std::string::npos) info += " connect_timeout=30";
+    conn_ = PQconnectdb(info.c_str());
+  } else {
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    bool timeout = false;
+    for (const auto& [keyword, value] : params_) {
+      keywords.push_back(keyword.c_str());
+      values.push_back(value.c_str());
+      timeout = timeout || keyword == "connect_timeout";
+    }
+    if (!timeout) {
+      keywords.push_back("connect_timeout");
+      values.push_back("30");
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keywords.data(), values.data(), 0);  // no value is a conninfo
+  }
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string message = Trimmed(PQerrorMessage(conn_));
     PQfinish(conn_);

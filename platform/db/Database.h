@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/DbError.h"
@@ -24,6 +25,11 @@ class Database {
  public:
   // conninfo is a libpq connection text; the PG* environment variables fill what it leaves out.
   explicit Database(std::string conninfo = {});
+  // Connection settings as libpq keywords and their values, each value handed to libpq as it
+  // stands: a host name or a password from the settings never becomes part of a connection
+  // text. The PG* environment variables fill what they leave out, as with a text.
+  using ConnParams = std::vector<std::pair<std::string, std::string>>;
+  explicit Database(ConnParams params);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -79,6 +85,7 @@ class Database {
   [[noreturn]] void Fail(pg_result* result);
 
   std::string conninfo_;
+  ConnParams params_;
   pg_conn* conn_ = nullptr;
   int sessionTimeoutMs_ = -1;
   bool beginPending_ = false;

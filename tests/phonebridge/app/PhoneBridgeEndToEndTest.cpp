@@ -1,6 +1,6 @@
 // The phone bridge as it runs: its window connected to a hotel database, its pass on the
 // window's timer, the rate tables read at connect, and stores written by the test: a text file
-// of the day and an exchange's bill file.
+// of the day, an exchange's bill file and a Paradox table.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include "FakeBeeper.h"
 #include "FakeClock.h"
 #include "MainPhoneForm.h"
+#include "ParadoxWriter.h"
 #include "PbxBillWriter.h"
 #include "PhoneBridgePass.h"
 #include "TestDatabase.h"
@@ -147,6 +148,39 @@ TEST_F(PhoneBridgeEndToEndTest, BillFileCallsAreRatedWithTheHotelsTables) {
             "10:00:05 88886666 0.7000,10:00:40 02155556666 2.0000");
   EXPECT_EQ(bridge.TotalCount(), 2);
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The database sources are the window's too; a table that lacks a column stops collection and
+// says why.
+TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableStopsCollection) {
+  using platform::DateTime;
+  using platform::store::Value;
+  using testing_support::PxType;
+  std::vector<testing_support::PxColumn> columns = {
+      {"Caller", PxType::Alpha, 10}, {"StartDate", PxType::Date}, {"StartTime", PxType::Time},
+      {"Callee", PxType::Alpha, 20}, {"TimeL", PxType::Time},     {"Charge", PxType::Money}};
+  std::vector<Value> call = {Value::Text("T801"),
+                             Value::Date(DateTime(2007, 3, 5)),
+                             Value::Date(DateTime(1899, 12, 30, 10, 0, 0)),
+                             Value::Text("8001"),
+                             Value::Date(DateTime(1899, 12, 30, 0, 1, 0)),
+                             Value::Currency(platform::store::Money::FromUnits(12000))};
+  const std::string table = QDir(store).filePath("call.db").toStdString();
+  testing_support::WriteParadoxTable(table, "call", columns, {call});
+  TMainPhoneForm& bridge = Connect("28");
+  bridge.Timer1Timer();
+  EXPECT_EQ(Text("select SAccount || ' ' || PhoneNO || ' ' || THSC || ' ' || THAmount "
+                 "from PhoneItem"),
+            "S1 8001 00:01:00 1.2000");
+  EXPECT_TRUE(bridge.Timer1.isActive());
+
+  columns.pop_back();
+  call.pop_back();
+  testing_support::WriteParadoxTable(table, "call", columns, {call});
+  bridge.Timer1Timer();
+  EXPECT_FALSE(bridge.Timer1.isActive());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Charge")) << messages[0].toStdString();
 }
 
 }  // namespace
