@@ -1,6 +1,6 @@
 // The phone bridge as it runs: its window connected to a hotel database, its pass on the
 // window's timer, the rate tables read at connect, and stores written by the test: a text file
-// of the day and an exchange's bill file.
+// of the day, an exchange's bill file and an Access store.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 
 #include "FakeBeeper.h"
 #include "FakeClock.h"
+#include "JetWriter.h"
 #include "MainPhoneForm.h"
 #include "PbxBillWriter.h"
 #include "PhoneBridgePass.h"
@@ -146,6 +147,28 @@ TEST_F(PhoneBridgeEndToEndTest, BillFileCallsAreRatedWithTheHotelsTables) {
                  "THAmount, ',' order by HZSJ) from PhoneItem where SAccount = 'S1'"),
             "10:00:05 88886666 0.7000,10:00:40 02155556666 2.0000");
   EXPECT_EQ(bridge.TotalCount(), 2);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// An Access store rated by the dialled number, with the password the outside program sets.
+TEST_F(PhoneBridgeEndToEndTest, AccessCallsAreRatedByTheirNumber) {
+  using platform::store::Value;
+  using testing_support::JetType;
+  testing_support::JetWriter writer(testing_support::JetOptions{.password = "palidrun"});
+  const int table = writer.AddTable("telrecord", {{"extnum"},
+                                                  {"datetime", JetType::DateTime},
+                                                  {"dial"},
+                                                  {"duration", JetType::Text, 8},
+                                                  {"type", JetType::Text, 1}});
+  writer.AddRow(table, {Value::Text("T801"), Value::Date(platform::DateTime(2007, 3, 5, 10, 0, 5)),
+                        Value::Text("88886666#1"), Value::Text("00:03:01"), Value::Text("O")});
+  writer.Save(QDir(store).filePath("TelRecord.mdb").toStdString());
+  TMainPhoneForm& bridge = Connect("22");
+  bridge.Timer1Timer();
+  EXPECT_EQ(Text("select string_agg(to_char(HZSJ, 'HH24:MI:SS') || ' ' || PhoneNO || ' ' || "
+                 "THAmount, ',' order by HZSJ) from PhoneItem where SAccount = 'S1'"),
+            "10:00:05 88886666 0.7000");
+  EXPECT_FALSE(bridge.AlarmOn());
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
