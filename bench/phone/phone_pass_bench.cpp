@@ -186,8 +186,30 @@ void WriteAccessStore(const std::filesystem::path& file, int n) {
   writer.Save(file);
 }
 
+// The inserts alone: as many rows as the scan keeps, each inserted by itself as the pass does,
+// into a copy of PhoneItem with its keys.
+void TimedInserts(platform::Database& hotel, std::size_t rows) {
+  hotel.Exec("drop table if exists PhoneItemCopy", {}, 0);
+  hotel.Exec("create table PhoneItemCopy (like PhoneItem including all)", {}, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < rows; ++i) {
+    const int n = static_cast<int>(i);
+    hotel.Exec(
+        "insert into PhoneItemCopy(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+        "values ($1,$2,$3,$4,$5,$6,$7,$8)",
+        {"S" + std::to_string(n % kRooms), Extension(n), std::to_string(n % kRooms),
+         AccessStart(n, static_cast<int>(rows)), "0215555" + std::to_string(n), "00:01:02", "1.50",
+         nullptr},
+        0);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%-26s %6zu rows inserted in %.3f s\n", "inserts alone,", rows, seconds);
+  hotel.Exec("drop table PhoneItemCopy", {}, 0);
+}
+
 // The store layer alone: the scan that kind 1 makes, its rows counted and dropped.
-void TimedScan(const std::filesystem::path& file) {
+std::size_t TimedScan(const std::filesystem::path& file) {
   using namespace platform::store;
   const platform::DateTime from = platform::DateTime::Parse(kLastTime)->Date().AddDays(-1);
   const auto start = std::chrono::steady_clock::now();
@@ -200,6 +222,7 @@ void TimedScan(const std::filesystem::path& file) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-26s %6zu rows kept in %.3f s\n", "raw scan (kind 1 filter),", rows, seconds);
+  return rows;
 }
 
 // Processor time of this program so far, user and system.
@@ -320,7 +343,7 @@ int main(int argc, char** argv) {
     vosk::phone::CollectionPass pass(hotel, clock, clock, host, settings,
                                      vosk::BridgeFileServices(rates));
     vosk::phone::RegisterAccessSources(pass);
-    TimedScan(mdb);
+    TimedInserts(hotel, TimedScan(mdb));
     TimedPass("Access store (kind 1),", pass, hotel, host);
     TimedScan(mdb);
     TimedPass("Access store (kind 1), again", pass, hotel, host);
