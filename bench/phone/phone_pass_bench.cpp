@@ -1,6 +1,6 @@
 // The phone bridge's collection pass over a day's store of many calls, timed.
 //
-//   phone_pass_bench <database> [calls]
+//   phone_pass_bench <database> [calls] [access calls]
 //
 // The database must be a fresh copy of the hotel schema (bench/phone/run makes one). The
 // program fills it with a hotel of 1,000 rooms, each with its extension and a stay in the
@@ -9,6 +9,10 @@
 // 10:30 that day, as the bridge's window builds it (the same file services, the rate tables
 // read as at connect). Each pass runs twice: the second reads the same calls again and finds
 // them all posted, which is what every pass does with the calls of its read-back margin.
+//
+// Then it writes the Access store of kind 1 ("bill.mdb") with 100,000 calls (unless told) spread
+// over the fifty days before the pass, of which the pass's filter keeps the last two, and times
+// the store layer's raw scan of that file with the same filter beside the pass over it.
 //
 // For each pass it prints the calls posted, the seconds, the calls a second, the round trips,
 // and the pass's peak memory: the peak resident size of the process while the pass ran
@@ -24,15 +28,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "AccessSources.h"
 #include "CollectionPass.h"
 #include "FakeClock.h"
+#include "JetWriter.h"
 #include "PassHost.h"
 #include "PbxBillWriter.h"
 #include "PhoneBridgePass.h"
 #include "RateTables.h"
+#include "StoreLayouts.h"
+#include "store/Store.h"
 
 namespace {
 
@@ -144,6 +153,78 @@ void WriteBillFile(const QString& file, int n) {
   testing_support::WritePbxBillFile(file.toStdString(), records);
 }
 
+// Kind 1's store: n calls, one every so many seconds up to the minute before the pass, over the
+// fifty days before it.
+constexpr int kAccessDays = 50;
+
+platform::DateTime AccessStart(int i, int n) {
+  const std::int64_t span = kAccessDays * 86'400LL;  // seconds
+  return kPassTime.AddMilliseconds((-60 - span + span * i / n) * 1000);
+}
+
+void WriteAccessStore(const std::filesystem::path& file, int n) {
+  using platform::store::Value;
+  // The layout of kind 1's table as the outside program gives it.
+  const std::vector<testing_support::AccessLayout> layouts = testing_support::AccessLayouts();
+  const testing_support::AccessLayout& layout = layouts.front();
+  testing_support::JetWriter writer;
+  const int table = writer.AddTable(layout.table, layout.columns);
+  for (int i = 0; i < n; ++i) {
+    const platform::DateTime start = AccessStart(i, n);
+    const int seconds = Seconds(i);
+    char duration[16];
+    std::snprintf(duration, sizeof duration, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    writer.AddRow(
+        table,
+        {Value::Text(Extension(i)), Value::Date(start.Date()),
+         Value::Date(platform::DateTime(1899, 12, 30).AddMilliseconds(start.TimeOfDay().count())),
+         Value::Text("0215555" + std::to_string(i)), Value::Text(duration),
+         Value::Currency(platform::store::Money{50 * 100 + (i % 50) * 1000LL}),
+         Value::Long(i % 8)});
+  }
+  writer.Save(file);
+}
+
+// The inserts alone: as many rows as the scan keeps, each inserted by itself as the pass does,
+// into a copy of PhoneItem with its keys.
+void TimedInserts(platform::Database& hotel, std::size_t rows) {
+  hotel.Exec("drop table if exists PhoneItemCopy", {}, 0);
+  hotel.Exec("create table PhoneItemCopy (like PhoneItem including all)", {}, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < rows; ++i) {
+    const int n = static_cast<int>(i);
+    hotel.Exec(
+        "insert into PhoneItemCopy(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+        "values ($1,$2,$3,$4,$5,$6,$7,$8)",
+        {"S" + std::to_string(n % kRooms), Extension(n), std::to_string(n % kRooms),
+         AccessStart(n, static_cast<int>(rows)), "0215555" + std::to_string(n), "00:01:02", "1.50",
+         nullptr},
+        0);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%-26s %6zu rows inserted in %.3f s\n", "inserts alone,", rows, seconds);
+  hotel.Exec("drop table PhoneItemCopy", {}, 0);
+}
+
+// The store layer alone: the scan that kind 1 makes, its rows counted and dropped.
+std::size_t TimedScan(const std::filesystem::path& file) {
+  using namespace platform::store;
+  const platform::DateTime from = platform::DateTime::Parse(kLastTime)->Date().AddDays(-1);
+  const auto start = std::chrono::steady_clock::now();
+  auto store = OpenAccessStore(file);
+  std::size_t rows =
+      store->Scan({"bill",
+                   {"phone", "startdate", "starttime", "Dialnumber", "Duration", "charge"},
+                   Filter::Compare("startdate", CompareOp::GreaterOrEqual, Value::Date(from))},
+                  [](const Row&) { return true; });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%-26s %6zu rows kept in %.3f s\n", "raw scan (kind 1 filter),", rows, seconds);
+  return rows;
+}
+
 // Processor time of this program so far, user and system.
 double CpuSeconds() {
   rusage usage{};
@@ -211,8 +292,9 @@ void TimedPass(const char* what, vosk::phone::CollectionPass& pass, platform::Da
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int calls = argc >= 3 ? std::atoi(argv[2]) : 10'000;
-  if (argc < 2 || calls < 1) {
-    std::fprintf(stderr, "usage: phone_pass_bench <database> [calls]\n");
+  const int accessCalls = argc >= 4 ? std::atoi(argv[3]) : 100'000;
+  if (argc < 2 || calls < 1 || accessCalls < 1) {
+    std::fprintf(stderr, "usage: phone_pass_bench <database> [calls] [access calls]\n");
     return 2;
   }
   try {
@@ -249,6 +331,22 @@ int main(int argc, char** argv) {
       TimedPass((name + ",").c_str(), pass, hotel, host);
       TimedPass((name + ", again").c_str(), pass, hotel, host);
     }
+
+    const std::filesystem::path mdb = (store + "/bill.mdb").toStdString();
+    WriteAccessStore(mdb, accessCalls);
+    std::printf("Access store (kind 1): %d calls over %d days, %.1f MB\n", accessCalls, kAccessDays,
+                static_cast<double>(std::filesystem::file_size(mdb)) / 1e6);
+    vosk::phone::PassSettings settings{.phonePath = (store + "/").toStdString(),
+                                       .phoneType = 1,
+                                       .yssTime = "04:00",
+                                       .programDir = dir.path().toStdString()};
+    vosk::phone::CollectionPass pass(hotel, clock, clock, host, settings,
+                                     vosk::BridgeFileServices(rates));
+    vosk::phone::RegisterAccessSources(pass);
+    TimedInserts(hotel, TimedScan(mdb));
+    TimedPass("Access store (kind 1),", pass, hotel, host);
+    TimedScan(mdb);
+    TimedPass("Access store (kind 1), again", pass, hotel, host);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

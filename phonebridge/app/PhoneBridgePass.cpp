@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "AccessSources.h"
 #include "CallRating.h"
 #include "DatabaseSources.h"
 #include "PbxBillRecord.h"
@@ -38,6 +39,11 @@ phone::FileSourceServices BridgeFileServices(const std::optional<phone::RateTabl
     phone::RatedCall rated = phone::RateByCallType(*rates, number, seconds, classByte, callType);
     return phone::RatedCharge{rated.ChargeText(), rated.number};
   };
+  services.rateByNumber = [&rates](const QString& number, int seconds) {
+    if (!rates) throw phone::RatingError("the rate tables were not read at connect");
+    phone::RatedCall rated = phone::RateByNumber(*rates, number, seconds);
+    return phone::RatedCharge{rated.ChargeText(), rated.number};
+  };
   return services;
 }
 
@@ -61,6 +67,7 @@ phone::CollectionPass& PhoneBridgePass::Pass() {
     pass_ = std::make_unique<phone::CollectionPass>(form_.MainConnection(), form_.NowClock(),
                                                     localClock_, *this, settings,
                                                     BridgeFileServices(rates_));
+    phone::RegisterAccessSources(*pass_);
     phone::RegisterDatabaseSources(*pass_);
   }
   return *pass_;

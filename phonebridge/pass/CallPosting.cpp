@@ -56,12 +56,18 @@ const PassView::Stay* PassView::StayIn(const QString& room) const {
   return it == stays_.constEnd() ? nullptr : &*it;
 }
 
+bool CallPoster::AfterArrival(const CallRecord& call) const {
+  const QString* room = view_.RoomOf(call.extension);
+  const PassView::Stay* stay = room ? view_.StayIn(*room) : nullptr;
+  return stay && stay->arrival && call.start > *stay->arrival;
+}
+
 CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped,
                                          bool traced) {
   const QString* room = view_.RoomOf(call.extension);
   if (!room) return Outcome::kSkipped;
   const PassView::Stay* stay = view_.StayIn(*room);
-  const bool afterArrival = stay && stay->arrival && call.start > *stay->arrival;
+  const bool afterArrival = AfterArrival(call);
   bool stayRow = false;
   switch (kind) {
     case PostingKind::kThreeWay:

@@ -72,6 +72,10 @@ class CallPoster {
 
   int PassCount() const { return passCount_; }
 
+  // Whether the call's room has a stay in the house that arrived before the call started: the
+  // call then becomes a stay row whatever the posting kind.
+  bool AfterArrival(const CallRecord& call) const;
+
  private:
   void Trace(const QString& statement, const CallRecord& call, const QString& account,
              const QString& room);

@@ -30,6 +30,8 @@ class CollectionPass {
   void Run();
 
   const PassSettings& Settings() const { return settings_; }
+  // The services the window gives the sources (rating, the bill-file reader).
+  const FileSourceServices& Services() const { return fileServices_; }
 
  private:
   bool Paused();

@@ -35,6 +35,8 @@ struct RatedCharge {
 };
 using RateByCallTypeFn =
     std::function<RatedCharge(const QString& number, int seconds, int classByte, int callType)>;
+// The charge of a call rated by its dialled number alone; throws when it cannot be rated.
+using RateByNumberFn = std::function<RatedCharge(const QString& number, int seconds)>;
 
 // How one line of a text store becomes a call: a field is a separated field (its number) or a
 // range of fixed columns, optionally one blank-separated word of that range.
@@ -99,6 +101,8 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
 struct FileSourceServices {
   PbxFileReader readPbxFile;  // kind 3; without it kind 3 reads nothing
   RateByCallTypeFn rateByCallType;
+  // The Access stores that rate their calls by the dialled number (kinds 1, 22 and 27).
+  RateByNumberFn rateByNumber;
   // The margin kept behind the clock when the last collection time is stored: a call in
   // progress during a pass is written later with an earlier start, and must still be taken.
   std::int64_t readBackMarginMs = 2 * 3600 * 1000;

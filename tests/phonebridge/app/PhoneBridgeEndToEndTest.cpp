@@ -1,6 +1,6 @@
 // The phone bridge as it runs: its window connected to a hotel database, its pass on the
 // window's timer, the rate tables read at connect, and stores written by the test: a text file
-// of the day, an exchange's bill file and a Paradox table.
+// of the day, an exchange's bill file, an Access store and a Paradox table.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 
 #include "FakeBeeper.h"
 #include "FakeClock.h"
+#include "JetWriter.h"
 #include "MainPhoneForm.h"
 #include "ParadoxWriter.h"
 #include "PbxBillWriter.h"
@@ -181,6 +182,28 @@ TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableStopsCo
   EXPECT_FALSE(bridge.Timer1.isActive());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("Charge")) << messages[0].toStdString();
+}
+
+// An Access store rated by the dialled number, with the password the outside program sets.
+TEST_F(PhoneBridgeEndToEndTest, AccessCallsAreRatedByTheirNumber) {
+  using platform::store::Value;
+  using testing_support::JetType;
+  testing_support::JetWriter writer(testing_support::JetOptions{.password = "palidrun"});
+  const int table = writer.AddTable("telrecord", {{"extnum"},
+                                                  {"datetime", JetType::DateTime},
+                                                  {"dial"},
+                                                  {"duration", JetType::Text, 8},
+                                                  {"type", JetType::Text, 1}});
+  writer.AddRow(table, {Value::Text("T801"), Value::Date(platform::DateTime(2007, 3, 5, 10, 0, 5)),
+                        Value::Text("88886666#1"), Value::Text("00:03:01"), Value::Text("O")});
+  writer.Save(QDir(store).filePath("TelRecord.mdb").toStdString());
+  TMainPhoneForm& bridge = Connect("22");
+  bridge.Timer1Timer();
+  EXPECT_EQ(Text("select string_agg(to_char(HZSJ, 'HH24:MI:SS') || ' ' || PhoneNO || ' ' || "
+                 "THAmount, ',' order by HZSJ) from PhoneItem where SAccount = 'S1'"),
+            "10:00:05 88886666 0.7000");
+  EXPECT_FALSE(bridge.AlarmOn());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 }  // namespace
