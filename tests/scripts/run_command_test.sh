@@ -97,4 +97,36 @@ kill -TERM "$script" 2>/dev/null
 wait "$script"
 [[ -n "$bridge" ]] && kill -0 "$bridge" 2>/dev/null && fail PhoneBridge "PhoneBridge is still running"
 [[ -n "$cluster" && -e "$cluster" ]] && fail PhoneBridge "the cluster folder is still there"
+# With the police bridge: the demo police database's registrations are read (the keys move to
+# the last of today's), and a kill of the script ends the bridge too.
+out="$work/run-police.log"
+"$work/root/scripts/run" PoliceBridge >"$out" 2>&1 &
+script=$!
+bridge=
+for _ in $(seq 300); do
+  bridge=$(pgrep -P "$script" -x PoliceBridge || true)
+  [[ -n "$bridge" ]] && break
+  sleep 0.1
+done
+cluster=$(grep -o 'PGHOST=[^ ]*' "$out" | head -1 | sed 's/^PGHOST=//; s#/sock$##')
+port=$(grep -o 'PGPORT=[^ ]*' "$out" | head -1 | sed 's/^PGPORT=//')
+if [[ -z "$bridge" || -z "$cluster" ]]; then
+  fail PoliceBridge "the bridge did not start"
+  cat "$out"
+else
+  keys=
+  want="$(date +%Y%m%d)0004 $(date +%Y%m%d)0001"
+  for _ in $(seq 60); do
+    keys=$(psql -X -At -h "$cluster/sock" -p "$port" -U postgres -d ziduvev -c \
+      "select string_agg(sysdes, ' ' order by sysname) from sysinfo
+        where sysname in ('PoliceLastMa', 'PoliceLastWJMa')" 2>/dev/null || true)
+    [[ "$keys" == "$want" ]] && break
+    sleep 1
+  done
+  [[ "$keys" == "$want" ]] || fail PoliceBridge "the demo registrations were not read ($keys)"
+fi
+kill -TERM "$script" 2>/dev/null
+wait "$script"
+[[ -n "$bridge" ]] && kill -0 "$bridge" 2>/dev/null && fail PoliceBridge "PoliceBridge is still running"
+[[ -n "$cluster" && -e "$cluster" ]] && fail PoliceBridge "the cluster folder is still there"
 exit $((failures > 0))
