@@ -62,23 +62,6 @@ bool PolicePass::Paused() {
   return DayPart(serverClock_.Now()) < *audit + kPauseDays;
 }
 
-bool PolicePass::ConnectionAlive() {
-  try {
-    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
-    return true;
-  } catch (const platform::DbError&) {
-  }
-  // A lost connection (the server restarted) is opened again, and the pass goes on.
-  try {
-    db_.Close();
-    db_.Open();
-    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
-    return true;
-  } catch (const platform::DbError&) {
-    return false;
-  }
-}
-
 QString PolicePass::ServerTimeText(int kind) {
   return vosk::ServerTimeText(db_, kind, serverClock_.Now());
 }
@@ -89,7 +72,8 @@ void PolicePass::Run() {
     host_.SetPassTimerOn(true);
     return;
   }
-  if (!ConnectionAlive()) {
+  // A lost connection (the server restarted) is opened again, and the pass goes on.
+  if (!HotelConnectionAlive(db_)) {
     host_.SetStatus(
         QStringLiteral("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序"));
     host_.RestoreWindow();

@@ -46,7 +46,6 @@ class PolicePass {
  private:
   struct Read;
   bool Paused();
-  bool ConnectionAlive();
   void Import(const PoliceSource& source);
   QString StartKey(const SourcePart& part);
   std::vector<Read> ReadPart(platform::store::Store& store, const SourcePart& part,
