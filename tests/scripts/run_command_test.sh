@@ -73,7 +73,8 @@ bridge_case() {
   local name=$1 query=$2 want=$3 out="$work/run-$1.log" script bridge= cluster port got=
   "$work/root/scripts/run" "$name" >"$out" 2>&1 &
   script=$!
-  for _ in $(seq 300); do
+  # A loaded machine (the whole suite runs in parallel) may take a while to build and start it.
+  for _ in $(seq 900); do
     bridge=$(pgrep -P "$script" -x "$name" || true)
     [[ -n "$bridge" ]] && break
     sleep 0.1
