@@ -185,6 +185,22 @@ QString ServerTimeText(platform::Database& db, int kind,
   return QString::fromStdString(rows.Field(0, "date").Text());
 }
 
+bool HotelConnectionAlive(platform::Database& db) {
+  try {
+    db.Query("select count(*) from sysinfo", {}, kBridgeCommandTimeoutMs);
+    return true;
+  } catch (const platform::DbError&) {
+  }
+  try {
+    db.Close();
+    db.Open();
+    db.Query("select count(*) from sysinfo", {}, kBridgeCommandTimeoutMs);
+    return true;
+  } catch (const platform::DbError&) {
+    return false;
+  }
+}
+
 platform::DateTime ServerClock::Now() {
   auto rows = db_.Query("select localtimestamp as now", {}, kBridgeCommandTimeoutMs);
   auto now = rows.Field(0, "now").AsDateTime();

@@ -80,4 +80,8 @@ class ServerClock : public platform::Clock {
 // The hotel connection's command time-out.
 inline constexpr int kBridgeCommandTimeoutMs = 60'000;
 
+// The connection test at the start of a bridge's pass: a query on the hotel database. A lost
+// connection (the server restarted) is opened again; false when the database cannot be reached.
+bool HotelConnectionAlive(platform::Database& db);
+
 }  // namespace vosk

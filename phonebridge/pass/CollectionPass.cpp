@@ -60,20 +60,7 @@ bool CollectionPass::Paused() {
 }
 
 bool CollectionPass::ConnectionAlive() {
-  try {
-    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
-    return true;
-  } catch (const platform::DbError&) {
-  }
-  // A lost connection (the server restarted) is opened again, and the pass goes on.
-  try {
-    db_.Close();
-    db_.Open();
-    db_.Query("select count(*) from sysinfo", {}, kCommandTimeoutMs);
-    return true;
-  } catch (const platform::DbError&) {
-    return false;
-  }
+  return HotelConnectionAlive(db_);
 }
 
 void CollectionPass::Rearm() {

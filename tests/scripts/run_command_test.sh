@@ -66,35 +66,43 @@ for signal in INT TERM HUP; do
   pgrep -f "postgres -D $cluster/data" >/dev/null && fail "$signal" "the cluster still runs"
   kill -KILL "$server" 2>/dev/null
 done
-# With the phone bridge: the demo call store's calls reach the hotel database, and a kill of the
-# script ends the bridge too.
-out="$work/run-bridge.log"
-"$work/root/scripts/run" PhoneBridge >"$out" 2>&1 &
-script=$!
-bridge=
-for _ in $(seq 300); do
-  bridge=$(pgrep -P "$script" -x PhoneBridge || true)
-  [[ -n "$bridge" ]] && break
-  sleep 0.1
-done
-cluster=$(grep -o 'PGHOST=[^ ]*' "$out" | head -1 | sed 's/^PGHOST=//; s#/sock$##')
-port=$(grep -o 'PGPORT=[^ ]*' "$out" | head -1 | sed 's/^PGPORT=//')
-if [[ -z "$bridge" || -z "$cluster" ]]; then
-  fail PhoneBridge "the bridge did not start"
-  cat "$out"
-else
-  calls=0
-  for _ in $(seq 60); do
-    calls=$(psql -X -At -h "$cluster/sock" -p "$port" -U postgres -d ziduvev \
-      -c "select count(*) from PhoneItem where THSC in ('185', '62', '240', '15', '95')" \
-      2>/dev/null || echo 0)
-    [[ "$calls" -eq 5 ]] && break
-    sleep 1
+# Each bridge beside the server: what it reads from its demo store reaches the hotel database,
+# and a kill of the script ends the bridge too.
+#   bridge_case <program> <query> <expected result>
+bridge_case() {
+  local name=$1 query=$2 want=$3 out="$work/run-$1.log" script bridge= cluster port got=
+  "$work/root/scripts/run" "$name" >"$out" 2>&1 &
+  script=$!
+  # A loaded machine (the whole suite runs in parallel) may take a while to build and start it.
+  for _ in $(seq 900); do
+    bridge=$(pgrep -P "$script" -x "$name" || true)
+    [[ -n "$bridge" ]] && break
+    sleep 0.1
   done
-  [[ "$calls" -eq 5 ]] || fail PhoneBridge "the demo calls did not arrive ($calls)"
-fi
-kill -TERM "$script" 2>/dev/null
-wait "$script"
-[[ -n "$bridge" ]] && kill -0 "$bridge" 2>/dev/null && fail PhoneBridge "PhoneBridge is still running"
-[[ -n "$cluster" && -e "$cluster" ]] && fail PhoneBridge "the cluster folder is still there"
+  cluster=$(grep -o 'PGHOST=[^ ]*' "$out" | head -1 | sed 's/^PGHOST=//; s#/sock$##')
+  port=$(grep -o 'PGPORT=[^ ]*' "$out" | head -1 | sed 's/^PGPORT=//')
+  if [[ -z "$bridge" || -z "$cluster" ]]; then
+    fail "$name" "the bridge did not start"
+    cat "$out"
+  else
+    for _ in $(seq 60); do
+      got=$(psql -X -At -h "$cluster/sock" -p "$port" -U postgres -d ziduvev -c "$query" \
+        2>/dev/null || true)
+      [[ "$got" == "$want" ]] && break
+      sleep 1
+    done
+    [[ "$got" == "$want" ]] || fail "$name" "the demo store was not read ($got)"
+  fi
+  kill -TERM "$script" 2>/dev/null
+  wait "$script"
+  [[ -n "$bridge" ]] && kill -0 "$bridge" 2>/dev/null && fail "$name" "$name is still running"
+  [[ -n "$cluster" && -e "$cluster" ]] && fail "$name" "the cluster folder is still there"
+}
+# The phone bridge posts the demo call store's five calls.
+bridge_case PhoneBridge \
+  "select count(*) from PhoneItem where THSC in ('185', '62', '240', '15', '95')" 5
+# The police bridge reads the demo police database: its keys move to the last of today's.
+bridge_case PoliceBridge \
+  "select string_agg(sysdes, ' ' order by sysname) from sysinfo
+    where sysname in ('PoliceLastMa', 'PoliceLastWJMa')" "$(date +%Y%m%d)0004 $(date +%Y%m%d)0001"
 exit $((failures > 0))

@@ -1,0 +1,30 @@
+// PoliceBridge: takes the guests that the regional police program registers up into the
+// hotel's stays.
+#include <QApplication>
+
+#include "ApplicationBeeper.h"
+#include "DesktopMessage.h"
+#include "MainCloseFrm.h"
+#include "MainPoliceForm.h"
+#include "random/Random.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(vosk::TMainPoliceForm::kCaption));
+
+  platform::SystemRandom random;
+  vosk::ApplicationBeeper beeper;
+
+  vosk::PoliceBridgeEnvironment env;
+  // No clock: the bridge takes its time from the database server.
+  env.beeper = &beeper;
+  env.programDir = QCoreApplication::applicationDirPath();
+  env.showMessage = vosk::DesktopMessage();
+  env.confirmClose = [&random](QWidget* parent) {
+    TMainCloseForm dialog(parent, random);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  vosk::TMainPoliceForm form(env);
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,230 @@
+#include "PolicePass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "BridgeFrame.h"
+
+namespace vosk::police {
+
+namespace {
+
+constexpr int kCommandTimeoutMs = 60'000;
+
+namespace store = platform::store;
+
+bool Unreachable(const store::StoreError& error) {
+  return error.Kind() == store::StoreErrorKind::CannotOpen ||
+         error.Kind() == store::StoreErrorKind::WrongPassword;
+}
+
+// The day's minute of a time of day in "hh:nn" as a part of a day, as the pause compares it.
+double DayPart(const platform::DateTime& t) {
+  return (t.Hour() * 60 + t.Minute()) / 1440.0;
+}
+
+QString Text(const store::Value& value) {
+  return QString::fromStdString(value.ToText());
+}
+
+// Null sorts first, as in Jet's ORDER BY.
+bool Before(const store::Value& a, const store::Value& b) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() && !b.IsNull();
+  return store::CompareValues(a, b) < 0;
+}
+
+}  // namespace
+
+// One registration as read, with what the pass orders and keys it by.
+struct PolicePass::Read {
+  PoliceRegistration registration;
+  store::Value key;
+  store::Value order;
+  bool taken = true;
+};
+
+PolicePass::PolicePass(platform::Database& db, platform::Clock& serverClock,
+                       platform::Clock& localClock, PolicePassHost& host, RegistrationSink& sink,
+                       PolicePassSettings settings)
+    : db_(db),
+      serverClock_(serverClock),
+      localClock_(localClock),
+      host_(host),
+      sink_(sink),
+      settings_(std::move(settings)) {}
+
+// The comparison of the times of day does not wrap at midnight.
+bool PolicePass::Paused() {
+  const std::optional<double> audit = platform::ParseTimeOfDay(settings_.yssTime.toStdString());
+  if (!audit) return false;
+  if (!(*audit - kPauseDays < DayPart(serverClock_.Now()))) return false;
+  return DayPart(serverClock_.Now()) < *audit + kPauseDays;
+}
+
+QString PolicePass::ServerTimeText(int kind) {
+  return vosk::ServerTimeText(db_, kind, serverClock_.Now());
+}
+
+void PolicePass::Run() {
+  host_.SetPassTimerOn(false);
+  if (Paused()) {
+    host_.SetPassTimerOn(true);
+    return;
+  }
+  // A lost connection (the server restarted) is opened again, and the pass goes on.
+  if (!HotelConnectionAlive(db_)) {
+    host_.SetStatus(
+        QStringLiteral("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序"));
+    host_.RestoreWindow();
+    host_.Beep(kBeepMs);
+    // Tried again at the next tick, so that the bridge outlives a restart of the server.
+    host_.SetPassTimerOn(true);
+    return;
+  }
+  try {
+    sink_.OpenPass();
+    if (const PoliceSource* source = PoliceSourceOf(settings_.policeType)) Import(*source);
+  } catch (const platform::DbError& error) {
+    // No key moved past what was not taken up: the next pass reads it again.
+    const QString text = QStringLiteral("数据采集中断: ") + QString::fromUtf8(error.what());
+    host_.Log(text);
+    host_.SetStatus(text);
+  }
+  host_.SetPassTimerOn(true);
+}
+
+QString PolicePass::StartKey(const SourcePart& part) {
+  const QString stored = vosk::ReadSysInfo(db_, QString::fromLatin1(part.keySetting),
+                                           QString::fromLatin1(part.keyNone));
+  const bool renew = part.reseedWhenNew &&
+                     vosk::ReadSysInfo(db_, QStringLiteral("PoliceISNew"), QStringLiteral("0")) ==
+                         QLatin1String("1");
+  if (stored != QLatin1String(part.keyNone) && !renew) return stored;
+  if (part.seed == KeySeed::YesterdayLocal)
+    return QString::fromStdString(localClock_.Now().AddDays(-1).DateText()) +
+           QStringLiteral("0000");
+  return settings_.policeID + ServerTimeText(5) + QStringLiteral("0000");
+}
+
+std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const SourcePart& part,
+                                                   const QString& startKey,
+                                                   const QString& serverDay) {
+  std::vector<std::string> keyColumns(part.keyColumns.begin(), part.keyColumns.end());
+  const store::Operand key = keyColumns.size() == 1 ? store::Operand::Column(keyColumns[0])
+                                                    : store::Operand::Concat(keyColumns);
+  // The key reaches the police database's filter as a value, whatever it holds.
+  store::Filter filter =
+      part.keySetting
+          ? store::Filter::Compare(key, store::CompareOp::Greater,
+                                   store::Value::Text(startKey.toStdString()))
+          : store::Filter::Compare(key, store::CompareOp::StartsWith,
+                                   store::Value::Text(part.dayPrefix + serverDay.toStdString()));
+  for (const char* column : part.notEmpty)
+    filter = filter &&
+             store::Filter::Compare(column, store::CompareOp::NotEqual, store::Value::Text(""));
+
+  std::vector<Read> reads;
+  source.Scan({.table = part.table, .columns = {}, .filter = filter}, [&](const store::Row& row) {
+    Read read;
+    QString keyText;
+    for (const char* column : part.keyColumns) keyText += Text(row[column]);
+    read.key = store::Value::Text(keyText.toStdString());
+    read.order = part.orderColumn ? row[part.orderColumn] : read.key;
+    read.registration.recordKey = keyText;
+    for (const FieldSource& field : part.fields) {
+      if (field.optional && row.IndexOf(field.column) < 0) continue;
+      read.registration.*field.field = ReadField(Text(row[field.column]), field.read);
+    }
+    if (part.takenOnlyColumn)
+      read.taken = Text(row[part.takenOnlyColumn]) == QLatin1String(part.takenOnlyValue);
+    reads.push_back(std::move(read));
+    return true;
+  });
+  // A part without a kept key (kind 3) takes its day in the database's own order.
+  if (part.keySetting || part.orderColumn)
+    std::stable_sort(reads.begin(), reads.end(),
+                     [](const Read& a, const Read& b) { return Before(a.order, b.order); });
+  return reads;
+}
+
+int PolicePass::TakeUp(const SourcePart& part, const std::vector<Read>& reads) {
+  int counted = 0;
+  for (const Read& read : reads) {
+    if (!read.taken) continue;
+    try {
+      if (sink_.TakeUp(part.kind, read.registration)) ++counted;
+    } catch (const platform::DbError& error) {
+      if (error.ConnectionLost()) throw;
+      // One registration the hotel database refuses must not hold up the ones after it.
+      host_.Log(QStringLiteral("公安登记 %1 未能载入: %2")
+                    .arg(read.registration.recordKey, QString::fromUtf8(error.what())));
+    }
+  }
+  return counted;
+}
+
+void PolicePass::StoreKey(const char* setting, const QString& key) {
+  // An update only: without the row the key is not kept, and every pass starts from its seed.
+  db_.Exec("update sysinfo set sysdes = $1 where sysname = $2", {key, setting}, kCommandTimeoutMs);
+}
+
+void PolicePass::StoreFailed() {
+  host_.SetStatus(QStringLiteral("无法访问") + QString::fromStdString(settings_.policePath) +
+                  QStringLiteral("   请检查网络连接是否正常"));
+  host_.RestoreWindow();
+  host_.Beep(kBeepMs);
+  host_.SetPassIntervalMs(host_.IntervalMinutes() * 60'000 + kRetryExtraMs);
+  host_.SetStoreAlarm(true);
+}
+
+void PolicePass::Import(const PoliceSource& source) {
+  std::vector<QString> startKeys;
+  for (const SourcePart& part : source.parts)
+    startKeys.push_back(part.keySetting ? StartKey(part) : QString());
+  const QString serverDay = ServerTimeText(5);
+
+  // Everything is read before anything is taken up: a database that fails part-way changes
+  // nothing, and its alarm sounds.
+  std::vector<std::vector<Read>> reads;
+  try {
+    std::optional<std::string> password;
+    if (source.passwordDefault)
+      password = vosk::ReadSysInfo(db_, QStringLiteral("PolicePWS"),
+                                   QString::fromLatin1(source.passwordDefault))
+                     .toStdString();
+    const std::filesystem::path file = settings_.policePath + source.file;
+    std::unique_ptr<store::Store> opened = store::OpenAccessStore(file, password);
+    for (std::size_t i = 0; i < source.parts.size(); ++i)
+      reads.push_back(ReadPart(*opened, source.parts[i], startKeys[i], serverDay));
+  } catch (const store::StoreError& error) {
+    if (!Unreachable(error)) throw;
+    StoreFailed();
+    return;
+  }
+  host_.SetStoreAlarm(false);
+
+  int passCount = 0;
+  bool anyRead = false;
+  for (std::size_t i = 0; i < source.parts.size(); ++i) {
+    const SourcePart& part = source.parts[i];
+    passCount += TakeUp(part, reads[i]);
+    if (reads[i].empty()) continue;
+    anyRead = true;
+    if (!part.keySetting) continue;
+    // The highest key read, whatever order the registrations were taken in.
+    const Read& highest =
+        *std::max_element(reads[i].begin(), reads[i].end(),
+                          [](const Read& a, const Read& b) { return Before(a.key, b.key); });
+    const QString key = Text(highest.key);
+    if (!key.trimmed().isEmpty()) StoreKey(part.keySetting, key);
+  }
+  if (source.status == StatusRule::WhenRead && !anyRead) return;
+  host_.AddToTotal(passCount);
+  host_.SetStatus(QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                      .arg(ServerTimeText(3))
+                      .arg(passCount)
+                      .arg(host_.TotalCount()));
+}
+
+}  // namespace vosk::police

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "PolicePassHost.h"
+#include "PoliceRegistration.h"
+#include "PoliceSources.h"
+#include "db/Database.h"
+#include "store/Store.h"
+#include "time/Clock.h"
+
+namespace vosk::police {
+
+// The bridge's settings that a pass reads: read once at connect.
+struct PolicePassSettings {
+  std::string policePath = "/";  // folder of the police database; the file name is appended
+  int policeType = 0;            // PoliceType
+  QString yssTime = "04:00";     // start of the night audit, "hh:mm"
+  QString policeID;              // the hotel's police code
+};
+
+// One import pass per tick of the pass timer: reads the registrations of the configured police
+// database that were not taken yet, hands each to the take-up, and keeps the key of the last
+// one in sysinfo so that the next pass starts after it.
+class PolicePass {
+ public:
+  // Passes pause while the server's time of day lies within this part of a day around YSSTime.
+  static constexpr double kPauseDays = 0.0063;
+  static constexpr int kBeepMs = 1'000;
+  // A police database that cannot be reached: passes from then on wait the minutes interval
+  // and this much more.
+  static constexpr int kRetryExtraMs = 1'000;
+
+  // serverClock reads the database server's clock; localClock the computer's.
+  PolicePass(platform::Database& db, platform::Clock& serverClock, platform::Clock& localClock,
+             PolicePassHost& host, RegistrationSink& sink, PolicePassSettings settings);
+
+  // One pass (the pass timer's tick). The pass timer is off while it runs and is switched on
+  // again at its end. Errors of the hotel database end the pass with the status line saying so;
+  // any other error reaches the caller.
+  void Run();
+
+  const PolicePassSettings& Settings() const { return settings_; }
+
+ private:
+  struct Read;
+  bool Paused();
+  void Import(const PoliceSource& source);
+  QString StartKey(const SourcePart& part);
+  std::vector<Read> ReadPart(platform::store::Store& store, const SourcePart& part,
+                             const QString& startKey, const QString& serverDay);
+  int TakeUp(const SourcePart& part, const std::vector<Read>& reads);
+  void StoreKey(const char* setting, const QString& key);
+  void StoreFailed();
+  QString ServerTimeText(int kind);
+
+  platform::Database& db_;
+  platform::Clock& serverClock_;
+  platform::Clock& localClock_;
+  PolicePassHost& host_;
+  RegistrationSink& sink_;
+  PolicePassSettings settings_;
+};
+
+}  // namespace vosk::police

@@ -1,0 +1,243 @@
+// The police bridge's window as it runs: connected to a hotel database, its pass on the
+// window's timer, a police database written by the test, and a recording take-up.
+#include "MainPoliceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "FakeBeeper.h"
+#include "FakeClock.h"
+#include "JetWriter.h"
+#include "RecordingSink.h"
+#include "StoreLayouts.h"
+#include "TestDatabase.h"
+
+using namespace vosk;
+using vosk::police::testing::RecordingSink;
+
+namespace {
+
+const QString kCaption = QString::fromUtf8(TMainPoliceForm::kCaption);
+const QString kBuild = QStringLiteral("--%1").arg(LoginNumber, 5, 10, QLatin1Char('0'));
+
+class MainPoliceFormTest : public ::testing::Test {
+ protected:
+  ~MainPoliceFormTest() override { form.reset(); }
+
+  void SetUp() override { QDir().mkpath(police); }
+
+  void Settings(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    tdb.Admin().Exec("delete from sysinfo where sysname like 'Police%' or sysname = 'YSSTime'");
+    for (auto [name, value] : rows)
+      tdb.Admin().Exec("insert into sysinfo (sysname, sysdes) values ($1, $2)", {name, value});
+  }
+  std::string Setting(const char* name) {
+    auto rows = tdb.Admin().Query("select sysdes from sysinfo where sysname = $1", {name});
+    return rows.RowCount() ? rows.Field(0, 0).Text() : "<none>";
+  }
+
+  PoliceBridgeEnvironment Env(bool reachable = true) {
+    PoliceBridgeEnvironment env;
+    env.clock = &clock;
+    env.localClock = &clock;
+    env.beeper = &beeper;
+    env.programDir = dir.path();
+    env.connInfoFor = [this, reachable](const QString&) {
+      return reachable ? tdb.ConnInfo() : std::string("dbname=no_such_hotel_database");
+    };
+    env.showMessage = [this](QWidget*, const QString&, const QString& text) { messages << text; };
+    env.confirmClose = [this](QWidget*) { return answerClose; };
+    env.makeTakeUp = [this](platform::Database&) {
+      auto made = std::make_unique<RecordingSink>();
+      sink = made.get();
+      return made;
+    };
+    return env;
+  }
+  TMainPoliceForm& Show(PoliceBridgeEnvironment env) {
+    form = std::make_unique<TMainPoliceForm>(std::move(env));
+    form->show();
+    return *form;
+  }
+  TMainPoliceForm& Connect() {
+    TMainPoliceForm& f = Show(Env());
+    f.Button1Click();
+    EXPECT_TRUE(f.Connected()) << messages.join('\n').toStdString();
+    return f;
+  }
+
+  // binguan.mdb with the domestic registrations given as (key, name, room).
+  void WriteBinguan(const std::vector<std::array<const char*, 3>>& rows, bool withDengji = true) {
+    testing_support::JetWriter writer;
+    for (const auto& layout : testing_support::AccessLayouts()) {
+      if (layout.file != "binguan.mdb" || (!withDengji && layout.table == "dengji")) continue;
+      const int table = writer.AddTable(layout.table, layout.columns);
+      if (layout.table != "dengji") continue;
+      for (const auto& [key, name, room] : rows) {
+        std::vector<platform::store::Value> cells(layout.columns.size());
+        cells[0] = platform::store::Value::Text(key);
+        cells[1] = platform::store::Value::Text(name);
+        cells[8] = platform::store::Value::Text(room);
+        writer.AddRow(table, cells);
+      }
+    }
+    writer.Save(police.toStdString() + "binguan.mdb");
+  }
+
+  testing_support::TestDatabase tdb;
+  testing_support::FakeClock clock{platform::DateTime(2024, 5, 1, 12, 0, 7)};
+  testing_support::FakeBeeper beeper;
+  QTemporaryDir dir;
+  QString police = dir.path() + "/police/";
+  QStringList messages;
+  bool answerClose = false;
+  RecordingSink* sink = nullptr;
+  std::unique_ptr<TMainPoliceForm> form;
+};
+
+TEST_F(MainPoliceFormTest, FirstStartWithoutIniFile) {
+  TMainPoliceForm& f = Show(Env());
+  EXPECT_EQ(f.windowTitle(), kCaption + kBuild);
+  EXPECT_EQ(f.Edit1->text(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(f.SEdit1->value(), 2);
+  EXPECT_EQ(f.SEdit1->minimum(), 2);
+  EXPECT_EQ(f.SEdit1->maximum(), 20);
+  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_FALSE(f.Connected());
+  EXPECT_FALSE(f.Timer1.isActive());
+  EXPECT_EQ(f.Timer1.interval(), 10'000);
+  EXPECT_EQ(f.Timer2.interval(), 8'000);
+  EXPECT_EQ(f.Label8->text(), QString());
+  f.SpeedButton1Click();
+  EXPECT_EQ(beeper.beeps, (std::vector<std::pair<int, int>>{{300, 1000}}));
+
+  // The INI file is the police bridge's own.
+  f.CheckBox1->click();
+  f.SEdit1->setValue(15);
+  EXPECT_EQ(ReadIniValue(dir.filePath("LoginPolice.ini"), "Server", "ISAutoLink", "-"), "1");
+  EXPECT_EQ(ReadIniValue(dir.filePath("LoginPolice.ini"), "Server", "Time", "-"), "15");
+}
+
+// What the connect reads: the region of the kind, the police code in the caption, the folder.
+TEST_F(MainPoliceFormTest, ConnectShowsRegionFolderAndPoliceCode) {
+  struct Case {
+    const char* type;
+    const char* policeID;
+    const char* region;
+    const char* suffix;
+    bool armed;
+  };
+  const Case cases[] = {{"0", "310101", "上海市", "--310101", true},
+                        {"1", "", "江苏省苏州市", "", true},
+                        {"2", "", "浙江省", "", true},
+                        {"3", "", "广东省", "", true},
+                        {"4", "", "江苏省南京市", "", true},
+                        {"5", "", "福建省", "", true},
+                        {" 9", "", "", "", true},
+                        {"x", "", "", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Settings({{"PoliceType", c.type}, {"PoliceID", c.policeID}, {"PolicePath", "/srv/police/"}});
+    messages.clear();
+    TMainPoliceForm& f = Connect();
+    EXPECT_EQ(f.Label8->text(), QString::fromUtf8(c.region));
+    EXPECT_EQ(f.windowTitle(), kCaption + kBuild + QString::fromUtf8(c.suffix));
+    EXPECT_EQ(f.Edit2->text(), QStringLiteral("/srv/police/"));
+    EXPECT_FALSE(f.Button1->isEnabled());
+    EXPECT_EQ(f.Timer1.isActive(), c.armed);
+    EXPECT_EQ(messages.isEmpty(), c.armed) << messages.join('\n').toStdString();
+  }
+}
+
+// A refused automatic connection: the message, and the rest of the showing does not run.
+TEST_F(MainPoliceFormTest, RefusedAutomaticConnection) {
+  WriteIniValue(dir.filePath("LoginPolice.ini"), "Server", "ISAutoLink", "1");
+  WriteIniValue(dir.filePath("LoginPolice.ini"), "Server", "RemoteHost", "10.1.2.3");
+  TMainPoliceForm& f = Show(Env(false));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("无法连接到服务器")});
+  EXPECT_EQ(f.windowTitle(), kCaption);
+  EXPECT_TRUE(f.Button1->isEnabled());
+  EXPECT_FALSE(f.Timer1.isActive());
+  f.Edit1->setText("10.9.9.9");
+  f.Button1Click();
+  EXPECT_EQ(ReadIniValue(dir.filePath("LoginPolice.ini"), "Server", "RemoteHost", "-"), "10.1.2.3");
+}
+
+// The bridge at work: registrations handed on, the key kept, the status line; the police
+// database gone (alarm every 8 s at 300 Hz, the minutes interval + 1 s from then on, the
+// bridge still running) and back again.
+TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabase) {
+  Settings({{"PoliceType", "0"},
+            {"PoliceID", "310101"},
+            {"PolicePath", police.toUtf8().constData()},
+            {"PoliceLastMa", "00000"},
+            {"PoliceLastWJMa", "0000"}});
+  WriteBinguan({{"3101012024050100002", "李四", "102"}, {"3101012024050100001", "张三", "101"}});
+  TMainPoliceForm& f = Connect();
+  f.Timer1Timer();
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(sink->received,
+            (std::vector<std::string>{"0:3101012024050100001:张三", "0:3101012024050100002:李四"}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+  EXPECT_EQ(f.StatusText(),
+            QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集2条 共采集2条"));
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_EQ(f.Timer1.interval(), 10'000);
+  EXPECT_FALSE(f.AlarmOn());
+
+  QFile::remove(police + "binguan.mdb");
+  f.Timer1Timer();
+  EXPECT_EQ(f.StatusText(),
+            QStringLiteral("无法访问") + police + QStringLiteral("   请检查网络连接是否正常"));
+  EXPECT_TRUE(f.AlarmOn());
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_EQ(f.Timer1.interval(), 121'000);
+  EXPECT_EQ(beeper.beeps, (std::vector<std::pair<int, int>>{{300, 1000}}));
+  f.Timer2Timer();
+  EXPECT_EQ(beeper.beeps.back(), (std::pair<int, int>{300, 300}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+
+  WriteBinguan({{"3101012024050100002", "李四", "102"}, {"3101012024050100003", "王五", "103"}});
+  f.Timer1Timer();
+  EXPECT_FALSE(f.AlarmOn());
+  EXPECT_EQ(f.Timer1.interval(), 121'000);
+  EXPECT_EQ(sink->received.back(), "0:3101012024050100003:王五");
+  EXPECT_EQ(f.StatusText(),
+            QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集1条 共采集3条"));
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100003");
+}
+
+// Near the night audit the pass does nothing but re-arm.
+TEST_F(MainPoliceFormTest, PausedNearTheNightAudit) {
+  Settings({{"PoliceType", "0"}, {"YSSTime", "12:05"}, {"PolicePath", "/nowhere/"}});
+  TMainPoliceForm& f = Connect();
+  f.Timer1Timer();
+  EXPECT_EQ(sink->passesOpened, 0);
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_FALSE(f.AlarmOn());
+}
+
+// An error that no step of the pass handles (the police database lacks its table): the
+// operator is told, and passes stay off until the program is restarted.
+TEST_F(MainPoliceFormTest, AnUnhandledErrorStopsThePasses) {
+  Settings({{"PoliceType", "0"}, {"PolicePath", police.toUtf8().constData()}});
+  WriteBinguan({}, false);
+  TMainPoliceForm& f = Connect();
+  f.Timer1Timer();
+  EXPECT_FALSE(f.Timer1.isActive());
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(MainPoliceFormTest, ClosesOnlyWhenConfirmed) {
+  TMainPoliceForm& f = Show(Env());
+  answerClose = false;
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(f.isVisible());
+  answerClose = true;
+  EXPECT_TRUE(f.close());
+}
+
+}  // namespace

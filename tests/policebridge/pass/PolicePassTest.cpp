@@ -1,0 +1,518 @@
+#include <QFile>
+
+#include "PoliceFixture.h"
+
+using namespace vosk::police;
+using namespace vosk::police::testing;
+
+namespace {
+
+const char* const kStatusToday = "上次数据采集时间:2024-05-01 12:00 上次数据采集%1条 共采集%1条";
+QString Status(int count) {
+  return QString::fromUtf8(kStatusToday).arg(count);
+}
+
+// One kind's police database, what the pass must hand to the take-up and in which order,
+// the keys it keeps and its status line.
+struct KindCase {
+  const char* name;
+  int kind;
+  std::string file;
+  std::string password;  // the file's database password
+  std::vector<TableRows> tables;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<std::string> received;
+  std::string lastMa;
+  std::string lastWJMa;
+  int status;  // the status line's count; -1: the status line is not written
+};
+
+// Day "2024-05-01" with PoliceID 310101 seeds the keys "3101012024050100000" and
+// "310101202405010000": every kind reads the registrations of the day above that.
+std::vector<KindCase> KindCases() {
+  const std::vector<TableRows> binguan = {
+      {"dengji",
+       {{{"dj_lvkedaima", "3101012024050100003"},
+         {"dj_xingming", "O'Brien"},
+         {"dj_ruzhufanghao", "102"}},
+        {{"dj_lvkedaima", "3101012024050100001"},
+         {"dj_xingming", "张三"},
+         {"dj_xingbie", "1"},
+         {"dj_chushengriqi", "1980-01-15"},
+         {"dj_zhengjianhaoma", "310101198001150011"},
+         {"dj_shengshixian", "310101"},
+         {"dj_xiangzhi", "上海市徐汇区"},
+         {"dj_ruzhufanghao", "101"}},
+        // Yesterday's, an empty name, no name at all, an empty key: never read.
+        {{"dj_lvkedaima", "3101012024043000009"}, {"dj_xingming", "李四"}},
+        {{"dj_lvkedaima", "3101012024050100002"}, {"dj_xingming", ""}},
+        {{"dj_lvkedaima", "3101012024050100004"}},
+        {{"dj_lvkedaima", ""}, {"dj_xingming", "王五"}}}},
+      {"Foreigner",
+       {{{"f_lvkedaima", "310101202405010002"},
+         {"f_lastname", "Smith"},
+         {"f_firstname", "John"},
+         {"f_name", "约翰"},
+         {"f_idnumber", "E1234567"},
+         {"f_idtype", "14"},
+         {"f_guoji", "USA"},
+         {"f_rujingriqi", "2024-04-28 00:00:00"},
+         {"f_tingliuqizhi", "2024-06-30 00:00:00"},
+         {"f_room", "103"}},
+        {{"f_lvkedaima", "310101202405010001"}, {"f_lastname", "Brown"}},
+        {{"f_lvkedaima", "310101202405010003"}, {"f_lastname", ""}}}}};
+  return {
+      {"Kinds0And1DomesticThenForeignInKeyOrder",
+       0,
+       "binguan.mdb",
+       "",
+       binguan,
+       {},
+       {"0:3101012024050100001:张三", "0:3101012024050100003:O'Brien", "1:310101202405010001:Brown",
+        "1:310101202405010002:Smith"},
+       "3101012024050100003",
+       "310101202405010002",
+       4},
+      {"PoliceISNewReadsTheWholeDayAgain",
+       1,
+       "binguan.mdb",
+       "",
+       binguan,
+       {{"PoliceISNew", "1"},
+        {"PoliceLastMa", "3101012024050100003"},
+        {"PoliceLastWJMa", "310101202405010001"}},
+       {"0:3101012024050100001:张三", "0:3101012024050100003:O'Brien",
+        "1:310101202405010002:Smith"},
+       "3101012024050100003",
+       "310101202405010002",
+       3},
+      // Ordered by check-in time; only document kind "11" is taken up, yet every row read
+      // moves the key, and the key kept is the highest read even when its row came first and
+      // the last row has no xh.
+      {"Kind2ByCheckInTimeKeepsTheHighestKey",
+       2,
+       "hotel.mdb",
+       "wobra",
+       {{"jb_tab",
+         {{{"xm", "赵六"},
+           {"lsh_rq", "2024-04-30"},
+           {"zklsh", "0003"},
+           {"zjlx", "11"},
+           {"fh", "201"},
+           {"rzsj", "2024-05-01 09:00:00"},
+           {"xh", "7"}},
+          {{"xm", "孙七"},
+           {"lsh_rq", "2024-04-30"},
+           {"zklsh", "0002"},
+           {"zjlx", "13"},
+           {"rzsj", "2024-05-01 08:00:00"},
+           {"xh", "8"}},
+          {{"xm", "周八"},
+           {"lsh_rq", "2024-04-30"},
+           {"zklsh", "0001"},
+           {"zjlx", "11"},
+           {"rzsj", "2024-05-01 10:00:00"}},
+          {{"xm", "吴九"}, {"lsh_rq", "2024-04-29"}, {"zklsh", "0009"}, {"zjlx", "11"}},
+          {{"xm", ""}, {"lsh_rq", "2024-04-30"}, {"zklsh", "0005"}, {"zjlx", "11"}}}}},
+       {},
+       {"2:2024-04-300003:赵六", "2:2024-04-300001:周八"},
+       "2024-04-300003",
+       "0000",
+       2},
+      {"Kind3TakesTheServersDayWithoutKey",
+       3,
+       "MainBase.mdb",
+       "",
+       {{"T_CH_PRE",
+         {{{"PNUMBER", "P202405010002"}, {"NAME", "郑十"}, {"BDATE", "19800115"}},
+          {{"PNUMBER", "P202404300001"}, {"NAME", "昨天"}},
+          {{"PNUMBER", "P202405010001"}, {"NAME", "冯一"}, {"IDNAME", "11"}}}}},
+       {},
+       {"3:P202405010002:郑十", "3:P202405010001:冯一"},
+       "00000",
+       "0000",
+       2},
+      {"Kind4",
+       4,
+       "DataBase.mdb",
+       "",
+       {{"LKJL_GN",
+         {{{"LKBM", "3101012024050100002"}, {"XM", "陈二"}, {"ZJHM", "320101"}},
+          {{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "320102"}},
+          {{"LKBM", "3101012024050100003"}, {"XM", "卫四"}, {"ZJHM", ""}}}}},
+       {},
+       {"4:3101012024050100001:褚三", "4:3101012024050100002:陈二"},
+       "3101012024050100002",
+       "0000",
+       2},
+      {"Kind5",
+       5,
+       "hotel.mdb",
+       "mubrel",
+       {{"INLANDFAREREGISTER",
+         {{{"SNO", "3101012024050100001"}, {"SNAME", "蒋五"}, {"SPAPERNO", "350102198503070011"}},
+          {{"SNO", "3101012024050100002"}, {"SNAME", "沈六"}},
+          {{"SNO", "3101012024043000001"}, {"SNAME", "韩七"}, {"SPAPERNO", "350102"}}}}},
+       {},
+       {"5:3101012024050100001:蒋五"},
+       "3101012024050100001",
+       "0000",
+       1},
+      // Kinds 2, 4 and 5 leave the status line and the keys alone when nothing is read.
+      {"NothingReadLeavesTheStatusLine",
+       4,
+       "DataBase.mdb",
+       "",
+       {{"LKJL_GN", {{{"LKBM", "3101012024043000001"}, {"XM", "杨八"}, {"ZJHM", "1"}}}}},
+       {},
+       {},
+       "00000",
+       "0000",
+       -1},
+      {"AnEmptyPoliceIdSeedsTheDateAlone",
+       4,
+       "DataBase.mdb",
+       "",
+       {{"LKJL_GN",
+         {{{"LKBM", "2024050100001"}, {"XM", "朱九"}, {"ZJHM", "1"}},
+          {{"LKBM", "2024043000001"}, {"XM", "秦十"}, {"ZJHM", "1"}}}}},
+       {{"PoliceID", "-"}},
+       {"4:2024050100001:朱九"},
+       "2024050100001",
+       "0000",
+       1},
+      // The stored key is a value of the police database's filter, never part of its text.
+      {"AKeyWithQuotesIsAValue",
+       0,
+       "binguan.mdb",
+       "",
+       binguan,
+       {{"PoliceLastMa", "9' or dj_lvkedaima <> '"}, {"PoliceLastWJMa", "9' or '1'='1"}},
+       {},
+       "9' or dj_lvkedaima <> '",
+       "9' or '1'='1",
+       0},
+  };
+}
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KindCaseTest : public PoliceFixture, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindCaseTest, HandsOnTheRegistrationsKeepsTheKeyAndWritesTheStatus) {
+  const KindCase& c = GetParam();
+  WriteStore(c.file, c.tables, c.password);
+  QString policeID = QStringLiteral("310101");
+  for (const auto& [name, value] : c.settings) {
+    if (name == "PoliceID")
+      policeID = value == "-" ? QString() : QString::fromStdString(value);
+    else
+      SetSetting(name, value);
+  }
+  PolicePass pass = MakePass(c.kind, policeID);
+  pass.Run();
+
+  EXPECT_EQ(sink_.passesOpened, 1);
+  EXPECT_EQ(sink_.received, c.received);
+  EXPECT_EQ(Setting("PoliceLastMa"), c.lastMa);
+  EXPECT_EQ(Setting("PoliceLastWJMa"), c.lastWJMa);
+  EXPECT_EQ(host_.status, c.status < 0 ? QStringLiteral("<none>") : Status(c.status));
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_TRUE(host_.timerOn);
+  EXPECT_EQ(host_.intervalMs, 10'000);
+  EXPECT_TRUE(host_.beeps.empty());
+
+  // The next pass starts after the kept keys: nothing is handed on twice (kind 3 keeps none
+  // and reads its day again).
+  sink_.received.clear();
+  pass.Run();
+  if (c.kind == 3 || (!c.settings.empty() && c.settings[0].first == "PoliceISNew"))
+    EXPECT_EQ(sink_.received.size(), c.received.size() - (c.kind == 3 ? 0 : 1));
+  else
+    EXPECT_TRUE(sink_.received.empty()) << ::testing::PrintToString(sink_.received);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindCaseTest, ::testing::ValuesIn(KindCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fields of one registration as the take-up sees them, per layout.
+TEST_F(PoliceFixture, RegistrationFieldsPerLayout) {
+  WriteStore("binguan.mdb", KindCases()[0].tables);
+  MakePass(0).Run();
+  ASSERT_EQ(sink_.taken.size(), 4u);
+  const PoliceRegistration& zhang = sink_.taken[0];
+  EXPECT_EQ(zhang.name, QStringLiteral("张三"));
+  EXPECT_EQ(zhang.sexCode, QStringLiteral("1"));
+  EXPECT_EQ(zhang.birthDate, QStringLiteral("1980-01-15"));
+  EXPECT_EQ(zhang.idNumber, QStringLiteral("310101198001150011"));
+  EXPECT_EQ(zhang.regionCode, QStringLiteral("310101"));
+  EXPECT_EQ(zhang.address, QStringLiteral("上海市徐汇区"));
+  EXPECT_EQ(zhang.policeRoom, QStringLiteral("101"));
+  const PoliceRegistration& smith = sink_.taken[3];
+  EXPECT_EQ(smith.name, QString());
+  EXPECT_EQ(smith.givenName, QStringLiteral("John"));
+  EXPECT_EQ(smith.chineseName, QStringLiteral("约翰"));
+  EXPECT_EQ(smith.idNumber, QStringLiteral("E1234567"));
+  EXPECT_EQ(smith.idDocumentKind, QStringLiteral("14"));
+  EXPECT_EQ(smith.nationality, QStringLiteral("USA"));
+  EXPECT_EQ(smith.entryDate, QStringLiteral("2024-04-28"));
+  EXPECT_EQ(smith.stayUntil, QStringLiteral("2024-06-30"));
+  EXPECT_EQ(smith.policeRoom, QStringLiteral("103"));
+
+  SetSetting("PoliceLastMa", "00000");
+  WriteStore("hotel.mdb",
+             {{"INLANDFAREREGISTER",
+               {{{"SNO", "3101012024050100001"},
+                 {"SNAME", "蒋五"},
+                 {"SPAPERNO", "350102198503070011"},
+                 {"DBORNDATE", "1985-3-7"},
+                 {"SHOMEADDRESS", "福州市"},
+                 {"SSEX", "2"},
+                 {"SROOMNO", "305"}}}}},
+             "mubrel");
+  MakePass(5).Run();
+  ASSERT_EQ(sink_.taken.size(), 5u);
+  EXPECT_EQ(sink_.taken[4].birthDate, QStringLiteral("1985-03-07"));
+  EXPECT_EQ(sink_.taken[4].regionCode, QStringLiteral("350102"));
+  EXPECT_EQ(sink_.taken[4].address, QStringLiteral("福州市"));
+  EXPECT_EQ(sink_.taken[4].policeRoom, QStringLiteral("305"));
+}
+
+TEST(PoliceSourcesTest, DatesRebuiltAsTheLayoutsWriteThem) {
+  const std::vector<std::tuple<const char*, FieldRead, const char*>> cases = {
+      {"19800115", FieldRead::CompactDate, "1980-01-15"},
+      {"", FieldRead::CompactDate, "--"},
+      {"1985-3-7", FieldRead::DashedDate, "1985-03-07"},
+      {"1985-12-25", FieldRead::DashedDate, "1985-12-25"},
+      {"1985-12-25 00:00:00", FieldRead::DashedDate, "1985-12-25 00:00:0"},
+      {"1985", FieldRead::DashedDate, "1985--"},
+      {"350102198503070011", FieldRead::First6, "350102"},
+      {"3501", FieldRead::First6, "3501"},
+  };
+  for (const auto& [text, read, expected] : cases)
+    EXPECT_EQ(ReadField(QString::fromUtf8(text), read), QString::fromUtf8(expected)) << text;
+}
+
+TEST(PoliceSourcesTest, RegionLabels) {
+  const char* const labels[] = {"上海市", "江苏省苏州市", "浙江省",
+                                "广东省", "江苏省南京市", "福建省"};
+  for (int kind = 0; kind < 6; ++kind) EXPECT_EQ(RegionOf(kind), QString::fromUtf8(labels[kind]));
+  EXPECT_EQ(RegionOf(6), QString());
+  EXPECT_EQ(RegionOf(-1), QString());
+}
+
+// Kind 2 seeds from the computer's yesterday, not the server's.
+TEST_F(PoliceFixture, Kind2SeedsFromTheComputersYesterday) {
+  localClock_.Set(platform::DateTime(2024, 5, 3, 8, 0, 0));
+  WriteStore("hotel.mdb",
+             {{"jb_tab",
+               {{{"xm", "甲"}, {"lsh_rq", "2024-05-01"}, {"zklsh", "0001"}, {"zjlx", "11"}},
+                {{"xm", "乙"}, {"lsh_rq", "2024-05-02"}, {"zklsh", "0001"}, {"zjlx", "11"}}}}},
+             "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-05-020001:乙"});
+}
+
+// The password of kinds 2 and 5 is the PolicePWS setting, handed to the store as it stands.
+TEST_F(PoliceFixture, PolicePwsIsThePassword) {
+  SetSetting("PolicePWS", "p'w;d=x");
+  WriteStore("hotel.mdb",
+             {{"INLANDFAREREGISTER",
+               {{{"SNO", "3101012024050100001"}, {"SNAME", "蒋五"}, {"SPAPERNO", "1"}}}}},
+             "p'w;d=x");
+  MakePass(5).Run();
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_EQ(sink_.received.size(), 1u);
+
+  // The default password no longer opens it once the setting names another.
+  SetSetting("PolicePWS", "mubrel");
+  MakePass(5).Run();
+  EXPECT_TRUE(host_.alarm);
+}
+
+// A missing key row is never created: every pass starts again from the seed.
+TEST_F(PoliceFixture, AMissingKeyRowReadsTheDayAgain) {
+  Admin().Exec("delete from sysinfo where sysname = 'PoliceLastMa'");
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN", {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}}}}});
+  PolicePass pass = MakePass(4);
+  pass.Run();
+  pass.Run();
+  EXPECT_EQ(sink_.received.size(), 2u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "<none>");
+}
+
+// Registrations that the take-up does not count still move the key; the status line counts
+// what it counted, and the total adds up over passes.
+TEST_F(PoliceFixture, StatusCountsWhatTheTakeUpCounted) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN", {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}}}}});
+  host_.total = 5;
+  sink_.counts = false;
+  MakePass(4).Run();
+  EXPECT_EQ(host_.status,
+            QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集0条 共采集5条"));
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
+}
+
+// A registration the hotel database refuses is logged and passed; the others are taken up.
+// A lost connection ends the pass before any key moves.
+TEST_F(PoliceFixture, ARefusedRegistrationDoesNotStopThePass) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN",
+               {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}},
+                {{"LKBM", "3101012024050100002"}, {"XM", "陈二"}, {"ZJHM", "2"}}}}});
+  sink_.refuse = [](const PoliceRegistration& r) {
+    if (r.name == QStringLiteral("褚三")) throw platform::DbError("value too long", "22001");
+  };
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:3101012024050100002:陈二"});
+  EXPECT_EQ(host_.log.size(), 1);
+  EXPECT_TRUE(host_.log[0].contains("3101012024050100001")) << host_.log[0].toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+  EXPECT_TRUE(host_.timerOn);
+
+  SetSetting("PoliceLastMa", "00000");
+  sink_.refuse = [](const PoliceRegistration&) {
+    throw platform::DbError("server closed the connection", "", true);
+  };
+  host_.status.clear();
+  MakePass(4).Run();
+  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+  EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
+      << host_.status.toStdString();
+  EXPECT_TRUE(host_.timerOn);
+}
+
+// The police database cannot be reached: the alarm, the status line, one beep, the minutes
+// interval + 1 s from now on, and no key moves. The bridge keeps running; the next pass that
+// opens the database stops the alarm but keeps the longer interval.
+TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
+  const std::vector<TableRows> dengji = {
+      {"dengji", {{{"dj_lvkedaima", "3101012024050100001"}, {"dj_xingming", "张三"}}}},
+      {"Foreigner", {}}};
+  struct Failure {
+    const char* name;
+    int kind;
+    std::function<void()> make;
+  };
+  const std::string folder = folder_;
+  const std::vector<Failure> failures = {
+      {"missing", 0, [] {}},
+      {"wrong password", 2,
+       [this] {
+         WriteStore("hotel.mdb",
+                    {{"jb_tab", {{{"xm", "甲"}, {"lsh_rq", "2024-05-01"}, {"zklsh", "1"}}}}},
+                    "other");
+       }},
+      {"not a database", 0,
+       [folder] {
+         QFile file(QString::fromStdString(folder + "binguan.mdb"));
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(4096, 'x'));
+       }},
+      {"empty, still being written", 0,
+       [folder] {
+         QFile file(QString::fromStdString(folder + "binguan.mdb"));
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       }},
+      {"a folder in its place", 0,
+       [folder] { QDir().mkpath(QString::fromStdString(folder + "binguan.mdb")); }},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    QDir(QString::fromStdString(folder_)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder_));
+    f.make();
+    host_ = RecordingHost();
+    host_.minutes = 3;
+    sink_.received.clear();
+    MakePass(f.kind).Run();
+    EXPECT_EQ(host_.status, QStringLiteral("无法访问") + QString::fromStdString(folder_) +
+                                QStringLiteral("   请检查网络连接是否正常"));
+    EXPECT_TRUE(host_.alarm);
+    EXPECT_EQ(host_.restored, 1);
+    EXPECT_EQ(host_.beeps, std::vector<int>{1000});
+    EXPECT_EQ(host_.intervalMs, 3 * 60'000 + 1'000);
+    EXPECT_TRUE(host_.timerOn);
+    EXPECT_TRUE(sink_.received.empty());
+    EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+    EXPECT_EQ(Setting("PoliceLastWJMa"), "0000");
+  }
+
+  QDir(QString::fromStdString(folder_)).removeRecursively();
+  QDir().mkpath(QString::fromStdString(folder_));
+  WriteStore("binguan.mdb", dengji);
+  MakePass(0).Run();
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_EQ(host_.intervalMs, 3 * 60'000 + 1'000);
+  EXPECT_EQ(sink_.received.size(), 1u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
+}
+
+// The pause around the night audit: ±0.0063 of a day (9.07 minutes) around YSSTime, compared
+// as times of day without wrapping at midnight. A paused pass does no database work and keeps
+// the interval.
+TEST_F(PoliceFixture, PauseWindowAroundTheNightAudit) {
+  struct Case {
+    const char* yss;
+    int hour, minute;
+    bool paused;
+  };
+  const Case cases[] = {{"04:00", 3, 50, false}, {"04:00", 3, 51, true},  {"04:00", 4, 0, true},
+                        {"04:00", 4, 9, true},   {"04:00", 4, 10, false}, {"00:03", 0, 0, true},
+                        {"00:03", 0, 12, true},  {"00:03", 0, 13, false}, {"00:03", 23, 58, false},
+                        {"23:58", 0, 2, false},  {"bad", 4, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.yss) + " " + std::to_string(c.hour) + ":" +
+                 std::to_string(c.minute));
+    serverClock_.Set(platform::DateTime(2024, 5, 1, c.hour, c.minute, 59));
+    sink_.passesOpened = 0;
+    host_.timerOn = false;
+    host_.intervalMs = 121'000;
+    PolicePass pass(*hotel_, serverClock_, localClock_, host_, sink_,
+                    {.policePath = folder_, .policeType = 7, .yssTime = c.yss, .policeID = ""});
+    pass.Run();
+    EXPECT_EQ(sink_.passesOpened, c.paused ? 0 : 1);
+    EXPECT_TRUE(host_.timerOn);
+    EXPECT_EQ(host_.intervalMs, 121'000);
+  }
+}
+
+// A kind outside 0..5 runs the pause, the connection test and the opening of the pass, and
+// reads nothing.
+TEST_F(PoliceFixture, AnUnknownKindReadsNothing) {
+  MakePass(6).Run();
+  EXPECT_EQ(sink_.passesOpened, 1);
+  EXPECT_EQ(host_.status, QStringLiteral("<none>"));
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_TRUE(host_.timerOn);
+}
+
+// A lost hotel connection is opened again by the pass; a hotel database that cannot be reached
+// says so, beeps, and the next tick tries again.
+TEST_F(PoliceFixture, ConnectionTest) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN", {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}}}}});
+  hotel_->Close();
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received.size(), 1u);
+  EXPECT_TRUE(host_.beeps.empty());
+
+  platform::Database gone("dbname=no_such_hotel_database");
+  PolicePass pass(gone, serverClock_, localClock_, host_, sink_,
+                  {.policePath = folder_, .policeType = 4, .yssTime = "04:00", .policeID = ""});
+  sink_.passesOpened = 0;
+  host_.timerOn = false;
+  pass.Run();
+  EXPECT_EQ(host_.status,
+            QStringLiteral("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序"));
+  EXPECT_EQ(host_.beeps, std::vector<int>{1000});
+  EXPECT_EQ(host_.restored, 1);
+  EXPECT_EQ(sink_.passesOpened, 0);
+  EXPECT_TRUE(host_.timerOn);
+}
+
+}  // namespace
