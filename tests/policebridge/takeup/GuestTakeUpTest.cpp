@@ -201,6 +201,14 @@ TEST_F(GuestTakeUpTest, NewGuestColumnsPerKind) {
       {"empty brackets and blanks go", kForeign01,
        [](PoliceRegistration& r) { r.chineseName.clear(); }, " ([中文名]) [英文姓] ",
        "Smith" + foreign + "3|Smith|John||USA|2024-05-01|2024-06-01"},
+      {"a name longer than its column is cut", kForeign01,
+       [](PoliceRegistration& r) {
+         r.surname = QString(50, 'S');
+         r.givenName = QString(50, 'G');
+       },
+       nullptr,
+       QString(50, 'G') + " " + QString(49, 'S') + foreign + "3|" + QString(50, 'S') + "|" +
+           QString(50, 'G') + "|约翰|USA|2024-05-01|2024-06-01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
