@@ -9,8 +9,8 @@
 #include <QSignalBlocker>
 #include <cstdio>
 
+#include "GuestTakeUp.h"
 #include "LoginValues.h"
-#include "TakeUpFactory.h"
 
 namespace vosk {
 
@@ -227,8 +227,8 @@ void TMainPoliceForm::Button1Click() {
     settings_.policeID = ReadSysInfo(*mainConnection_, QStringLiteral("PoliceID"), QString());
     if (!settings_.policeID.isEmpty())
       setWindowTitle(windowTitle() + QStringLiteral("--") + settings_.policeID);
-    takeUp_ =
-        env_.makeTakeUp ? env_.makeTakeUp(*mainConnection_) : police::MakeTakeUp(*mainConnection_);
+    takeUp_ = env_.makeTakeUp ? env_.makeTakeUp(*mainConnection_)
+                              : std::make_unique<police::GuestTakeUp>(*mainConnection_);
     pass_ = std::make_unique<police::PolicePass>(
         *mainConnection_, ServerNowClock(), env_.localClock ? *env_.localClock : systemClock_,
         static_cast<police::PolicePassHost&>(*this), *takeUp_, settings_);
