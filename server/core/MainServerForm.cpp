@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 #include "DatabaseLock.h"
+#include "HourlyStayJobs.h"
 #include "RegionalFormats.h"
+#include "ReservationTimeouts.h"
+#include "RestaurantTableJobs.h"
 #include "RoomChartSync.h"
 #include "SettingValues.h"
 #include "SettingsKeys.h"
@@ -465,10 +468,18 @@ void TMainServerForm::FormCreate() {
   jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock,
                                        env_.sleeper ? *env_.sleeper : *gateSleeper_);
   scheduler_ = std::make_unique<Scheduler>(*jobs_, state_, *env_.random, *this);
+  Scheduler::Jobs& extra = scheduler_->Extra();
+  extra.restaurantTables = [this] { restaurant::RunRestaurantTableJobs(*jobs_, db_->ADSsibie); };
+  extra.hourlyStayCharges = [this] { hourly::ChargeHourlyStays(*jobs_); };
+  extra.longHourlyStays = [this] { hourly::ConvertLongHourlyStays(*jobs_); };
+  extra.hourlyStaysAfterTime = [this] { hourly::ConvertHourlyStaysAfterTime(*jobs_); };
+  extra.reservationMarks = [this] { reservations::ReleaseReservationMarks(*jobs_); };
+  extra.inHouseMarks = [this] { reservations::ReleaseInHouseMarks(*jobs_); };
+  extra.noShowReservations = [this] { reservations::MarkNoShows(*jobs_); };
   dayAudits_ = std::make_unique<DayAudits>(*jobs_, state_);
-  scheduler_->Extra().roomChartSync = [this] { SyncRoomChart(*jobs_); };
-  scheduler_->Extra().noonAudit = [this] { dayAudits_->NoonAuditWhenDue(); };
-  scheduler_->Extra().eveningAudit = [this] { dayAudits_->EveningAuditWhenDue(); };
+  extra.roomChartSync = [this] { SyncRoomChart(*jobs_); };
+  extra.noonAudit = [this] { dayAudits_->NoonAuditWhenDue(); };
+  extra.eveningAudit = [this] { dayAudits_->EveningAuditWhenDue(); };
   connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
   connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);
   connect(Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);
