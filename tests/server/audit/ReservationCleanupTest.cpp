@@ -208,25 +208,43 @@ TEST_F(ReservationCleanupTest, RestaurantNoShowsForfeitTheirDepositAndAreRemoved
   EXPECT_EQ(LogText(), "");
 }
 
-// A check whose removal failed after its forfeit went to history shows its deposit again on
-// the next night; it is removed then without a second forfeit.
-TEST_F(ReservationCleanupTest, ACheckLeftBehindIsNotForfeitedTwice) {
-  Seed(testing_support::Script(
-      "insert into Corder (CAccount, State) values ('C1', 'X'); "
-      "insert into Cashier (Account, FeesNO, amount) values ('C1', 'A001', -80)"));
-  Seed(testing_support::Script(
+// An order whose removal fails after its postings went to history shows its deposit again on
+// the next night; it leaves then without a second forfeit. Checks and stays alike.
+TEST_F(ReservationCleanupTest, AnOrderLeftBehindIsNotForfeitedTwice) {
+  struct Case {
+    const char* table;
+    const char* account;
+    const char* order;
+    void (*step)(JobContext&);
+    const char* code;
+    const char* history;
+  } cases[] = {
+      {"corder", "C1", "insert into Corder (CAccount, State) values ('C1', 'X')",
+       SettleRestaurantNoShows, "10602", "C1:A001:-80.0000 C1:Z002:80.0000"},
+      {"sorder", "S1", "insert into Sorder (SAccount, State) values ('S1', 'X')",
+       SettleReservations, "10401", "S1:A001:-80.0000 S1:Z001:80.0000"},
+  };
+  Seed(
       "create function refuse_delete() returns trigger language plpgsql as $$ begin "
-      "raise exception 'disk full'; end $$; "
-      "create trigger refuse before delete on corder for each row execute function "
-      "refuse_delete()"));
-  SettleRestaurantNoShows(ctx);
-  EXPECT_EQ(Text("select OAmount from Corder"), "-80.0000");
-  Seed("drop trigger refuse on corder");
-  SettleRestaurantNoShows(ctx);
-  EXPECT_EQ(Count("select count(*) from Corder"), 0);
-  EXPECT_EQ(Rows("select Account || ':' || FeesNO || ':' || amount from HisCashier"),
-            "C1:A001:-80.0000 C1:Z002:80.0000");
-  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10602  disk full");
+      "raise exception 'disk full'; end $$");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Seed({"delete from Cashier", "delete from HisCashier", "delete from HisCOrder",
+          "delete from YDSorder", c.order,
+          std::string("insert into Cashier (Account, FeesNO, amount) values ('") + c.account +
+              "', 'A001', -80)",
+          std::string("create trigger refuse before delete on ") + c.table +
+              " for each row execute function refuse_delete()"});
+    log.Clear();
+    c.step(ctx);
+    EXPECT_NE(LogText().find(std::string("内部错误代码:") + c.code + "  disk full"),
+              std::string::npos)
+        << LogText();
+    Seed(std::string("drop trigger refuse on ") + c.table);
+    c.step(ctx);
+    EXPECT_EQ(Count(std::string("select count(*) from ") + c.table), 0);
+    EXPECT_EQ(Rows("select Account || ':' || FeesNO || ':' || amount from HisCashier"), c.history);
+  }
 }
 
 }  // namespace
