@@ -192,6 +192,27 @@ const char* const kHotel[] = {
     "insert into RoomYSXHGoods (YSDate, RoomXHGoodsID, RoomXHGoodsName, RoomXHNum, ISOne) "
     "select date '2024-03-31' + d, i, '用品' || i, $1::int, i % 2 "
     "from generate_series(0, 29) d, generate_series(1, 6) i",
+    // Reservations of the day that did not come, with their deposits, and restaurant
+    // reservations likewise; extra items of the stays: a daily one on every fourth stay, a
+    // service charge of 10 % on every eighth.
+    "insert into FeeCode (FeesNO, feetypeid) values ('B004', 'B'), ('D002', 'D'), ('Z004', 'Z')",
+    "insert into OtherFeeName (XMIDS, FeesNO) values (1, 'Z004'), (3, 'D002')",
+    "insert into Sorder (SAccount, State, arvDate, offDate, RZTypeID, TPrice, Roomtypeid, "
+    "ISYS, ISDestine, ARAccount) "
+    "select 'S' || (9000000 + k), case when k % 3 = 0 then 'F' else 'X' end, "
+    "timestamp '2024-04-30 18:00', timestamp '2024-05-02 12:00', 1, 300, 'KS', 0, 1, "
+    "case when k % 2 = 0 then 'A' || (k % 20 + 1) end from generate_series(1, $1::int / 50) k",
+    "insert into Corder (CAccount, State, ISYS) "
+    "select 'C' || (99000000 + k), 'X', 0 from generate_series(1, $1::int / 100) k",
+    "insert into Cashier (Account, FeesNO, amount, payType, operator, starttime) "
+    "select SAccount, 'A001', -300, '1', '张三', timestamp '2024-04-29 10:00' from Sorder "
+    "where State in ('X', 'F') union all "
+    "select CAccount, 'A001', -100, '1', '李四', timestamp '2024-04-29 10:00' from Corder "
+    "where State = 'X'",
+    "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) "
+    "select SAccount, 3, 20, 1 from Sorder where State = 'I' and substr(SAccount, 2)::int % 4 = 0 "
+    "union all select SAccount, 1, 10, 1 from Sorder "
+    "where State = 'I' and substr(SAccount, 2)::int % 8 = 0",
     "insert into LocalUser (LoginUser, UserIP, UserPort) "
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
 };

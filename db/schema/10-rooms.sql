@@ -38,6 +38,7 @@ CREATE TABLE RoomChart (
 );
 CREATE INDEX roomchart_account ON RoomChart (Account);
 CREATE INDEX roomchart_roomno ON RoomChart (RoomNo);
+CREATE INDEX roomchart_gxaccount ON RoomChart (GXAccount);
 
 -- House-use records ('U' accounts). State 'I' is open; shdate stays empty while the room is
 -- in house use.

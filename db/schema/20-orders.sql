@@ -5,7 +5,16 @@
 -- bill, 'O' checked out, 'X' no-show, 'F' cancelled, 'D' moved to history.
 -- ISYS is 0 until a night audit has seen the row.
 -- OAmount, YAmount, AOAmount and AYAmount are kept by the triggers on Cashier
--- (objects/20-cashier-totals.sql).
+-- (objects/20-cashier-totals.sql), over the postings that belong to the order (its own, and
+-- those transferred to it):
+--   OAmount   the balance: charges plus payments (payments are negative), so a reservation
+--             with a deposit of 500 and nothing else holds -500.00;
+--   YAmount   the spending: the charges, without the forfeited deposits Z001 and Z002;
+--   AOAmount, AYAmount: the same, without the postings of partial settlements already closed
+--             by a night audit.
+-- An order is balanced when OAmount and YAmount agree to the cent: no money of the guest is
+-- left on it. A no-show whose deposit of 500 is forfeited (Z001 500) is balanced at once
+-- (0.00 and 0.00); one with 10.00 left on it and nothing forfeited is not (-10.00 and 0.00).
 
 -- One row per individual stay or reservation ('S' accounts).
 CREATE TABLE Sorder (

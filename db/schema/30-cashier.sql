@@ -124,3 +124,4 @@ CREATE TABLE GARFee (
   GARAccount varchar(30),
   FeesNO     varchar(10)
 );
+CREATE INDEX garfee_garaccount ON GARFee (GARAccount, FeesNO);

@@ -89,6 +89,7 @@ CREATE TABLE VCardSK (
   ysdate      date
 );
 CREATE INDEX vcardsk_autoid ON VCardSK (AutoID);
+CREATE INDEX vcardsk_account ON VCardSK (Account);
 
 -- The hotel's stored-value (VIP) cards and their movements (ISXF 1: spending, otherwise a
 -- top-up).

@@ -2,9 +2,14 @@
 #include "AuditRoomCharges.h"
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
+#include "DailyExtras.h"
+#include "GroupArrivals.h"
+#include "GuestNationality.h"
+#include "GuestStatistics.h"
 #include "HotelRevenue.h"
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
+#include "ReservationCleanup.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomStateRepair.h"
@@ -21,14 +26,27 @@ std::vector<AuditStep> NightAuditSteps() {
          PostFullDayRoomCharges(ctx);
          PostMonthlyRoomCharges(ctx);
        }},
+      {"101", CancelOverdueGroupMembers},
+      {"102", ListGroupReservedRooms},
       {"10200",
        [](JobContext& ctx) {
          OpenAuditDay(ctx);
          AddEntertainmentTakings(ctx);
        }},
+      {"10401", SettleReservations},
+      {"10207", MarkArrivals},
+      {"10601", SettleRestaurantNoShows},
+      {"11000", UpdateGuestStatistics},
       {"11020", ListGroupRooms},
       {"11003Y", SyncRoomChart},
       {"11004", RepairRoomStatesAndListRooms},
+      {"11150",
+       [](JobContext& ctx) {
+         PostDailyExtras(ctx);
+         PostServiceCharge(ctx);
+       }},
+      {"11300", CountGuestsAndRestaurantTakings},
+      {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
       {"11401", RollRoomCharges},
       {"11410", SyncCountedAmounts},

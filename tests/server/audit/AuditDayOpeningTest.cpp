@@ -14,14 +14,20 @@ class AuditDayOpeningTest : public testing_support::ServerWindowTest {
 };
 
 TEST_F(AuditDayOpeningTest, OpensTheDayOnceAndMarksTodaysDepartures) {
-  Seed("insert into Room (RoomNO, RoomState, Roomtypeid, ifcome, ifgo) values "
-       "('101', 'oc', 'KS', 1, 0), ('102', 'oc', 'TS', 0, 1), ('103', 'oc', 'TS', 0, 0)");
-  Seed("insert into roomtype (Roomtypeid, roomtype, IsSetOD) values ('KS', '大床房', 1), ('TS', '双床房', 0)");
-  Seed("insert into Sorder (SAccount, RoomNO, State, offDate, ISBM, SJRZDay) values "
-       "('S1', '102', 'I', '2024-05-01 23:30', 1, 2), ('S2', '103', 'I', '2024-05-02 00:00', 1, 0),"
-       " ('S3', '101', 'I', '2024-05-01 06:00', 1, 5)");
+  Seed(
+      "insert into Room (RoomNO, RoomState, Roomtypeid, ifcome, ifgo) values "
+      "('101', 'oc', 'KS', 1, 0), ('102', 'oc', 'TS', 0, 1), ('103', 'oc', 'TS', 0, 0)");
+  Seed(
+      "insert into roomtype (Roomtypeid, roomtype, IsSetOD) values ('KS', '大床房', 1), ('TS', "
+      "'双床房', 0)");
+  Seed(
+      "insert into Sorder (SAccount, RoomNO, State, offDate, ISBM, SJRZDay) values "
+      "('S1', '102', 'I', '2024-05-01 23:30', 1, 2), ('S2', '103', 'I', '2024-05-02 00:00', 1, 0),"
+      " ('S3', '101', 'I', '2024-05-01 06:00', 1, 5)");
   Seed("insert into LocalUser (LoginUser, UserIP, UserPort) values ('a', '127.0.0.1', '4000')");
-  Seed("insert into RoomChart (RoomNo, Type, SDate) values ('101', 'D', '2024-04-30'), ('101', 'I', '2024-04-30')");
+  Seed(
+      "insert into RoomChart (RoomNo, Type, SDate) values ('101', 'D', '2024-04-30'), ('101', 'I', "
+      "'2024-04-30')");
   TMainServerForm form(Env());
   OpenAuditDay(form.Jobs());
   // A repeated audit of the same day, here in one transaction: a statement that failed, even
@@ -37,17 +43,21 @@ TEST_F(AuditDayOpeningTest, OpensTheDayOnceAndMarksTodaysDepartures) {
   EXPECT_EQ(Text("select RoomState from Room where RoomNO = '102'"), "oc");
   EXPECT_EQ(Count("select count(*) from Room where ifcome = 1"), 0);
   // Leaving today at any hour is due out; leaving tomorrow at midnight is not.
-  EXPECT_EQ(Text("select string_agg(RoomNO, ',' order by RoomNO) from Room where ifgo = 1"), "101,102");
+  EXPECT_EQ(Text("select string_agg(RoomNO, ',' order by RoomNO) from Room where ifgo = 1"),
+            "101,102");
   EXPECT_EQ(Text("select ISBM from Sorder where SAccount = 'S2'"), "1");
   EXPECT_EQ(Text("select ISBM from Sorder where SAccount = 'S1'"), "0");
   EXPECT_EQ(Text("select SJRZDay from Sorder where SAccount = 'S3'"), "7");
   EXPECT_EQ(Count("select count(*) from RoomChart"), 1);
-  EXPECT_FALSE(form.Log().Lines().join('\n').contains("内部错误代码")) << form.Log().Lines().join('\n').toStdString();
+  EXPECT_FALSE(form.Log().Lines().join('\n').contains("内部错误代码"))
+      << form.Log().Lines().join('\n').toStdString();
 }
 
 TEST_F(AuditDayOpeningTest, RetentionPurgesKeepTodayAndUnbilledCalls) {
   Seed("insert into sysinfo (sysname, sysdes) values ('MaxLogDate', '0'), ('PhoneDay', '30')");
-  Seed("insert into YSlogText (logname, logtime) values ('old', '2024-04-30 23:59:59'), ('today', '2024-05-01 00:00:00')");
+  Seed(
+      "insert into YSlogText (logname, logtime) values ('old', '2024-04-30 23:59:59'), ('today', "
+      "'2024-05-01 00:00:00')");
   Seed("insert into logtext (logtime) values ('2024-04-30 10:00'), ('2024-05-01 01:00')");
   // Billed 30 days before today (1 April) is kept; a day earlier is not.
   Seed(
@@ -57,7 +67,9 @@ TEST_F(AuditDayOpeningTest, RetentionPurgesKeepTodayAndUnbilledCalls) {
       " ('1', '2024-04-01 08:00', '5', '2024-04-01')");
   TMainServerForm form(Env());
   OpenAuditDay(form.Jobs());
-  EXPECT_EQ(Text("select string_agg(logname, ',') from YSlogText where logname in ('old', 'today')"), "today");
+  EXPECT_EQ(
+      Text("select string_agg(logname, ',') from YSlogText where logname in ('old', 'today')"),
+      "today");
   EXPECT_EQ(Count("select count(*) from logtext"), 1);
   EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "2,3,5");
 }
@@ -89,15 +101,18 @@ TEST_F(AuditDayOpeningTest, ARetentionThatIsNoNumberOfDaysPurgesNothingAndSaysSo
 }
 
 TEST_F(AuditDayOpeningTest, EntertainmentTakingsCountOpenRowsByCodeOrAlias) {
-  Seed("insert into FeeCode (FeesNO, feetypeid, CZFeesNO) values ('FA00', 'F', null), "
-       "('K001', 'F', 'FB01'), ('FC00', 'F', null)");
-  Seed("insert into Cashier (Account, FeesNO, amount, ysdate) values "
-       "('F1', 'FA00', 120.5, null), ('F2', 'FA00', 9.505, null), ('F3', 'FA00', 999, '2024-04-29'),"
-       " ('F4', 'K001', 88, null)");
+  Seed(
+      "insert into FeeCode (FeesNO, feetypeid, CZFeesNO) values ('FA00', 'F', null), "
+      "('K001', 'F', 'FB01'), ('FC00', 'F', null)");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount, ysdate) values "
+      "('F1', 'FA00', 120.5, null), ('F2', 'FA00', 9.505, null), ('F3', 'FA00', 999, '2024-04-29'),"
+      " ('F4', 'K001', 88, null)");
   TMainServerForm form(Env());
   OpenAuditDay(form.Jobs());
   AddEntertainmentTakings(form.Jobs());
-  auto row = tdb.Admin().Query("select YL_A, YL_B, YL_C from HotelYSReport where ysdate = '2024-04-30'");
+  auto row =
+      tdb.Admin().Query("select YL_A, YL_B, YL_C from HotelYSReport where ysdate = '2024-04-30'");
   EXPECT_DOUBLE_EQ(row.Field(0, "YL_A").Number(), 130.01);
   EXPECT_DOUBLE_EQ(row.Field(0, "YL_B").Number(), 88);
   EXPECT_DOUBLE_EQ(row.Field(0, "YL_C").Number(), 0);

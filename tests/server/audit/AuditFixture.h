@@ -39,7 +39,8 @@ class AuditTest : public ::testing::Test {
   // "O" when the user triggers of Cashier are on, "D" when off.
   std::string CashierTriggerState() {
     return Text(
-        "select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = 'cashier'::regclass "
+        "select string_agg(tgenabled::text, '') from pg_trigger where tgrelid = "
+        "'cashier'::regclass "
         "and not tgisinternal");
   }
   // A test-only trigger that refuses rows of `table` matching `condition` (on NEW).

@@ -1,32 +1,15 @@
 #include <map>
 #include <random>
 
-#include "AuditFixture.h"
-#include "NightAudit.h"
-#include "ServerState.h"
+#include "NightAuditRun.h"
+#include "SeedScript.h"
 
 using namespace vosk;
 
 namespace {
 
-class HostStub : public NightAuditHost {
- public:
-  void StopAuditTimer() override { ++stops; }
-  void StartScheduler() override { ++starts; }
-  void SendControl(const ClientAddress&, const QByteArray&) override {}
-  int stops = 0;
-  int starts = 0;
-};
-
-class DayCloseEndToEndTest : public testing_support::AuditTest {
+class DayCloseEndToEndTest : public testing_support::NightAuditRunTest {
  protected:
-  ServerState state;
-  HostStub host;
-
-  void RunNight(platform::DateTime at) {
-    clock.Set(at);
-    NightAudit(ctx, state, host).Run();
-  }
   std::string Cashier(const std::string& table) {
     return Text(
         "select string_agg(concat_ws(':', AutoID, Account, FeesNO, to_char(amount, 'FM99990.00'), "
@@ -34,13 +17,19 @@ class DayCloseEndToEndTest : public testing_support::AuditTest {
         table);
   }
   // Per account: the sum of its postings, each counted once whether live, in history or both.
-  std::map<std::string, long long> Balances() {
+  // The audit's own postings (forfeits, extra items, service charges) are counted apart, by
+  // account and fee code, when `own` is true.
+  std::map<std::string, long long> Balances(bool own = false) {
     platform::ResultSet rows = tdb.Admin().Query(
-        "select coalesce(Account, '-') as account, (sum(amount) * 100)::bigint as cents from ("
-        "  select Account, amount from Cashier union all"
-        "  select h.Account, h.amount from HisCashier h"
-        "  where not exists (select 1 from Cashier c where c.AutoID = h.AutoID)) t "
-        "group by 1");
+        std::string(
+            "select coalesce(Account, '-') || case when $1 then ':' || FeesNO else '' "
+            "end as account, (sum(amount) * 100)::bigint as cents from ("
+            "  select Account, FeesNO, amount from Cashier union all"
+            "  select h.Account, h.FeesNO, h.amount from HisCashier h"
+            "  where not exists (select 1 from Cashier c where c.AutoID = h.AutoID)) t "
+            "where coalesce(FeesNO in ('Z001', 'Z002', 'Z004', 'D090', 'D091'), false) = $1 "
+            "group by 1"),
+        {own ? "true" : "false"});
     std::map<std::string, long long> balances;
     for (int i = 0; i < rows.RowCount(); ++i)
       balances[rows.Field(i, "account").Text()] = rows.Field(i, "cents").Int();
@@ -50,7 +39,8 @@ class DayCloseEndToEndTest : public testing_support::AuditTest {
     return Text(
         "select coalesce(string_agg(a, ' ' order by a), '') from ("
         "  select SAccount as a from Sorder union select GAccount from Gorder union"
-        "  select SAccount from HisSorder union select GAccount from HisGOrder) t");
+        "  select SAccount from HisSorder union select GAccount from HisGOrder union"
+        "  select SAccount from YDSorder union select GAccount from YDGorder) t");
   }
 };
 
@@ -90,6 +80,7 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
       "insert into ChangeRoom (SAccount, opTime, RoomNoOld, RoomNoNew) values "
       "('S2', '2024-01-29 20:00', '106', '102')");
   Seed("insert into clientHis (SAccount, clientID) values ('S2', 9), ('S2', 7)");
+  Seed("insert into client (clientID, CLName) values (7, '张三')");
   Seed("insert into checkresult (waiterID, result) values ('W2', '干净')");
   Seed("insert into PhoneItem (FJH, HZSJ, PhoneNO) values ('101', '2024-01-30 20:00', '8001')");
 
@@ -190,13 +181,16 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
 // restaurant checks, transfers, running rows (some duplicated), old rows, rows already in
 // history, and a few history copies that fail. After each night, every account's postings,
 // each counted once live or in history, add up as before (a duplicate running row leaves for
-// history). No order is lost.
+// history). No order is lost. The audit's own postings (forfeited deposits, extra items,
+// service charges) are each made once and add up to what they should.
 TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     Seed({"delete from Cashier", "delete from HisCashier", "delete from Sorder",
           "delete from HisSorder", "delete from Gorder", "delete from HisGOrder",
-          "delete from Corder", "drop trigger if exists refuse on hissorder",
+          "delete from Corder", "delete from HisCOrder", "delete from YDSorder",
+          "delete from YDGorder", "delete from SKFeeName", "delete from sysinfo",
+          "drop trigger if exists refuse on hissorder",
           "drop trigger if exists refuse on hiscashier",
           "drop function if exists refuse_hissorder()",
           "drop function if exists refuse_hiscashier()"});
@@ -287,6 +281,64 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
       long long cents = 100 + pick(9000);
       post(account, i == 3 ? "A01" : "B001", cents, "", "2024-01-10", inHistory);
     }
+    // Reservations that did not come, with deposits about the forfeit threshold (one with a
+    // charge that keeps it unbalanced after the forfeit), and a group.
+    Seed(testing_support::Script(
+        "insert into Sorder (SAccount, State) values ('S301', 'X'), ('S302', 'X'), "
+        "('S303', 'F'), ('S304', 'X'); "
+        "insert into Gorder (GAccount, State, roomNum) values ('G4', 'X', 2)"));
+    post("S301", "A01", -1000, "", nullptr, false);
+    post("S302", "A01", -1001, "", nullptr, false);
+    post("S303", "A01", -50000, "", "2024-04-28", true);
+    post("S304", "A01", -50000, "", nullptr, false);
+    post("S304", "D001", 10000, "", nullptr, false);
+    post("G4", "A01", -80000, "", nullptr, false);
+    long long checkDeposit =
+        -Count("select (coalesce(OAmount, 0) * 100)::bigint from Corder where CAccount = 'C3'");
+    std::map<std::string, long long> forfeits = {
+        {"S302:Z001", 1001}, {"S303:Z001", 50000}, {"S304:Z001", 40000}, {"G4:Z001", 80000}};
+    if (checkDeposit != 0) forfeits["C3:Z002"] = std::abs(checkDeposit);
+    // Extra items of some stays in the house: one every night, one once, and a service charge
+    // in per cent of the room charges. Only on stays with one running row: an extra one leaves
+    // during the night and takes its part of the room charges with it.
+    Seed(testing_support::Script(
+        "insert into FeeCode (FeesNO, feetypeid) values ('B001', 'B'), ('B002', 'B'), "
+        "('B004', 'B'), ('A01', 'A') on conflict do nothing; "
+        "insert into OtherFeeName (XMIDS, FeesNO) values (1, 'Z004'), (2, 'D091'), "
+        "(3, 'D090') on conflict do nothing"));
+    std::map<std::string, long long> daily, once;
+    for (const std::string& account : stays) {
+      if (pick(3) != 0 || Count("select count(*) from Sorder s where s.SAccount = '" + account +
+                                "' and s.State = 'I' and (select count(*) from Cashier c "
+                                "where c.Account = s.SAccount and c.FeesNO = 'B002') <= 1") == 0)
+        continue;
+      daily[account + ":D090"] = 100 + pick(20000);
+      once[account + ":D091"] = 100 + pick(20000);
+      Seed("insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('" + account +
+           "', 3, " + std::to_string(daily[account + ":D090"]) + " / 100.0, 1), ('" + account +
+           "', 2, " + std::to_string(once[account + ":D091"]) + " / 100.0, 0)" +
+           (pick(2) ? ", ('" + account + "', 1, " + std::to_string(5 + pick(15)) + ", 1)" : ""));
+    }
+    // What the audit's own postings add up to after a night: every forfeit once (or, after a
+    // night of disk trouble, not yet), the daily items once a night, the one-time items once,
+    // and the service charges the rate of the room charges, however many nights they took.
+    auto checkOwnPostings = [&](int nights, bool complete) {
+      std::map<std::string, long long> expectedOwn = once;
+      for (const auto& [key, cents] : daily) expectedOwn[key] = cents * nights;
+      platform::ResultSet service = tdb.Admin().Query(
+          "select k.SAccount || ':Z004', (round(k.XMAmount * coalesce((select sum(c.amount) "
+          "  from Cashier c join FeeCode f on f.FeesNO = c.FeesNO where c.Account = k.SAccount "
+          "  and f.feetypeid = 'B' and c.FeesNO <> 'B004'), 0) / 100, 2) * 100)::bigint "
+          "from SKFeeName k where k.XMIDS = 1");
+      for (int i = 0; i < service.RowCount(); ++i)
+        expectedOwn[service.Field(i, 0).Text()] = service.Field(i, 1).Int();
+      std::map<std::string, long long> own = Balances(true);
+      for (const auto& [key, cents] : forfeits) {
+        if (complete || own.contains(key)) expectedOwn[key] = cents;
+      }
+      EXPECT_EQ(own, expectedOwn);
+    };
+
     // Disk trouble for one departing stay and for one refreshed posting.
     if (!departing.empty()) {
       std::string unlucky =
@@ -308,6 +360,7 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
       it = it->second == 0 && !after.contains(it->first) ? expected.erase(it) : std::next(it);
     EXPECT_EQ(after, expected);
     EXPECT_EQ(Orders(), orders);
+    checkOwnPostings(1, false);
 
     // The next night, with the disk repaired, the rest follows; nothing moves in the sums.
     Seed("drop trigger refuse on hiscashier");
@@ -315,6 +368,7 @@ TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
     RunNight(platform::DateTime(2024, 5, 2, 4, 10));
     EXPECT_EQ(Balances(), after);
     EXPECT_EQ(Orders(), orders);
+    checkOwnPostings(2, true);
     EXPECT_EQ(
         Count(
             "select count(*) from Sorder where State in ('O', 'D') and coalesce(LAccount, '') = '' "

@@ -63,10 +63,12 @@ TEST_F(NightAuditEndToEndTest, TheSchedulerArmsTheAuditAndTheAuditClosesYesterda
 
   EXPECT_EQ(Next(frontDesk), QByteArray("VosKYSEXITXXXXXX"));
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
-  EXPECT_EQ(Count("select count(*) from HotelYSReport where ysdate in ('2024-04-30', '2024-05-01')"), 2);
+  EXPECT_EQ(
+      Count("select count(*) from HotelYSReport where ysdate in ('2024-04-30', '2024-05-01')"), 2);
   EXPECT_EQ(Text("select rm_go_num from HotelYSReport where ysdate = '2024-04-30'"), "1");
   EXPECT_EQ(Count("select count(*) from LocalUser"), 0);
-  EXPECT_EQ(Text("select string_agg(RoomNO || ':' || RoomState || ifcome || ifgo, ' ' order by RoomNO) from room"),
+  EXPECT_EQ(Text("select string_agg(RoomNO || ':' || RoomState || ifcome || ifgo, ' ' order by "
+                 "RoomNO) from room"),
             "101:od01 102:oc00 103:vc00 104:vd00");
   EXPECT_TRUE(form.State().loginsAllowed);
   EXPECT_TRUE(form.GetTimer.isActive());

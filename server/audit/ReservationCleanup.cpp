@@ -1,0 +1,253 @@
+#include "ReservationCleanup.h"
+
+#include "AccountArchive.h"
+#include "AuditText.h"
+#include "HistoryCopy.h"
+#include "MoneyText.h"
+
+namespace vosk {
+
+namespace {
+
+// "0": the deposits of no-shows and cancellations are forfeited.
+constexpr SettingKey kDestineDJPrice{"DestineDJPrice", "0"};
+
+// The order table of a kind of reservation and the history its copies go to.
+struct OrderKind {
+  const char* table;
+  const char* key;
+  const char* history;
+};
+constexpr OrderKind kStay{"Sorder", "SAccount", "YDSorder"};
+constexpr OrderKind kGroup{"Gorder", "GAccount", "YDGorder"};
+
+// The order as it is now; no row when it is gone.
+platform::ResultSet ReadOrder(JobContext& ctx, const OrderKind& kind, const QString& account) {
+  return ctx.Query(QStringLiteral("select * from %1 where %2 = $1").arg(kind.table, kind.key),
+                   {account});
+}
+
+// Its two totals agree to the cent: no money of the guest is held on it any more.
+bool Balanced(const platform::ResultSet& order) {
+  return MoneyText(order.Field(0, "OAmount").Text()) == MoneyText(order.Field(0, "YAmount").Text());
+}
+
+// A deposit of more than ten yuan left on the order is taken as the hotel's, under the given
+// fee code. The amount is read in the statement itself, so it is the order's as it is now.
+void ForfeitDeposit(JobContext& ctx, const OrderKind& kind, const QString& account,
+                    const char* feeCode) {
+  ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
+                             "select $1, %2, abs(OAmount), 'admin' from %1 "
+                             "where %2 = $2 and OAmount < -10")
+                  .arg(kind.table, kind.key),
+              {feeCode, account});
+}
+
+// The stay's copy in the reservation history takes the place of the earlier one: both in one
+// transaction, so that a copy that cannot be stored leaves the earlier one where it was.
+void ReplaceStayCopy(JobContext& ctx, HistoryTable& history, const platform::ResultSet& stays,
+                     int row, const FieldValues& set) {
+  ctx.InTransaction([&] {
+    ctx.ExecSql("delete from YDSorder where SAccount = $1", {stays.Field(row, "SAccount").Text()});
+    history.Append(stays, row, set);
+  });
+}
+
+// The company account counts the order's no-show or cancellation.
+void CountOnCompany(JobContext& ctx, const QString& arAccount, bool noShow) {
+  if (arAccount.isEmpty()) return;
+  ctx.ExecSql(QStringLiteral("update AROrder set %1 = coalesce(%1, 0) + 1 where ARAccount = $1")
+                  .arg(noShow ? "NoShowNum" : "CancelYDNum"),
+              {arAccount});
+}
+
+void WriteReportCount(JobContext& ctx, const char* column, long long value) {
+  ctx.ExecSql(QStringLiteral("update HotelYSReport set %1 = $1 where ysdate = $2").arg(column),
+              {value, platform::DbDate{ctx.YsDate()}});
+}
+
+struct Counts {
+  long long stayNoShows = 0;
+  long long stayCancels = 0;
+};
+
+void SettleStays(JobContext& ctx, Counts& counts) {
+  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
+  platform::ResultSet stays = ctx.Query(
+      "select SAccount, State, ARAccount from Sorder "
+      "where State in ('X', 'F') and coalesce(GAccount, '') = '' order by SAccount");
+  HistoryTable history(ctx, kStay.history);
+  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
+  for (int i = 0; i < stays.RowCount(); ++i) {
+    QString account = TextOf(stays, i, "SAccount");
+    bool noShow = TextOf(stays, i, "State") == "X";
+    ++(noShow ? counts.stayNoShows : counts.stayCancels);
+    if (forfeit == "0") ForfeitDeposit(ctx, kStay, account, "Z001");
+    platform::ResultSet order = ReadOrder(ctx, kStay, account);
+    if (order.RowCount() > 0 && Balanced(order)) ReplaceStayCopy(ctx, history, order, 0, inTime);
+    ctx.ExecSql("delete from SKFeeName where SAccount = $1", {account});
+    ctx.ExecSql("update client set SAccount = '' where SAccount = $1", {account});
+    ctx.ExecSql("delete from clientHis where SAccount = $1", {account});
+    ctx.ExecSql("delete from RoomChart where Account = $1", {account});
+    order = ReadOrder(ctx, kStay, account);
+    // The postings leave with the order or not at all: an order left behind without its
+    // forfeit would show its deposit again and forfeit it a second time.
+    if (order.RowCount() > 0 && Balanced(order)) {
+      ctx.InTransaction([&] {
+        ArchiveCashier(ctx, account, CashierHistory::kWith);
+        ctx.ExecSql("delete from Sorder where SAccount = $1", {account});
+      });
+    }
+    CountOnCompany(ctx, TextOf(stays, i, "ARAccount"), noShow);
+  }
+  WriteReportCount(ctx, "sk_noshow_num", counts.stayNoShows);
+  WriteReportCount(ctx, "sk_cancel_num", counts.stayCancels);
+}
+
+void CopyArrivedStays(JobContext& ctx) {
+  platform::ResultSet stays = ctx.Query(
+      "select * from Sorder where State in ('I', 'K', 'O') and ISDestine = 1 and ISYS = 0 "
+      "and coalesce(GAccount, '') = '' order by SAccount");
+  HistoryTable history(ctx, kStay.history);
+  const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
+  for (int i = 0; i < stays.RowCount(); ++i)
+    ctx.Quietly([&] { ReplaceStayCopy(ctx, history, stays, i, set); });
+}
+
+void SettleGroups(JobContext& ctx, const Counts& stayCounts) {
+  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
+  platform::ResultSet groups = ctx.Query(
+      "select g.GAccount, g.State, g.ARAccount, coalesce(g.roomNum, 0) as rooms, "
+      "  (select count(*) from Sorder s where s.GAccount = g.GAccount) as members "
+      "from Gorder g where g.State in ('X', 'F') and g.ISYS = 0 order by g.GAccount");
+  HistoryTable history(ctx, kGroup.history);
+  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
+  long long noShows = 0, cancels = 0, noShowRooms = 0, cancelRooms = 0;
+  for (int i = 0; i < groups.RowCount(); ++i) {
+    QString account = TextOf(groups, i, "GAccount");
+    bool noShow = TextOf(groups, i, "State") == "X";
+    if (noShow) {
+      ++noShows;
+      noShowRooms += groups.Field(i, "rooms").Int();
+    } else {
+      ++cancels;
+      cancelRooms += groups.Field(i, "members").Int();
+    }
+    if (forfeit == "0") ForfeitDeposit(ctx, kGroup, account, "Z001");
+    // A group is settled even with money left on it when the hotel forfeits deposits.
+    auto settled = [&](const platform::ResultSet& order) {
+      return order.RowCount() > 0 && (forfeit == "0" || Balanced(order));
+    };
+    platform::ResultSet order = ReadOrder(ctx, kGroup, account);
+    if (settled(order)) history.Append(order, 0, inTime);
+    ctx.ExecSql("delete from SKFeeName where SAccount = $1", {account});
+    ctx.ExecSql("update client set SAccount = '' where SAccount = $1", {account});
+    ctx.ExecSql("delete from GResRoom where GAccount = $1", {account});
+    ctx.ExecSql("delete from RoomChart where GXAccount = $1", {account});
+    order = ReadOrder(ctx, kGroup, account);
+    if (settled(order)) {
+      ctx.InTransaction([&] {
+        ArchiveCashier(ctx, account, CashierHistory::kWith);
+        ctx.ExecSql("delete from Sorder where GAccount = $1", {account});
+        ctx.ExecSql("delete from Gorder where GAccount = $1", {account});
+      });
+    }
+    CountOnCompany(ctx, TextOf(groups, i, "ARAccount"), noShow);
+  }
+  WriteReportCount(ctx, "tt_noshow_num", noShows);
+  WriteReportCount(ctx, "tt_cancel_num", cancels);
+  WriteReportCount(ctx, "tt_noshow_Roomnum", noShowRooms + stayCounts.stayNoShows);
+  WriteReportCount(ctx, "tt_cancel_Roomnum", cancelRooms + stayCounts.stayCancels);
+}
+
+void CopyArrivedGroups(JobContext& ctx) {
+  platform::ResultSet groups = ctx.Query(
+      "select * from Gorder where State in ('I', 'O') and ISDestine = 1 and ISYS = 0 "
+      "order by GAccount");
+  HistoryTable history(ctx, kGroup.history);
+  const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
+  for (int i = 0; i < groups.RowCount(); ++i) history.Append(groups, i, set);
+}
+
+}  // namespace
+
+void CancelOverdueGroupMembers(JobContext& ctx) {
+  ctx.Guard(
+      "101",
+      [&] {
+        platform::ResultSet members = ctx.Query(
+            "select SAccount, GResRoomID from Sorder where coalesce(GAccount, '') <> '' "
+            "and State in ('R', 'C') and arvDate < $1 order by SAccount",
+            {platform::DbDate{ctx.Today()}});
+        for (int i = 0; i < members.RowCount(); ++i) {
+          QString account = TextOf(members, i, "SAccount");
+          QString groupRoom = TextOf(members, i, "GResRoomID");
+          // A member is cancelled whole or not at all: the next audit finds it again.
+          ctx.InTransaction([&] {
+            ctx.ExecSql("update Sorder set State = 'F' where SAccount = $1", {account});
+            ctx.ExecSql("delete from RoomChart where Account = $1", {account});
+            if (!groupRoom.isEmpty())
+              ctx.ExecSql("update GResRoom set DroomNum = DroomNum - 1 where AutoID = $1",
+                          {groupRoom});
+          });
+        }
+      },
+      4);
+}
+
+void SettleReservations(JobContext& ctx) {
+  Counts counts;
+  ctx.Guard("10401", [&] { SettleStays(ctx, counts); });
+  ctx.Guard("10402", [&] { CopyArrivedStays(ctx); });
+  ctx.Guard("10501", [&] { SettleGroups(ctx, counts); });
+  ctx.Guard("10501A", [&] {
+    // The day's forfeits: those still open, and those that left with their reservations
+    // tonight, which are in history only, dated the business day.
+    platform::DbDate ysDate{ctx.YsDate()};
+    platform::ResultSet sum = ctx.Query(
+        "select coalesce((select sum(amount) from Cashier "
+        "  where ysdate is null and FeesNO = 'Z001'), 0) "
+        "+ coalesce((select sum(h.amount) from HisCashier h where h.ysdate = $1 "
+        "  and h.FeesNO = 'Z001' "
+        "  and not exists (select 1 from Cashier c where c.AutoID = h.AutoID)), 0)",
+        {ysDate});
+    ctx.ExecSql("update HotelYSReport set ZW_YDDJFei = $1 where ysdate = $2",
+                {MoneyText(sum.Field(0, 0).Text()), ysDate});
+  });
+  ctx.Guard("10502", [&] { CopyArrivedGroups(ctx); });
+}
+
+void SettleRestaurantNoShows(JobContext& ctx) {
+  ctx.Guard("10601", [&] {
+    // A check forfeited on an earlier night that is still here (its removal failed) shows
+    // its deposit again once the forfeit has gone to history: it is not forfeited twice.
+    platform::ResultSet checks = ctx.Query(
+        "select * from Corder c where c.State = 'X' and coalesce(c.OAmount, 0) <> 0 "
+        "and not exists (select 1 from HisCOrder h where h.CAccount = c.CAccount "
+        "  and h.State = 'F') order by c.CAccount");
+    HistoryTable history(ctx, "HisCOrder");
+    const FieldValues set = {{"State", "F"}, {"InTime", platform::DbDate{ctx.YsDate()}}};
+    for (int i = 0; i < checks.RowCount(); ++i) {
+      QString account = TextOf(checks, i, "CAccount");
+      ctx.ExecSql(
+          "insert into Cashier (FeesNO, Account, amount, operator) "
+          "select 'Z002', CAccount, abs(OAmount), 'admin' from Corder where CAccount = $1",
+          {account});
+      history.Append(checks, i, set);
+      ArchiveCashier(ctx, account, CashierHistory::kWith);
+    }
+  });
+  ctx.Guard("10602", [&] {
+    platform::ResultSet checks =
+        ctx.Query("select CAccount from Corder where State = 'X' order by CAccount");
+    for (int i = 0; i < checks.RowCount(); ++i) {
+      QString account = TextOf(checks, i, "CAccount");
+      ArchiveCashier(ctx, account, CashierHistory::kWithout);
+      ctx.ExecSql("delete from Corderitem where CAccount = $1", {account});
+      ctx.ExecSql("delete from COrderdesk where CAccount = $1", {account});
+    }
+    ctx.ExecSql("delete from Corder where State = 'X'");
+  });
+}
+
+}  // namespace vosk

@@ -1,0 +1,128 @@
+#include "AuditFixture.h"
+#include "DailyExtras.h"
+#include "SeedScript.h"
+
+using namespace vosk;
+
+namespace {
+
+class DailyExtrasTest : public testing_support::AuditTest {
+ protected:
+  void SetUp() override {
+    AuditTest::SetUp();
+    Seed(testing_support::Script(
+        "insert into feetype (FeeTypeID) values ('A'), ('B'), ('D'), ('Z'); "
+        "insert into FeeCode (FeesNO, feetypeid) values ('B001', 'B'), ('B002', 'B'), "
+        "('B003', 'B'), ('B004', 'B'), ('D001', 'D'), ('D002', 'D'), ('Z004', 'Z'), "
+        "('A001', 'A'); "
+        "insert into OtherFeeName (XMIDS, FeesNO) values (1, 'Z004'), (2, 'D001'), (3, 'D002')"));
+  }
+  void Night(int day) {
+    clock.Set(platform::DateTime(2024, 5, day, 4, 10));
+    PostDailyExtras(ctx);
+    PostServiceCharge(ctx);
+  }
+  std::string Postings(const std::string& feesNo) {
+    return Text(
+        "select coalesce(string_agg(concat_ws('|', Account, desAcc, RoomNO, amount, ZZAmount, "
+        "disReason, operator), ' ' order by AutoID), '') from Cashier where FeesNO = '" +
+        feesNo + "'");
+  }
+};
+
+// A one-time item is charged by the stay's first audit only; a daily one grows one row night
+// by night, keeping what it held in ZZAmount and the nights in its reason.
+TEST_F(DailyExtrasTest, FixedItemsAreChargedOnceOrEveryNight) {
+  Seed(testing_support::Script(
+      "insert into Gorder (GAccount, State) values ('G1', 'I'); "
+      "insert into GARFee (GARAccount, FeesNO) values ('G1', 'D002'), ('G2', 'D001'); "
+      "insert into Sorder (SAccount, State, RoomNO, GAccount, ISYS) values "
+      "('S1', 'I', '101', null, 0), ('S2', 'I', '102', 'G1', 0), ('S3', 'I', '103', 'G2', 1), "
+      "('S4', 'O', '104', null, 0); "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values "
+      "('S1', 2, 50, 0), ('S1', 3, 12.5, 1), "  // once, and every night
+      "('S2', 2, 20, 0), ('S2', 3, 30, 1), "    // the group pays the daily one
+      "('S3', 2, 99, 0), "                      // once, and already audited
+      "('S4', 3, 10, 1)"));                     // departed
+  Night(1);
+  EXPECT_EQ(Postings("D001"),
+            "S1|101|50.0000|0.0000|(0430)|admin S2|102|20.0000|0.0000|(0430)|admin");
+  EXPECT_EQ(Postings("D002"),
+            "S1|101|12.5000|0.0000|(0430)|admin S2|G1|102|30.0000|0.0000|(0430)|admin");
+  Seed("update Sorder set ISYS = 1");
+  Night(2);
+  Night(3);
+  EXPECT_EQ(Postings("D001"),
+            "S1|101|50.0000|0.0000|(0430)|admin S2|102|20.0000|0.0000|(0430)|admin");
+  EXPECT_EQ(Postings("D002"),
+            "S1|101|37.5000|25.0000|(0430;0501;0502)|admin "
+            "S2|G1|102|90.0000|60.0000|(0430;0501;0502)|admin");
+  // The stays' totals follow: S2's daily item is the group's.
+  EXPECT_EQ(Text("select string_agg(SAccount || ':' || OAmount, ' ' order by SAccount) from "
+                 "Sorder where SAccount in ('S1', 'S2')"),
+            "S1:87.5000 S2:20.0000");
+  EXPECT_EQ(Text("select OAmount from Gorder"), "90.0000");
+  EXPECT_EQ(LogText(), "");
+}
+
+// The nights listed in the reason stop at the column's 49 bytes; a second item of a stay under
+// the same code adds to the row the first one made.
+TEST_F(DailyExtrasTest, TheReasonKeepsItsWidthAndItemsOfOneCodeShareTheirRow) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, RoomNO, ISYS) values ('S1', 'I', '101', 1); "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('S1', 3, 10, 1), "
+      "('S1', 3, 5, 1); "
+      "insert into Cashier (Account, FeesNO, amount, disReason) values "
+      "('S1', 'D002', 100, '(加床0401;0402;0403;0404;0405;0406;0407;0408)')"));
+  Night(1);
+  Night(2);
+  EXPECT_EQ(Postings("D002"),
+            "S1|130.0000|125.0000|(加床0401;0402;0403;0404;0405;0406;0407;0408;0430");
+}
+
+// The service charge follows the room charges without compounding: each night posts what
+// brings the stay's service charges to the rate of all its room charges so far.
+TEST_F(DailyExtrasTest, TheServiceChargeIsTheRateOfTheRoomChargesSoFar) {
+  Seed(testing_support::Script(
+      "insert into GARFee (GARAccount, FeesNO) values ('G1', 'Z004'); "
+      "insert into Sorder (SAccount, State, RoomNO, GAccount) values "
+      "('S1', 'I', '101', null), ('S2', 'I', '102', 'G1'), ('S3', 'I', '103', null), "
+      "('S4', 'I', '104', null), ('S5', 'O', '105', null); "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('S1', 1, 10, 1), "
+      "('S2', 1, 15, 1), ('S3', 1, 10, 1), ('S5', 1, 10, 1); "
+      // Extra beds, other charges, transfers in and payments are not room charges.
+      "insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B004', 50, null), "
+      "('S1', 'D001', 40, null), ('S9', 'B001', 70, 'S1'), ('S1', 'A001', -500, null), "
+      "('S2', 'B001', 100.1, 'G1'), ('S5', 'B001', 300, null)"));
+  for (int day = 1; day <= 3; ++day) {
+    Seed(
+        "insert into Cashier (Account, FeesNO, amount) values ('S1', 'B001', 300), "
+        "('S2', 'B002', 100)");
+    Night(day);
+  }
+  EXPECT_EQ(Postings("Z004"),
+            "S1|101|30.0000|0.0000|admin S2|G1|102|30.0200|0.0000|admin "
+            "S3|103|0.0000|0.0000|admin "
+            "S1|101|30.0000|0.0000|admin S2|G1|102|15.0000|0.0000|admin "
+            "S3|103|0.0000|0.0000|admin "
+            "S1|101|30.0000|0.0000|admin S2|G1|102|15.0000|0.0000|admin "
+            "S3|103|0.0000|0.0000|admin");
+  EXPECT_EQ(Text("select sum(amount) from Cashier where FeesNO = 'Z004' and Account = 'S1'"),
+            "90.0000");
+}
+
+TEST_F(DailyExtrasTest, AFailingPostingIsLoggedAndTheServiceChargeStillRuns) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, RoomNO) values ('S1', 'I', '101'), "
+      "('S2', 'I', '102'); "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('S1', 2, 50, 0), "
+      "('S2', 2, 20, 0), ('S2', 1, 10, 1); "
+      "insert into Cashier (Account, FeesNO, amount) values ('S2', 'B001', 200)"));
+  RefuseRows("cashier", "new.Account = 'S1'");
+  Night(1);
+  EXPECT_EQ(Postings("D001"), "");
+  EXPECT_EQ(Postings("Z004"), "S2|102|20.0000|0.0000|admin");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11150  disk full");
+}
+
+}  // namespace

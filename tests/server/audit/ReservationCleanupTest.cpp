@@ -1,0 +1,250 @@
+#include "AuditFixture.h"
+#include "ReservationCleanup.h"
+#include "SeedScript.h"
+
+using namespace vosk;
+
+namespace {
+
+class ReservationCleanupTest : public testing_support::AuditTest {
+ protected:
+  void SetUp() override {
+    AuditTest::SetUp();
+    Seed("insert into HotelYSReport (ysdate) values ('2024-04-30')");
+  }
+  std::string Rows(const std::string& sql) {
+    return Text("select coalesce(string_agg(r, ' ' order by r), '') from (" + sql + ") t(r)");
+  }
+  std::string Report(const std::string& columns) {
+    return Text("select concat_ws('|', " + columns +
+                ") from HotelYSReport where ysdate = '2024-04-30'");
+  }
+};
+
+// Step 101: a member reservation of a group whose arrival day has passed is cancelled; one
+// due today, and an individual one, are not.
+TEST_F(ReservationCleanupTest, OverdueGroupMembersAreCancelledAndLeaveTheirRoomTypeCount) {
+  Seed("insert into GResRoom (AutoID, GAccount, roomtype, DroomNum) values (7, 'G1', 'KS', 3)");
+  Seed(
+      "insert into Sorder (SAccount, State, GAccount, arvDate, GResRoomID) values "
+      "('S1', 'R', 'G1', '2024-04-30 18:00', 7), ('S2', 'C', 'G1', '2024-04-29 12:00', null), "
+      "('S3', 'R', 'G1', '2024-05-01 00:00', 7), ('S4', 'R', null, '2024-04-20 12:00', null), "
+      "('S5', 'R', '', '2024-04-20 12:00', 7), ('S6', 'I', 'G1', '2024-04-20 12:00', 7)");
+  Seed(
+      "insert into RoomChart (RoomNo, Type, Account) values ('101', 'R', 'S1'), "
+      "('102', 'C', 'S2'), ('103', 'R', 'S3'), ('104', 'R', 'S4')");
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(Rows("select SAccount || State from Sorder"), "S1F S2F S3R S4R S5R S6I");
+  EXPECT_EQ(Rows("select Account from RoomChart"), "S3 S4");
+  EXPECT_EQ(Text("select DroomNum from GResRoom"), "2");
+  EXPECT_EQ(LogText(), "");
+}
+
+// Individual no-shows and cancellations with the hotel forfeiting deposits ("0", the default).
+TEST_F(ReservationCleanupTest, IndividualNoShowsForfeitTheirDepositAndLeaveOnceBalanced) {
+  Seed("insert into AROrder (ARAccount, NoShowNum, CancelYDNum) values ('A1', null, 4)");
+  Seed(
+      "insert into Sorder (SAccount, State, GAccount, ARAccount, RoomNO) values "
+      "('S1', 'X', null, 'A1', null), "   // -10.00 left: nothing forfeited, unbalanced, stays
+      "('S2', 'X', '', 'A1', null), "     // -10.01: forfeited, balanced at once, leaves
+      "('S3', 'F', null, 'A1', '103'), "  // nothing paid: balanced, leaves
+      "('S4', 'F', null, null, null), "   // 5.00 paid on a charge of 20: unbalanced, stays
+      "('S5', 'X', 'G1', null, null), "   // a group member: not this step's
+      "('S6', 'I', null, null, '106')");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount) values ('S1', 'A001', -10), "
+      "('S2', 'A001', -10.01), ('S4', 'D001', 20), ('S4', 'A001', -5), ('S5', 'A001', -300)");
+  // The earlier copy of S2 in the reservation history is replaced, not doubled.
+  Seed("insert into YDSorder (SAccount, State, InTime) values ('S2', 'R', '2024-04-20')");
+  Seed(testing_support::Script(
+      "insert into SKFeeName (SAccount, XMIDS) values ('S2', 2), ('S3', 2); "
+      "insert into client (clientID, CLName, SAccount) values (1, 'O''Brien', 'S2'), "
+      "(2, '张三', 'S6'); "
+      "insert into clientHis (SAccount, clientID) values ('S2', 1), ('S6', 2); "
+      "insert into RoomChart (RoomNo, Type, Account) values ('103', 'R', 'S3'), ('101', 'R', "
+      "'S1')"));
+  SettleReservations(ctx);
+
+  EXPECT_EQ(Rows("select concat_ws(':', Account, FeesNO, amount, operator) from HisCashier "
+                 "where FeesNO like 'Z%'"),
+            "S2:Z001:10.0100:admin");
+  EXPECT_EQ(Rows("select SAccount || State from Sorder"), "S1X S4F S5X S6I");
+  EXPECT_EQ(Rows("select concat_ws(':', SAccount, State, InTime, OAmount) from YDSorder"),
+            "S2:X:2024-04-30:0.0000 S3:F:2024-04-30:0.0000");
+  // The departed reservation's postings are in history; its payment stays in Cashier.
+  EXPECT_EQ(Rows("select Account || ':' || FeesNO from HisCashier"), "S2:A001 S2:Z001");
+  EXPECT_EQ(Rows("select Account || ':' || FeesNO from Cashier"),
+            "S1:A001 S2:A001 S4:A001 S4:D001 S5:A001");
+  // Every no-show and cancellation loses its links, balanced or not.
+  EXPECT_EQ(Rows("select SAccount from SKFeeName"), "");
+  EXPECT_EQ(Rows("select clientID || ':' || SAccount from client"), "1: 2:S6");
+  EXPECT_EQ(Rows("select SAccount from clientHis"), "S6");
+  EXPECT_EQ(Rows("select Account from RoomChart"), "");
+  EXPECT_EQ(Text("select NoShowNum || ':' || CancelYDNum from AROrder"), "2:5");
+  EXPECT_EQ(Report("sk_noshow_num, sk_cancel_num, tt_noshow_Roomnum, tt_cancel_Roomnum, "
+                   "ZW_YDDJFei"),
+            "2|2|2|2|10.0100");
+  EXPECT_EQ(LogText(), "");
+}
+
+// With "1" the hotel keeps no deposit: an order with money on it stays, individual or group.
+TEST_F(ReservationCleanupTest, WithoutForfeitingUnbalancedOrdersStay) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('DestineDJPrice', '1')");
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State) values ('S1', 'X'), ('S2', 'F'); "
+      "insert into Gorder (GAccount, State, roomNum) values ('G1', 'X', 4), ('G2', 'F', 2)"));
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount) values ('S1', 'A001', -500), "
+      "('G1', 'A001', -800)");
+  SettleReservations(ctx);
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'Z001'"), 0);
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S1");
+  EXPECT_EQ(Rows("select GAccount from Gorder"), "G1");
+  EXPECT_EQ(Rows("select SAccount from YDSorder union all select GAccount from YDGorder"), "G2 S2");
+  EXPECT_EQ(Report("sk_noshow_num, sk_cancel_num, tt_noshow_num, tt_cancel_num, "
+                   "tt_noshow_Roomnum, tt_cancel_Roomnum, ZW_YDDJFei"),
+            "1|1|1|1|5|1|0.0000");
+}
+
+// Groups: a no-show counts its reserved rooms, a cancellation its member orders; with
+// forfeiting, a group leaves with its members even when money is left on it.
+TEST_F(ReservationCleanupTest, GroupNoShowsAndCancellationsLeaveWithTheirMembers) {
+  Seed(testing_support::Script(
+      "insert into AROrder (ARAccount) values ('A1'); "
+      "insert into Gorder (GAccount, State, roomNum, ARAccount, ISYS) values "
+      "('G1', 'X', 3, 'A1', 0), ('G2', 'F', 9, 'A1', 0), ('G3', 'F', 1, null, 1), "
+      "('G4', 'I', 2, null, 0)"));
+  Seed(
+      "insert into Sorder (SAccount, State, GAccount) values ('S1', 'F', 'G2'), "
+      "('S2', 'R', 'G2'), ('S3', 'F', 'G3'), ('S4', 'I', 'G4')");
+  Seed(
+      "insert into Cashier (Account, FeesNO, amount) values ('G1', 'A001', -300), "
+      "('G2', 'D001', 50), ('G2', 'A001', -5)");
+  Seed(testing_support::Script(
+      "insert into GResRoom (GAccount, roomtype, DroomNum) values ('G1', 'KS', 3), "
+      "('G4', 'KS', 1); "
+      "insert into RoomChart (RoomNo, Type, Account, GXAccount) values "
+      "('101', 'R', 'S9', 'G1'), ('102', 'I', 'S4', 'G4'); "
+      "insert into SKFeeName (SAccount, XMIDS) values ('G2', 2)"));
+  SettleReservations(ctx);
+  EXPECT_EQ(Rows("select concat_ws(':', Account, FeesNO, amount) from HisCashier"),
+            "G1:A001:-300.0000 G1:Z001:300.0000 G2:A001:-5.0000 G2:D001:50.0000");
+  EXPECT_EQ(Rows("select GAccount from Gorder"), "G3 G4");
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S3 S4");
+  EXPECT_EQ(Rows("select concat_ws(':', GAccount, State, InTime) from YDGorder"),
+            "G1:X:2024-04-30 G2:F:2024-04-30");
+  EXPECT_EQ(Rows("select GAccount from GResRoom union all select Account from RoomChart "
+                 "union all select SAccount from SKFeeName"),
+            "G4 S4");
+  EXPECT_EQ(Text("select NoShowNum || ':' || CancelYDNum from AROrder"), "1:1");
+  EXPECT_EQ(Report("tt_noshow_num, tt_cancel_num, tt_noshow_Roomnum, tt_cancel_Roomnum, "
+                   "ZW_YDDJFei"),
+            "1|1|3|2|300.0000");
+}
+
+// Arrived reservations: an individual one keeps one copy however often it is seen, a group
+// gets one more each time.
+TEST_F(ReservationCleanupTest, ArrivedReservationsAreCopiedIntoTheReservationHistory) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, ISDestine, ISYS, GAccount) values "
+      "('S1', 'I', 1, 0, null), ('S2', 'O', 1, 0, ''), ('S3', 'I', 0, 0, null), "
+      "('S4', 'I', 1, 1, null), ('S5', 'I', 1, 0, 'G1'); "
+      "insert into Gorder (GAccount, State, ISDestine, ISYS) values ('G1', 'I', 1, 0), "
+      "('G2', 'O', 1, 0), ('G3', 'R', 1, 0), ('G4', 'I', 1, 1)"));
+  SettleReservations(ctx);
+  SettleReservations(ctx);
+  EXPECT_EQ(Rows("select concat_ws(':', SAccount, State, InTime) from YDSorder"),
+            "S1:I:2024-04-30 S2:I:2024-04-30");
+  EXPECT_EQ(Rows("select concat_ws(':', GAccount, State, InTime) from YDGorder"),
+            "G1:I:2024-04-30 G1:I:2024-04-30 G2:I:2024-04-30 G2:I:2024-04-30");
+}
+
+// A copy that cannot be stored keeps the earlier copy, and the reservation waits for the next
+// audit with its forfeit posted once.
+TEST_F(ReservationCleanupTest, AFailingCopyKeepsTheEarlierOneAndTheReservation) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, ISDestine, ISYS) values ('S1', 'X', 0, 0), "
+      "('S2', 'I', 1, 0); "
+      "insert into Cashier (Account, FeesNO, amount) values ('S1', 'A001', -200); "
+      "insert into YDSorder (SAccount, State, InTime) values ('S1', 'R', '2024-04-20'), "
+      "('S2', 'R', '2024-04-20')"));
+  RefuseRows("ydsorder", "true");
+  SettleReservations(ctx);
+  EXPECT_EQ(Rows("select concat_ws(':', SAccount, State, InTime) from YDSorder"),
+            "S1:R:2024-04-20 S2:R:2024-04-20");
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S1 S2");
+  // The step ends at the failure: its counts are not written; the copy of an arrival fails
+  // without a word.
+  EXPECT_EQ(Report("sk_noshow_num, ZW_YDDJFei"), "0|200.0000");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10401  disk full");
+
+  Seed("drop trigger refuse on ydsorder");
+  SettleReservations(ctx);
+  EXPECT_EQ(Rows("select concat_ws(':', SAccount, State, InTime) from YDSorder"),
+            "S1:X:2024-04-30 S2:I:2024-04-30");
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S2");
+  EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 1);
+}
+
+// Restaurant reservations that did not come: a deposit is forfeited into history; every one
+// leaves with its dishes and tables.
+TEST_F(ReservationCleanupTest, RestaurantNoShowsForfeitTheirDepositAndAreRemoved) {
+  Seed(testing_support::Script(
+      "insert into Corder (CAccount, State) values ('C1', 'X'), ('C2', 'X'), ('C3', 'O'); "
+      "insert into Cashier (Account, FeesNO, amount) values ('C1', 'A001', -200.5); "
+      "insert into COrderItem (CAccount, MenuNO) values ('C1', '1001'), ('C2', '1002'), "
+      "('C3', '1003'); "
+      "insert into COrderDesk (CAccount, deskno) values ('C1', 'T1'), ('C2', 'T2'), ('C3', 'T3')"));
+  SettleRestaurantNoShows(ctx);
+  EXPECT_EQ(Rows("select concat_ws(':', CAccount, State, InTime, OAmount) from HisCOrder"),
+            "C1:F:2024-04-30:-200.5000");
+  EXPECT_EQ(Rows("select concat_ws(':', AutoID, Account, FeesNO, amount, operator) from "
+                 "HisCashier"),
+            "1:C1:A001:-200.5000 2:C1:Z002:200.5000:admin");
+  EXPECT_EQ(Rows("select Account || ':' || FeesNO from Cashier"), "C1:A001");
+  EXPECT_EQ(Rows("select CAccount from Corder union all select CAccount from COrderItem "
+                 "union all select CAccount from COrderDesk"),
+            "C3 C3 C3");
+  EXPECT_EQ(LogText(), "");
+}
+
+// An order whose removal fails after its postings went to history shows its deposit again on
+// the next night; it leaves then without a second forfeit. Checks and stays alike.
+TEST_F(ReservationCleanupTest, AnOrderLeftBehindIsNotForfeitedTwice) {
+  struct Case {
+    const char* table;
+    const char* account;
+    const char* order;
+    void (*step)(JobContext&);
+    const char* code;
+    const char* history;
+  } cases[] = {
+      {"corder", "C1", "insert into Corder (CAccount, State) values ('C1', 'X')",
+       SettleRestaurantNoShows, "10602", "C1:A001:-80.0000 C1:Z002:80.0000"},
+      {"sorder", "S1", "insert into Sorder (SAccount, State) values ('S1', 'X')",
+       SettleReservations, "10401", "S1:A001:-80.0000 S1:Z001:80.0000"},
+  };
+  Seed(
+      "create function refuse_delete() returns trigger language plpgsql as $$ begin "
+      "raise exception 'disk full'; end $$");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Seed({"delete from Cashier", "delete from HisCashier", "delete from HisCOrder",
+          "delete from YDSorder", c.order,
+          std::string("insert into Cashier (Account, FeesNO, amount) values ('") + c.account +
+              "', 'A001', -80)",
+          std::string("create trigger refuse before delete on ") + c.table +
+              " for each row execute function refuse_delete()"});
+    log.Clear();
+    c.step(ctx);
+    EXPECT_NE(LogText().find(std::string("内部错误代码:") + c.code + "  disk full"),
+              std::string::npos)
+        << LogText();
+    Seed(std::string("drop trigger refuse on ") + c.table);
+    c.step(ctx);
+    EXPECT_EQ(Count(std::string("select count(*) from ") + c.table), 0);
+    EXPECT_EQ(Rows("select Account || ':' || FeesNO || ':' || amount from HisCashier"), c.history);
+  }
+}
+
+}  // namespace
