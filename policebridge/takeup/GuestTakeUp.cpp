@@ -307,7 +307,7 @@ QString GuestTakeUp::ForeignName(const PoliceRegistration& r) {
   name = ReplaceAll(name, QStringLiteral("[中文名]"), r.chineseName);
   name = ReplaceAll(name, QStringLiteral("()"), QString());
   // Long foreign names would not fit the column; the guest is found by its foreign names.
-  return LeftGbkBytes(name.trimmed(), kClNameBytes).trimmed();
+  return CutGbk(name.trimmed(), kClNameBytes).trimmed();
 }
 
 void GuestTakeUp::LinkAndLog(const KindRules& rules, const SavedGuest& guest, const Stay& stay,
@@ -340,7 +340,7 @@ void GuestTakeUp::RefreshGuestList(const KindRules& rules, const Stay& stay) {
     names += QString::fromStdString(rows.Field(i, "ClName").Text()) + ' ';
   }
   // Cut to the column rather than refused by it: one long guest list must not stop the bridge.
-  names = LeftGbkBytes(names.trimmed(), kAllClientNameBytes).trimmed();
+  names = CutGbk(names.trimmed(), kAllClientNameBytes).trimmed();
   db_.Exec("update Sorder set AllClientName = $1, ydjNum = $2 where SAccount = $3",
            {names, rows.RowCount(), stay.account});
 }

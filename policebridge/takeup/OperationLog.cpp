@@ -10,7 +10,7 @@ void WriteOperationLog(platform::Database& db, const QString& message,
     db.Exec(
         "insert into logText (operator, operator2, logname, SAccountA, SAccountB, LRoomA, LRoomB) "
         "values ($1, $2, $3, $4, $5, $6, $7)",
-        {"admin", "", LeftGbkBytes(message, kOperationLogBytes), account, "", "", ""});
+        {"admin", "", CutGbk(message, kOperationLogBytes), account, "", "", ""});
   } catch (...) {
     // The operation log is a courtesy to the front desk; the guest is taken up all the same.
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "GbkText.h"
 #include "MoneyText.h"
 #include "ReplaceAll.h"
 #include "RunningCharge.h"
@@ -19,22 +20,6 @@ constexpr int kSysMemoBytes = 249;
 
 QString Text(const platform::Dataset& rows, std::string_view name) {
   return QString::fromStdString(rows.Field(name).Text());
-}
-
-// The remark cut to what the client programs' code page holds in `bytes`: a character outside
-// ASCII takes two bytes there, and no character is cut in half.
-QString CutToCodePageBytes(const QString& text, int bytes) {
-  int used = 0;
-  int length = 0;
-  for (QChar c : text) {
-    int size = c.unicode() < 0x80 ? 1 : 2;
-    if (c.isLowSurrogate()) size = 0;  // counted with its high half
-    if (used + size > bytes) break;
-    used += size;
-    ++length;
-  }
-  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
-  return text.left(length);
 }
 
 // A day at the time of day a setting names ("12:00"); a setting that names no time fails the
@@ -162,9 +147,9 @@ void DayAudits::ConvertEarlyMorningStays() {
       if (stays.Field(field).IsNull()) return std::nullopt;
       return stays.Field(field).Text();
     };
-    QString memo = CutToCodePageBytes(ReplaceAll(Text(stays, "SYSMemo"), QStringLiteral("[凌晨房]"),
-                                                 QStringLiteral("[凌晨房->正常房]")),
-                                      kSysMemoBytes);
+    QString memo = CutGbk(ReplaceAll(Text(stays, "SYSMemo"), QStringLiteral("[凌晨房]"),
+                                     QStringLiteral("[凌晨房->正常房]")),
+                          kSysMemoBytes);
     // The stay becomes a day stay and its early-morning charge an extra charge of its own in
     // one go: a half-done conversion would charge the night twice or not at all.
     ctx_.InTransaction([&] {

@@ -3,11 +3,11 @@
 #include <QStringEncoder>
 #include <algorithm>
 
-namespace vosk::police {
+namespace vosk {
 
-QString LeftGbkBytes(const QString& text, qsizetype maxBytes) {
+QString CutGbk(const QString& text, qsizetype bytes) {
   QStringEncoder gbk("GBK");
-  qsizetype bytes = 0;
+  qsizetype used = 0;
   qsizetype at = 0;
   while (at < text.size()) {
     // A surrogate pair is one character; one GBK cannot write still takes its stand-in's bytes.
@@ -16,11 +16,11 @@ QString LeftGbkBytes(const QString& text, qsizetype maxBytes) {
             ? 2
             : 1;
     const QByteArray encoded = gbk.encode(QStringView(text).mid(at, length));
-    bytes += std::max<qsizetype>(encoded.size(), 1);
-    if (bytes > maxBytes) break;
+    used += std::max<qsizetype>(encoded.size(), 1);
+    if (used > bytes) break;
     at += length;
   }
   return text.left(at);
 }
 
-}  // namespace vosk::police
+}  // namespace vosk
