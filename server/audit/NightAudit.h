@@ -26,16 +26,19 @@ struct AuditStep {
   std::function<void(JobContext&)> run;
 };
 
-// The steps of a night audit, in their order.
-std::vector<AuditStep> NightAuditSteps();
+// The steps of a night audit, in their order; they read the start-up settings from state,
+// which must outlive them.
+std::vector<AuditStep> NightAuditSteps(const ServerState& state);
 
 // MainTimerTimer: one whole night audit, from the notice to the clients to the re-armed
 // scheduler. A failing step is logged and the run goes on; the end of the run (new audit date,
 // log saved and rotated, logins reopened, scheduler on) happens whatever failed.
 class NightAudit {
  public:
+  NightAudit(JobContext& ctx, ServerState& state, NightAuditHost& host)
+      : NightAudit(ctx, state, host, NightAuditSteps(state)) {}
   NightAudit(JobContext& ctx, ServerState& state, NightAuditHost& host,
-             std::vector<AuditStep> steps = NightAuditSteps())
+             std::vector<AuditStep> steps)
       : ctx_(ctx), state_(state), host_(host), steps_(std::move(steps)) {}
 
   void Run();

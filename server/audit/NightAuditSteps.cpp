@@ -3,6 +3,7 @@
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
+#include "DepartureReports.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
@@ -12,13 +13,15 @@
 #include "ReservationCleanup.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
+#include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
 
 namespace vosk {
 
 // The order of the night audit. Each routine guards its own statements with their codes; a
 // later routine may rely on the rows an earlier one wrote (the day's report row first of all).
-std::vector<AuditStep> NightAuditSteps() {
+// Steps that use the settings read at start-up read them from state when they run.
+std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
   return {
       {"PhoneItem", housekeeping::ClassifyPhoneCalls},
       {"100",
@@ -48,6 +51,8 @@ std::vector<AuditStep> NightAuditSteps() {
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
+      {"11306", ListRoomDayBillDescriptions},
+      {"11307", [&state](JobContext& ctx) { ListDepartureReports(ctx, state.bfFTime); }},
       {"11401", RollRoomCharges},
       {"11410", SyncCountedAmounts},
       {"11501", CloseCashierDay},

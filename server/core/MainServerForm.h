@@ -165,7 +165,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<DayAudits> dayAudits_;
-  std::vector<AuditStep> auditSteps_ = NightAuditSteps();
+  std::vector<AuditStep> auditSteps_ = NightAuditSteps(state_);
   // Start-up findings (unreadable settings, differing desktop formats, built-in login values)
   // logged once the log is loaded.
   QStringList startupNotes_;

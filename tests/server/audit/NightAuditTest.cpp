@@ -62,7 +62,7 @@ TEST_F(NightAuditTest, ARunWhoseEveryStepFailsStillEndsTheDay) {
     ctx.Guard("900", [&] { ctx.ExecSql("update no_such_table set x = 1"); });
     throw std::runtime_error("escaped");
   };
-  std::vector<AuditStep> steps = NightAuditSteps();
+  std::vector<AuditStep> steps = NightAuditSteps(form.State());
   steps.push_back({"901", failing});
   form.SetAuditSteps(steps);
   form.MainTimerTimer();

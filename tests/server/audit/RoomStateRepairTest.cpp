@@ -112,7 +112,8 @@ namespace {
 
 TEST(RoomStepsOfTheNightAudit, ComeAfterTheDayOpeningInTheirOrder) {
   std::vector<QString> names;
-  for (const AuditStep& step : NightAuditSteps()) names.push_back(step.name);
+  ServerState state;
+  for (const AuditStep& step : NightAuditSteps(state)) names.push_back(step.name);
   auto at = [&](const char* name) {
     return std::find(names.begin(), names.end(), QString(name)) - names.begin();
   };
