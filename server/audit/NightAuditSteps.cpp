@@ -3,13 +3,16 @@
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
+#include "DayBills.h"
 #include "DepartureReports.h"
+#include "DepositStatistics.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
 #include "HotelRevenue.h"
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
+#include "OccupancyRates.h"
 #include "ReservationCleanup.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
@@ -43,11 +46,18 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11020", ListGroupRooms},
       {"11003Y", SyncRoomChart},
       {"11004", RepairRoomStatesAndListRooms},
+      {"11201",
+       [](JobContext& ctx) {
+         BuildRoomTypeDayBill(ctx);
+         BuildDayBill(ctx);
+       }},
+      {"11139", CalcOccupancyRates},
       {"11150",
        [](JobContext& ctx) {
          PostDailyExtras(ctx);
          PostServiceCharge(ctx);
        }},
+      {"11160", BuildDepositStatistics},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
