@@ -13,6 +13,8 @@
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomStateRepair.h"
+#include "RoomStayCounters.h"
+#include "StayLists.h"
 
 namespace vosk {
 
@@ -35,11 +37,13 @@ std::vector<AuditStep> NightAuditSteps() {
        }},
       {"10401", SettleReservations},
       {"10207", MarkArrivals},
+      {"10208B", ListDayStays},
       {"10601", SettleRestaurantNoShows},
       {"11000", UpdateGuestStatistics},
       {"11020", ListGroupRooms},
       {"11003Y", SyncRoomChart},
       {"11004", RepairRoomStatesAndListRooms},
+      {"11100", CountRoomsAndStays},
       {"11150",
        [](JobContext& ctx) {
          PostDailyExtras(ctx);
