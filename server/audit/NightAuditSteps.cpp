@@ -18,6 +18,8 @@
 #include "RoomChartSync.h"
 #include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
+#include "RoomStayCounters.h"
+#include "StayLists.h"
 
 namespace vosk {
 
@@ -41,6 +43,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
        }},
       {"10401", SettleReservations},
       {"10207", MarkArrivals},
+      {"10208B", ListDayStays},
       {"10601", SettleRestaurantNoShows},
       {"11000", UpdateGuestStatistics},
       {"11020", ListGroupRooms},
@@ -51,6 +54,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          BuildRoomTypeDayBill(ctx);
          BuildDayBill(ctx);
        }},
+      {"11100", CountRoomsAndStays},
       {"11139", CalcOccupancyRates},
       {"11150",
        [](JobContext& ctx) {

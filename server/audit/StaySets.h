@@ -12,6 +12,9 @@ inline constexpr const char* kDay = "(State = 'I' or (State in ('K', 'O') and IS
 inline constexpr const char* kArrival = "(State in ('I', 'K', 'O') and ISYS = 0)";
 // Stays counted by their stay type.
 inline constexpr const char* kStayType = "(State in ('I', 'O') or (State = 'K' and ISHisGZ = 0))";
+// The day's departures: checked out, or checked out with an open bill that no night has
+// marked yet (a 'K' stay is marked on its first night and then stays in 'K').
+inline constexpr const char* kDeparture = "(State = 'O' or (State = 'K' and ISHisGZ = 0))";
 // Stays that came and went on the same day.
 inline constexpr const char* kSameDay = "(State in ('K', 'O') and ISYS = 0)";
 
