@@ -60,6 +60,7 @@ class MainPoliceFormTest : public ::testing::Test {
     };
     env.showMessage = [this](QWidget*, const QString&, const QString& text) { messages << text; };
     env.confirmClose = [this](QWidget*) { return answerClose; };
+    env.statusChanged = [this](const QString& text) { statusLines << text; };
     env.makeTakeUp = [this](platform::Database&) {
       auto made = std::make_unique<RecordingSink>();
       sink = made.get();
@@ -103,6 +104,7 @@ class MainPoliceFormTest : public ::testing::Test {
   QTemporaryDir dir;
   QString police = dir.path() + "/police/";
   QStringList messages;
+  QStringList statusLines;
   bool answerClose = false;
   RecordingSink* sink = nullptr;
   std::string login;
@@ -210,6 +212,7 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
   f.Timer2Timer();
   EXPECT_EQ(beeper.beeps.back(), (std::pair<int, int>{300, 300}));
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+  f.Timer1Timer();  // still gone: the same status line
 
   WriteBinguan({{"3101012024050100002", "李四", "102"}, {"3101012024050100003", "王五", "103"}});
   f.Timer1Timer();
@@ -219,6 +222,12 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
   EXPECT_EQ(f.StatusText(),
             QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集1条 共采集3条"));
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100003");
+  // Each new status line is told once (a bridge without a screen says it on the terminal).
+  EXPECT_EQ(statusLines,
+            (QStringList{
+                QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集2条 共采集2条"),
+                QStringLiteral("无法访问") + police + QStringLiteral("   请检查网络连接是否正常"),
+                f.StatusText()}));
 }
 
 // Near the night audit the pass does nothing but re-arm.
