@@ -272,6 +272,12 @@ void TMainPoliceForm::Beep(int durationMs) {
   if (env_.beeper) env_.beeper->Beep(kAlarmFrequencyHz, durationMs);
 }
 
+void TMainPoliceForm::SetStatus(const QString& text) {
+  if (text == SBarPanel->text()) return;
+  SBarPanel->setText(text);
+  if (env_.statusChanged) env_.statusChanged(text);
+}
+
 void TMainPoliceForm::SetStoreAlarm(bool on) {
   if (!on)
     Timer2.stop();

@@ -91,7 +91,7 @@ class TMainPoliceForm : public QMainWindow, private police::PolicePassHost {
   platform::Clock& ServerNowClock();
 
   // PolicePassHost.
-  void SetStatus(const QString& text) override { SBarPanel->setText(text); }
+  void SetStatus(const QString& text) override;
   void SetStoreAlarm(bool on) override;
   void RestoreWindow() override { showNormal(); }
   void Beep(int durationMs) override;

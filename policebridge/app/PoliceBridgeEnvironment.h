@@ -31,6 +31,9 @@ struct PoliceBridgeEnvironment {
   std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
   // The close confirmation: true when the operator confirmed.
   std::function<bool(QWidget* parent)> confirmClose;
+  // Told each new text of the status line. main() says it on the terminal when there is no screen
+  // to show the window on, so that a bridge run offscreen still shows what it takes up.
+  std::function<void(const QString& text)> statusChanged;
   // The guest take-up on the hotel connection. Left empty: the bridge's own.
   std::function<std::unique_ptr<police::RegistrationSink>(platform::Database& db)> makeTakeUp;
 };

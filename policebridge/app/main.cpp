@@ -1,6 +1,7 @@
 // PoliceBridge: takes the guests that the regional police program registers up into the
 // hotel's stays.
 #include <QApplication>
+#include <cstdio>
 
 #include "ApplicationBeeper.h"
 #include "DesktopMessage.h"
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
   env.beeper = &beeper;
   env.programDir = QCoreApplication::applicationDirPath();
   env.showMessage = vosk::DesktopMessage();
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    env.statusChanged = [](const QString& text) {
+      std::fprintf(stderr, "PoliceBridge: %s\n", text.toUtf8().constData());
+    };
+  }
   env.confirmClose = [&random](QWidget* parent) {
     TMainCloseForm dialog(parent, random);
     return dialog.exec() == QDialog::Accepted;

@@ -58,8 +58,18 @@ PolicePass::PolicePass(platform::Database& db, platform::Clock& serverClock,
 bool PolicePass::Paused() {
   const std::optional<double> audit = platform::ParseTimeOfDay(settings_.yssTime.toStdString());
   if (!audit) return false;
-  if (!(*audit - kPauseDays < DayPart(serverClock_.Now()))) return false;
-  return DayPart(serverClock_.Now()) < *audit + kPauseDays;
+  const double now = DayPart(serverClock_.Now());
+  return *audit - kPauseDays < now && now < *audit + kPauseDays;
+}
+
+bool PolicePass::ConnectionUp() {
+  if (HotelConnectionAlive(db_)) return true;
+  host_.SetStatus(QStringLiteral("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序"));
+  host_.RestoreWindow();
+  host_.Beep(kBeepMs);
+  // Tried again at the next tick, so that the bridge outlives a restart of the server.
+  host_.SetPassTimerOn(true);
+  return false;
 }
 
 QString PolicePass::ServerTimeText(int kind) {
@@ -68,20 +78,24 @@ QString PolicePass::ServerTimeText(int kind) {
 
 void PolicePass::Run() {
   host_.SetPassTimerOn(false);
-  if (Paused()) {
+  // The server's clock is read on the hotel connection: one lost since the last pass (the server
+  // restarted) is opened again before the pause can be known.
+  bool paused = false;
+  bool tested = false;
+  try {
+    paused = Paused();
+  } catch (const platform::DbError& error) {
+    if (!error.ConnectionLost()) throw;
+    if (!ConnectionUp()) return;
+    tested = true;
+    paused = Paused();
+  }
+  if (paused) {
     host_.SetPassTimerOn(true);
     return;
   }
   // A lost connection (the server restarted) is opened again, and the pass goes on.
-  if (!HotelConnectionAlive(db_)) {
-    host_.SetStatus(
-        QStringLiteral("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序"));
-    host_.RestoreWindow();
-    host_.Beep(kBeepMs);
-    // Tried again at the next tick, so that the bridge outlives a restart of the server.
-    host_.SetPassTimerOn(true);
-    return;
-  }
+  if (!tested && !ConnectionUp()) return;
   try {
     sink_.OpenPass();
     if (const PoliceSource* source = PoliceSourceOf(settings_.policeType)) Import(*source);

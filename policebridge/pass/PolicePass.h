@@ -46,6 +46,9 @@ class PolicePass {
  private:
   struct Read;
   bool Paused();
+  // Tests the hotel connection, opening it again when it was lost; false (and the failure said,
+  // the pass timer on) when the server cannot be reached.
+  bool ConnectionUp();
   void Import(const PoliceSource& source);
   QString StartKey(const SourcePart& part);
   std::vector<Read> ReadPart(platform::store::Store& store, const SourcePart& part,

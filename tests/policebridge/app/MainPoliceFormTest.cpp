@@ -3,6 +3,7 @@
 #include "MainPoliceForm.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "FakeClock.h"
 #include "JetWriter.h"
 #include "RecordingSink.h"
+#include "SharedLogin.h"
 #include "StoreLayouts.h"
 #include "TestDatabase.h"
 
@@ -25,7 +27,15 @@ const QString kBuild = QStringLiteral("--%1").arg(LoginNumber, 5, 10, QLatin1Cha
 
 class MainPoliceFormTest : public ::testing::Test {
  protected:
-  ~MainPoliceFormTest() override { form.reset(); }
+  ~MainPoliceFormTest() override {
+    form.reset();
+    if (!login.empty()) {
+      try {
+        tdb.Admin().Exec("DROP ROLE IF EXISTS " + login);
+      } catch (...) {
+      }
+    }
+  }
 
   void SetUp() override { QDir().mkpath(police); }
 
@@ -50,6 +60,7 @@ class MainPoliceFormTest : public ::testing::Test {
     };
     env.showMessage = [this](QWidget*, const QString&, const QString& text) { messages << text; };
     env.confirmClose = [this](QWidget*) { return answerClose; };
+    env.statusChanged = [this](const QString& text) { statusLines << text; };
     env.makeTakeUp = [this](platform::Database&) {
       auto made = std::make_unique<RecordingSink>();
       sink = made.get();
@@ -93,8 +104,10 @@ class MainPoliceFormTest : public ::testing::Test {
   QTemporaryDir dir;
   QString police = dir.path() + "/police/";
   QStringList messages;
+  QStringList statusLines;
   bool answerClose = false;
   RecordingSink* sink = nullptr;
+  std::string login;
   std::unique_ptr<TMainPoliceForm> form;
 };
 
@@ -199,6 +212,7 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
   f.Timer2Timer();
   EXPECT_EQ(beeper.beeps.back(), (std::pair<int, int>{300, 300}));
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+  f.Timer1Timer();  // still gone: the same status line
 
   WriteBinguan({{"3101012024050100002", "李四", "102"}, {"3101012024050100003", "王五", "103"}});
   f.Timer1Timer();
@@ -208,6 +222,12 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
   EXPECT_EQ(f.StatusText(),
             QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集1条 共采集3条"));
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100003");
+  // Each new status line is told once (a bridge without a screen says it on the terminal).
+  EXPECT_EQ(statusLines,
+            (QStringList{
+                QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集2条 共采集2条"),
+                QStringLiteral("无法访问") + police + QStringLiteral("   请检查网络连接是否正常"),
+                f.StatusText()}));
 }
 
 // Near the night audit the pass does nothing but re-arm.
@@ -238,6 +258,89 @@ TEST_F(MainPoliceFormTest, ClosesOnlyWhenConfirmed) {
   EXPECT_TRUE(f.isVisible());
   answerClose = true;
   EXPECT_TRUE(f.close());
+}
+
+// The bridge across restarts of VoskServer, as it runs: connected over TCP as the shared login,
+// on the server's clock, with the real take-up. A restart while the bridge is connected keeps its
+// session; a connection lost under the bridge (and the login made anew meanwhile) is opened again
+// at the next pass, which takes up what was registered in between.
+TEST_F(MainPoliceFormTest, KeepsWorkingAcrossRestartsOfTheServer) {
+  login = "vosk_po" + std::to_string(getpid());
+  platform::Database server(tdb.ConnInfo());
+  server.Open();
+  SetUpSharedLogin(server, {}, login);
+  // The server's day keys the registrations; the night audit's pause is half a day away.
+  const auto now = server.Query(
+      "select to_char(localtimestamp, 'YYYYMMDD') as day, "
+      "extract(hour from localtimestamp)::int as hour");
+  const std::string key = "310101" + now.Field(0, "day").Text() + "0000";
+  const std::string auditTime = QStringLiteral("%1:00")
+                                    .arg((now.Field(0, "hour").Int() + 12) % 24, 2, 10, QChar('0'))
+                                    .toStdString();
+  Settings({{"PoliceType", "0"},
+            {"PoliceID", "310101"},
+            {"PolicePath", police.toUtf8().constData()},
+            {"YSSTime", auditTime.c_str()},
+            {"PoliceLastMa", "00000"},
+            {"PoliceLastWJMa", "0000"}});
+  tdb.Admin().Exec("insert into Police (PoliceRoomNO, RoomNO) values ('101', '101')");
+  tdb.Admin().Exec("insert into Sorder (SAccount, State, RoomNO) values ('S101', 'I', '101')");
+
+  PoliceBridgeEnvironment env = Env();
+  env.clock = nullptr;
+  env.makeTakeUp = nullptr;
+  env.connInfoFor = [this](const QString& address) {
+    return SharedLoginConnInfo(address, LoginValues{}, tdb.Name(), login);
+  };
+  TMainPoliceForm& f = Show(env);
+  const char* tcpHost = std::getenv("PG_TCP_HOST");
+  f.Edit1->setText(tcpHost ? tcpHost : "127.0.0.1");
+  f.Button1Click();
+  ASSERT_TRUE(f.Connected()) << messages.join('\n').toStdString();
+
+  std::vector<std::array<std::string, 3>> registered;
+  const auto registerAndPass = [&](const char* name) {
+    registered.push_back({key + std::to_string(registered.size() + 1), name, "101"});
+    std::vector<std::array<const char*, 3>> rows;
+    for (const auto& [k, n, room] : registered)
+      rows.push_back({k.c_str(), n.c_str(), room.c_str()});
+    WriteBinguan(rows);
+    f.Timer1Timer();
+  };
+  const auto guests = [this] {
+    return tdb.Admin()
+        .Query(
+            "select string_agg(ClName, ' ' order by clientID) from client where SAccount = "
+            "'S101'")
+        .Field(0, 0)
+        .Text();
+  };
+  registerAndPass("林晓");
+  EXPECT_EQ(guests(), "林晓");
+
+  SetUpSharedLogin(server, {}, login);  // the server restarts while the bridge works
+  registerAndPass("孙浩");
+  EXPECT_EQ(guests(), "林晓 孙浩");
+
+  // The connection is lost, and the server, started again meanwhile, makes the login anew.
+  platform::Database& db = f.MainConnection();
+  const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
+  tdb.Admin().Exec("select pg_terminate_backend($1::int)", {pid});
+  for (int i = 0;
+       i < 400 &&
+       tdb.Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid}).RowCount() !=
+           0;
+       ++i)
+    usleep(5'000);
+  SetUpSharedLogin(server, {}, login);
+  registerAndPass("马丽");
+  EXPECT_EQ(guests(), "林晓 孙浩 马丽");
+  EXPECT_EQ(db.Query("select current_user as u").Field(0, "u").Text(), login);
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_TRUE(f.StatusText().endsWith(QStringLiteral("上次数据采集1条 共采集3条")))
+      << f.StatusText().toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), key + "3");
 }
 
 }  // namespace

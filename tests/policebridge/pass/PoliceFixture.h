@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -53,6 +54,16 @@ struct TableRows {
   std::vector<Cells> rows;
 };
 
+// What the take-up leaves in the hotel, row by row.
+struct HotelState {
+  // client: "ClName|certID|birthday|provinceID|SAccount|ISRZ|ISToday|PoliceID|certificate|addr",
+  // null as "-"
+  std::vector<std::string> guests;
+  std::vector<std::string> links;       // clientHis: "SAccount:ClName"
+  std::vector<std::string> guestLists;  // Sorder: "SAccount:AllClientName/ydjNum" of those listed
+  std::vector<std::string> logLines;    // logText: "logname@SAccountA"
+};
+
 // A hotel database (server and computer clock at 2024-05-01 12:00:07, PoliceID "310101"), a
 // police folder written by the test, and a pass over it.
 class PoliceFixture : public ::testing::Test {
@@ -68,13 +79,19 @@ class PoliceFixture : public ::testing::Test {
   }
 
   PolicePass MakePass(int kind, QString policeID = QStringLiteral("310101")) {
+    return MakePass(kind, sink_, std::move(policeID));
+  }
+  // A pass that hands its registrations to `sink` (the real take-up, say).
+  PolicePass MakePass(int kind, RegistrationSink& sink,
+                      QString policeID = QStringLiteral("310101")) {
     PolicePassSettings settings{
         .policePath = folder_, .policeType = kind, .yssTime = "04:00", .policeID = policeID};
-    return PolicePass(*hotel_, serverClock_, localClock_, host_, sink_, settings);
+    return PolicePass(*hotel_, serverClock_, localClock_, host_, sink, settings);
   }
 
   // Writes the police database `file` with the tables given, in the layouts the police programs
-  // give them.
+  // give them; a text longer than its column widens the column, as other versions of the
+  // programs have it.
   void WriteStore(const std::string& file, const std::vector<TableRows>& tables,
                   const std::string& password = {}) {
     testing_support::JetOptions options;
@@ -85,7 +102,15 @@ class PoliceFixture : public ::testing::Test {
       for (const auto& l : Layouts())
         if (l.table == t.table) layout = &l;
       ASSERT_NE(layout, nullptr) << t.table;
-      const int id = writer.AddTable(layout->table, layout->columns);
+      std::vector<testing_support::JetColumn> columns = layout->columns;
+      for (auto& column : columns) {
+        for (const Cells& cells : t.rows) {
+          auto it = cells.find(column.name);
+          if (it != cells.end() && column.type == testing_support::JetType::Text)
+            column.length = std::max(column.length, int(QString::fromStdString(it->second).size()));
+        }
+      }
+      const int id = writer.AddTable(layout->table, columns);
       for (const Cells& cells : t.rows) {
         std::vector<platform::store::Value> values;
         for (const auto& column : layout->columns) {
@@ -121,6 +146,45 @@ class PoliceFixture : public ::testing::Test {
   }
 
   platform::Database& Admin() { return tdb_.Admin(); }
+
+  // The hotel of the take-up: police rooms 101, 102, 103, 201, 301 and 305 are hotel rooms of
+  // the same numbers with stays S101 ... S305 in the house; police room 109 is room 109, which
+  // has no stay. 张三 and 冯一 are known guests of the old stay S700, out of the house.
+  // Police document kind 14 is the hotel's "3".
+  void SeedHotel() {
+    Admin().Exec(
+        "insert into Police (PoliceRoomNO, RoomNO) select r, r from unnest(array['101', '102', "
+        "'103', '109', '201', '301', '305']) r");
+    Admin().Exec(
+        "insert into Sorder (SAccount, State, RoomNO) select 'S' || r, 'I', r from "
+        "unnest(array['101', '102', '103', '201', '301', '305']) r");
+    Admin().Exec("insert into Sorder (SAccount, State, RoomNO) values ('S700', 'O', '700')");
+    Admin().Exec("insert into certificate (PLID, certificate) values ('14', '3')");
+    Admin().Exec(
+        "insert into client (ClName, certID, SAccount, RoomNO, ISRZ, IsHis, ISToday, PoliceID) "
+        "values ('张三', '310101198001150011', 'S700', '700', 0, 1, 0, 'OLD'), "
+        "('冯一', '440101199001010011', 'S700', '700', 0, 1, 0, 'OLD')");
+    Admin().Exec("insert into clientHis (SAccount, clientID) select 'S700', clientID from client");
+  }
+
+  HotelState Hotel() {
+    return {
+        Rows("select concat_ws('|', ClName, coalesce(certID, '-'), coalesce(birthday::text, '-'), "
+             "coalesce(provinceID, '-'), SAccount, ISRZ, ISToday, coalesce(PoliceID, '-'), "
+             "certificate, coalesce(addr, '-')) from client order by clientID"),
+        Rows("select h.SAccount || ':' || c.ClName from clientHis h join client c using "
+             "(clientID) order by h.SAccount, c.clientID"),
+        Rows("select SAccount || ':' || AllClientName || '/' || ydjNum from Sorder where "
+             "AllClientName is not null order by SAccount"),
+        Rows("select logname || '@' || SAccountA from logText order by AutoID"),
+    };
+  }
+  std::vector<std::string> Rows(const std::string& sql) {
+    auto rows = Admin().Query(sql);
+    std::vector<std::string> texts;
+    for (int i = 0; i < rows.RowCount(); ++i) texts.push_back(rows.Field(i, 0).Text());
+    return texts;
+  }
 
   testing_support::TestDatabase tdb_;
   QTemporaryDir dir_;

@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include "GuestTakeUp.h"
 #include "PoliceFixture.h"
 
 using namespace vosk::police;
@@ -7,10 +8,17 @@ using namespace vosk::police::testing;
 
 namespace {
 
-const char* const kStatusToday = "上次数据采集时间:2024-05-01 12:00 上次数据采集%1条 共采集%1条";
-QString Status(int count) {
-  return QString::fromUtf8(kStatusToday).arg(count);
+const char* const kStatusToday = "上次数据采集时间:2024-05-01 12:00 上次数据采集%1条 共采集%2条";
+QString Status(int count, int total = -1) {
+  return QString::fromUtf8(kStatusToday).arg(count).arg(total < 0 ? count : total);
 }
+
+// The known guests and links of SeedHotel(), as the take-up leaves them when it does not move
+// them.
+const std::string kZhangOut = "张三|310101198001150011|-|-|S700|0|0|OLD|1|-";
+const std::string kFengOut = "冯一|440101199001010011|-|-|S700|0|0|OLD|1|-";
+const std::vector<std::string> kSeededLinks = {"S700:张三", "S700:冯一"};
+const HotelState kNothingTakenUp = {{kZhangOut, kFengOut}, kSeededLinks, {}, {}};
 
 // One kind's police database, what the pass must hand to the take-up and in which order,
 // the keys it keeps and its status line.
@@ -25,15 +33,26 @@ struct KindCase {
   std::string lastMa;
   std::string lastWJMa;
   int status;  // the status line's count; -1: the status line is not written
+  // Through the real take-up into the hotel of SeedHotel(): what the hotel holds after the pass,
+  // and the status line's count (-1: not written).
+  HotelState hotel;
+  int takenUp;
 };
 
 // Day "2024-05-01" with PoliceID 310101 seeds the keys "3101012024050100000" and
 // "310101202405010000": every kind reads the registrations of the day above that.
 std::vector<KindCase> KindCases() {
+  // 125 Chinese characters: 250 bytes in GBK.
+  const std::string longAddress =
+      QStringLiteral("上海市徐汇区漕溪北路八十八号").repeated(9).left(125).toStdString();
   const std::vector<TableRows> binguan = {
       {"dengji",
        {{{"dj_lvkedaima", "3101012024050100003"},
          {"dj_xingming", "O'Brien"},
+         {"dj_chushengriqi", "1985-06-06"},
+         {"dj_zhengjianhaoma", "310104198506060033"},
+         {"dj_shengshixian", "310104"},
+         {"dj_xiangzhi", longAddress},
          {"dj_ruzhufanghao", "102"}},
         {{"dj_lvkedaima", "3101012024050100001"},
          {"dj_xingming", "张三"},
@@ -61,6 +80,17 @@ std::vector<KindCase> KindCases() {
          {"f_room", "103"}},
         {{"f_lvkedaima", "310101202405010001"}, {"f_lastname", "Brown"}},
         {{"f_lvkedaima", "310101202405010003"}, {"f_lastname", ""}}}}};
+  // A known guest moved in, a new guest with an apostrophe and a long address, a foreign guest
+  // without a room who counts all the same, a new foreign guest.
+  const HotelState binguanTakenUp = {
+      {"张三|310101198001150011|-|-|S101|1|1|3101012024050100001|1|-", kFengOut,
+       "O'Brien|310104198506060033|1985-06-06|310104|S102|1|0|3101012024050100003|1|" + longAddress,
+       "John Smith(约翰)|E1234567|-|-|S103|1|0|-|3|-"},
+      {"S101:张三", "S102:O'Brien", "S103:John Smith(约翰)", "S700:张三", "S700:冯一"},
+      {"S101:张三/1", "S102:O'Brien/1", "S103:John Smith(约翰)/1"},
+      {"历史客人转为入住状态:张三[310101198001150011]@S101",
+       "公安系统载入客人信息:O'Brien[310104198506060033]@S102",
+       "公安系统载入客人信息:John Smith(约翰)[E1234567]@S103"}};
   return {
       {"Kinds0And1DomesticThenForeignInKeyOrder",
        0,
@@ -72,6 +102,8 @@ std::vector<KindCase> KindCases() {
         "1:310101202405010002:Smith"},
        "3101012024050100003",
        "310101202405010002",
+       4,
+       binguanTakenUp,
        4},
       {"PoliceISNewReadsTheWholeDayAgain",
        1,
@@ -85,6 +117,8 @@ std::vector<KindCase> KindCases() {
         "1:310101202405010002:Smith"},
        "3101012024050100003",
        "310101202405010002",
+       3,
+       binguanTakenUp,
        3},
       // Ordered by check-in time; only document kind "11" is taken up, yet every row read
       // moves the key, and the key kept is the highest read even when its row came first and
@@ -95,6 +129,10 @@ std::vector<KindCase> KindCases() {
        "wobra",
        {{"jb_tab",
          {{{"xm", "赵六"},
+           {"sfzh", "330102197001010011"},
+           {"csrq", "1970-01-01"},
+           {"jg", "330102"},
+           {"zz", "杭州市西湖区"},
            {"lsh_rq", "2024-04-30"},
            {"zklsh", "0003"},
            {"zjlx", "11"},
@@ -118,45 +156,92 @@ std::vector<KindCase> KindCases() {
        {"2:2024-04-300003:赵六", "2:2024-04-300001:周八"},
        "2024-04-300003",
        "0000",
-       2},
+       2,
+       // 周八 has no room.
+       {{kZhangOut, kFengOut,
+         "赵六|330102197001010011|1970-01-01|330102|S201|1|0|-|1|杭州市西湖区"},
+        {"S201:赵六", "S700:张三", "S700:冯一"},
+        {"S201:赵六/1"},
+        {"公安系统载入客人信息:赵六[330102197001010011]@S201"}},
+       1},
       {"Kind3TakesTheServersDayWithoutKey",
        3,
        "MainBase.mdb",
        "",
        {{"T_CH_PRE",
-         {{{"PNUMBER", "P202405010002"}, {"NAME", "郑十"}, {"BDATE", "19800115"}},
+         {{{"PNUMBER", "P202405010002"},
+           {"NAME", "郑十"},
+           {"BDATE", "19800115"},
+           {"IDCODE", "440102198001150022"},
+           {"NOROOM", "301"}},
           {{"PNUMBER", "P202404300001"}, {"NAME", "昨天"}},
-          {{"PNUMBER", "P202405010001"}, {"NAME", "冯一"}, {"IDNAME", "11"}}}}},
+          {{"PNUMBER", "P202405010001"},
+           {"NAME", "冯一"},
+           {"IDNAME", "11"},
+           {"IDCODE", "440101199001010011"},
+           {"NOROOM", "305"}}}}},
        {},
        {"3:P202405010002:郑十", "3:P202405010001:冯一"},
        "00000",
        "0000",
+       2,
+       // A new guest, and a known guest moved in.
+       {{kZhangOut, "冯一|440101199001010011|-|-|S305|1|1|P202405010001|1|-",
+         "郑十|440102198001150022|1980-01-15||S301|1|0|P202405010002|1|"},
+        {"S301:郑十", "S305:冯一", "S700:张三", "S700:冯一"},
+        {"S301:郑十/1", "S305:冯一/1"},
+        {"公安系统载入客人信息:郑十[440102198001150022]@S301",
+         "历史客人转为入住状态:冯一[440101199001010011]@S305"}},
        2},
       {"Kind4",
        4,
        "DataBase.mdb",
        "",
        {{"LKJL_GN",
-         {{{"LKBM", "3101012024050100002"}, {"XM", "陈二"}, {"ZJHM", "320101"}},
-          {{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "320102"}},
+         {{{"LKBM", "3101012024050100002"}, {"XM", "陈二"}, {"ZJHM", "320101"}, {"RZFH", "109"}},
+          {{"LKBM", "3101012024050100001"},
+           {"XM", "褚三"},
+           {"ZJHM", "320102"},
+           {"CSRQ", "19750505"},
+           {"SSQDM", "320102"},
+           {"XXDZ", "南京市"},
+           {"RZFH", "201"}},
           {{"LKBM", "3101012024050100003"}, {"XM", "卫四"}, {"ZJHM", ""}}}}},
        {},
        {"4:3101012024050100001:褚三", "4:3101012024050100002:陈二"},
        "3101012024050100002",
        "0000",
-       2},
+       2,
+       // 陈二's room has no stay: nothing changes, yet the key moves past it.
+       {{kZhangOut, kFengOut,
+         "褚三|320102|1975-05-05|320102|S201|1|0|3101012024050100001|1|南京市"},
+        {"S201:褚三", "S700:张三", "S700:冯一"},
+        {"S201:褚三/1"},
+        {"公安系统载入客人信息:褚三[320102]@S201"}},
+       1},
       {"Kind5",
        5,
        "hotel.mdb",
        "mubrel",
        {{"INLANDFAREREGISTER",
-         {{{"SNO", "3101012024050100001"}, {"SNAME", "蒋五"}, {"SPAPERNO", "350102198503070011"}},
+         {{{"SNO", "3101012024050100001"},
+           {"SNAME", "蒋五"},
+           {"SPAPERNO", "350102198503070011"},
+           {"DBORNDATE", "1985-3-7"},
+           {"SHOMEADDRESS", "福州市鼓楼区"},
+           {"SROOMNO", "305"}},
           {{"SNO", "3101012024050100002"}, {"SNAME", "沈六"}},
           {{"SNO", "3101012024043000001"}, {"SNAME", "韩七"}, {"SPAPERNO", "350102"}}}}},
        {},
        {"5:3101012024050100001:蒋五"},
        "3101012024050100001",
        "0000",
+       1,
+       {{kZhangOut, kFengOut,
+         "蒋五|350102198503070011|1985-03-07|350102|S305|1|0|3101012024050100001|1|福州市鼓楼区"},
+        {"S305:蒋五", "S700:张三", "S700:冯一"},
+        {"S305:蒋五/1"},
+        {"公安系统载入客人信息:蒋五[350102198503070011]@S305"}},
        1},
       // Kinds 2, 4 and 5 leave the status line and the keys alone when nothing is read.
       {"NothingReadLeavesTheStatusLine",
@@ -168,6 +253,8 @@ std::vector<KindCase> KindCases() {
        {},
        "00000",
        "0000",
+       -1,
+       kNothingTakenUp,
        -1},
       {"AnEmptyPoliceIdSeedsTheDateAlone",
        4,
@@ -180,7 +267,9 @@ std::vector<KindCase> KindCases() {
        {"4:2024050100001:朱九"},
        "2024050100001",
        "0000",
-       1},
+       1,
+       kNothingTakenUp,  // 朱九 has no room
+       0},
       // The stored key is a value of the police database's filter, never part of its text.
       {"AKeyWithQuotesIsAValue",
        0,
@@ -191,6 +280,8 @@ std::vector<KindCase> KindCases() {
        {},
        "9' or dj_lvkedaima <> '",
        "9' or '1'='1",
+       0,
+       kNothingTakenUp,
        0},
   };
 }
@@ -199,19 +290,32 @@ void PrintTo(const KindCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class KindCaseTest : public PoliceFixture, public ::testing::WithParamInterface<KindCase> {};
+class KindCaseTest : public PoliceFixture, public ::testing::WithParamInterface<KindCase> {
+ protected:
+  // Writes the case's police database and settings; returns its PoliceID.
+  QString Prepare(const KindCase& c) {
+    WriteStore(c.file, c.tables, c.password);
+    QString policeID = QStringLiteral("310101");
+    for (const auto& [name, value] : c.settings) {
+      if (name == "PoliceID")
+        policeID = value == "-" ? QString() : QString::fromStdString(value);
+      else
+        SetSetting(name, value);
+    }
+    return policeID;
+  }
+  void ExpectHotel(const HotelState& expected) {
+    const HotelState hotel = Hotel();
+    EXPECT_EQ(hotel.guests, expected.guests);
+    EXPECT_EQ(hotel.links, expected.links);
+    EXPECT_EQ(hotel.guestLists, expected.guestLists);
+    EXPECT_EQ(hotel.logLines, expected.logLines);
+  }
+};
 
 TEST_P(KindCaseTest, HandsOnTheRegistrationsKeepsTheKeyAndWritesTheStatus) {
   const KindCase& c = GetParam();
-  WriteStore(c.file, c.tables, c.password);
-  QString policeID = QStringLiteral("310101");
-  for (const auto& [name, value] : c.settings) {
-    if (name == "PoliceID")
-      policeID = value == "-" ? QString() : QString::fromStdString(value);
-    else
-      SetSetting(name, value);
-  }
-  PolicePass pass = MakePass(c.kind, policeID);
+  PolicePass pass = MakePass(c.kind, Prepare(c));
   pass.Run();
 
   EXPECT_EQ(sink_.passesOpened, 1);
@@ -234,8 +338,62 @@ TEST_P(KindCaseTest, HandsOnTheRegistrationsKeepsTheKeyAndWritesTheStatus) {
     EXPECT_TRUE(sink_.received.empty()) << ::testing::PrintToString(sink_.received);
 }
 
+// The same police databases through a real pass and the real take-up into a hotel with stays
+// and known guests. Then everyone leaves the house on the same business day, and the next pass
+// (which reads the day again in kind 3 and with PoliceISNew) takes no one up a second time.
+TEST_P(KindCaseTest, TakesTheGuestsUpIntoTheHotel) {
+  const KindCase& c = GetParam();
+  SeedHotel();
+  const QString policeID = Prepare(c);
+  GuestTakeUp takeUp(*hotel_);
+  PolicePass pass = MakePass(c.kind, takeUp, policeID);
+  pass.Run();
+  ExpectHotel(c.hotel);
+  EXPECT_EQ(Setting("PoliceLastMa"), c.lastMa);
+  EXPECT_EQ(Setting("PoliceLastWJMa"), c.lastWJMa);
+  const QString status = c.takenUp < 0 ? QStringLiteral("<none>") : Status(c.takenUp);
+  EXPECT_EQ(host_.status, status);
+  EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join('\n').toStdString();
+
+  Admin().Exec("update client set ISRZ = 0");
+  const HotelState checkedOut = Hotel();
+  pass.Run();
+  ExpectHotel(checkedOut);
+  EXPECT_EQ(Setting("PoliceLastMa"), c.lastMa);
+  EXPECT_EQ(Setting("PoliceLastWJMa"), c.lastWJMa);
+  // Kinds 2, 4 and 5 write the status line only when they read something.
+  const bool everyPass = c.kind <= 1 || c.kind == 3;
+  EXPECT_EQ(host_.status, everyPass ? Status(0, std::max(c.takenUp, 0)) : status);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, KindCaseTest, ::testing::ValuesIn(KindCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Kind 2 read again (its key row is missing: every pass starts from yesterday's seed): the
+// guest moves in again, yet is linked to the stay and logged once.
+TEST_F(PoliceFixture, Kind2ReadAgainLinksAndLogsOnce) {
+  SeedHotel();
+  Admin().Exec("delete from sysinfo where sysname = 'PoliceLastMa'");
+  WriteStore("hotel.mdb",
+             {{"jb_tab",
+               {{{"xm", "赵六"},
+                 {"sfzh", "330102197001010011"},
+                 {"lsh_rq", "2024-04-30"},
+                 {"zklsh", "0003"},
+                 {"zjlx", "11"},
+                 {"fh", "201"}}}}},
+             "wobra");
+  GuestTakeUp takeUp(*hotel_);
+  PolicePass pass = MakePass(2, takeUp);
+  pass.Run();
+  pass.Run();
+  const HotelState hotel = Hotel();
+  EXPECT_EQ(hotel.links, (std::vector<std::string>{"S201:赵六", "S700:张三", "S700:冯一"}));
+  EXPECT_EQ(hotel.guestLists, std::vector<std::string>{"S201:赵六/1"});
+  EXPECT_EQ(hotel.logLines,
+            std::vector<std::string>{"公安系统载入客人信息:赵六[330102197001010011]@S201"});
+  EXPECT_EQ(hotel.guests.size(), 3u);
+}
 
 // The fields of one registration as the take-up sees them, per layout.
 TEST_F(PoliceFixture, RegistrationFieldsPerLayout) {
