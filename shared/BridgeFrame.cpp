@@ -201,6 +201,25 @@ bool HotelConnectionAlive(platform::Database& db) {
   }
 }
 
+bool StartBridgePass(const std::function<bool()>& paused, const std::function<bool()>& connectionUp,
+                     const std::function<void()>& resume) {
+  bool tested = false;
+  bool waits = false;
+  try {
+    waits = paused();
+  } catch (const platform::DbError& error) {
+    if (!error.ConnectionLost()) throw;
+    if (!connectionUp()) return false;
+    tested = true;
+    waits = paused();
+  }
+  if (waits) {
+    resume();
+    return false;
+  }
+  return tested || connectionUp();
+}
+
 platform::DateTime ServerClock::Now() {
   auto rows = db_.Query("select localtimestamp as now", {}, kBridgeCommandTimeoutMs);
   auto now = rows.Field(0, "now").AsDateTime();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <optional>
 #include <string>
@@ -83,5 +85,13 @@ inline constexpr int kBridgeCommandTimeoutMs = 60'000;
 // The connection test at the start of a bridge's pass: a query on the hotel database. A lost
 // connection (the server restarted) is opened again; false when the database cannot be reached.
 bool HotelConnectionAlive(platform::Database& db);
+
+// The start of a bridge's pass; true when it goes on. Whether it waits for the night audit is
+// read on the server's clock, over the hotel connection: a connection lost since the last pass
+// (the server restarted) is opened again first, otherwise the connection is tested once the
+// pause is known. A paused pass calls resume (its timer goes on again); connectionUp tells the
+// window when the connection cannot be had.
+bool StartBridgePass(const std::function<bool()>& paused, const std::function<bool()>& connectionUp,
+                     const std::function<void()>& resume);
 
 }  // namespace vosk

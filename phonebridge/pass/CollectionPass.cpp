@@ -68,20 +68,21 @@ void CollectionPass::Rearm() {
   host_.SetPassTimerOn(true);
 }
 
+bool CollectionPass::ConnectionUp() {
+  if (ConnectionAlive()) return true;
+  host_.SetStatus("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序");
+  host_.RestoreWindow();
+  host_.Beep();
+  // Tried again at the next tick: what the store holds meanwhile is read then.
+  Rearm();
+  return false;
+}
+
 void CollectionPass::Run() {
   host_.SetPassTimerOn(false);
-  if (Paused()) {
-    host_.SetPassTimerOn(true);
+  if (!StartBridgePass([this] { return Paused(); }, [this] { return ConnectionUp(); },
+                       [this] { host_.SetPassTimerOn(true); }))
     return;
-  }
-  if (!ConnectionAlive()) {
-    host_.SetStatus("无法建立与Tevan酒店管理系统服务器的连接，请关闭重新打开本程序");
-    host_.RestoreWindow();
-    host_.Beep();
-    // Tried again at the next tick: what the store holds meanwhile is read then.
-    Rearm();
-    return;
-  }
   try {
     RunPass();
   } catch (const platform::DbError& error) {

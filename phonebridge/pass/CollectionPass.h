@@ -36,6 +36,8 @@ class CollectionPass {
  private:
   bool Paused();
   bool ConnectionAlive();
+  // The connection test of a pass: on failure the window says so and the pass re-arms.
+  bool ConnectionUp();
   void RunPass();
   void Rearm();
 

@@ -78,24 +78,9 @@ QString PolicePass::ServerTimeText(int kind) {
 
 void PolicePass::Run() {
   host_.SetPassTimerOn(false);
-  // The server's clock is read on the hotel connection: one lost since the last pass (the server
-  // restarted) is opened again before the pause can be known.
-  bool paused = false;
-  bool tested = false;
-  try {
-    paused = Paused();
-  } catch (const platform::DbError& error) {
-    if (!error.ConnectionLost()) throw;
-    if (!ConnectionUp()) return;
-    tested = true;
-    paused = Paused();
-  }
-  if (paused) {
-    host_.SetPassTimerOn(true);
+  if (!StartBridgePass([this] { return Paused(); }, [this] { return ConnectionUp(); },
+                       [this] { host_.SetPassTimerOn(true); }))
     return;
-  }
-  // A lost connection (the server restarted) is opened again, and the pass goes on.
-  if (!tested && !ConnectionUp()) return;
   try {
     sink_.OpenPass();
     if (const PoliceSource* source = PoliceSourceOf(settings_.policeType)) Import(*source);

@@ -3,6 +3,7 @@
 // of the day, an exchange's bill file, an Access store and a Paradox table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -31,6 +32,8 @@ class PhoneBridgeEndToEndTest : public ::testing::Test {
   QStringList messages;
   std::unique_ptr<PhoneBridgePass> pass;
   std::unique_ptr<TMainPhoneForm> form;
+  bool serverClock = false;  // the window reads the database server's clock, as it does in use
+  std::string yssTime;       // the night audit's start, when not the default
 
   void SetUp() override {
     QDir().mkpath(store);
@@ -59,8 +62,10 @@ class PhoneBridgeEndToEndTest : public ::testing::Test {
     Seed("delete from sysinfo where sysname in ('PhonePath', 'PhoneType', 'YSSTime')");
     Seed("insert into sysinfo (sysname, sysdes) values ('PhonePath', $1), ('PhoneType', $2)",
          {(store + "/").toStdString(), std::string(kind)});
+    if (!yssTime.empty())
+      Seed("insert into sysinfo (sysname, sysdes) values ('YSSTime', $1)", {yssTime});
     PhoneBridgeEnvironment env;
-    env.clock = &clock;
+    env.clock = serverClock ? nullptr : &clock;
     env.beeper = &beeper;
     env.programDir = dir.path();
     env.connInfoFor = [this](const QString&) { return tdb.ConnInfo(); };
@@ -204,6 +209,30 @@ TEST_F(PhoneBridgeEndToEndTest, AccessCallsAreRatedByTheirNumber) {
             "10:00:05 88886666 0.7000");
   EXPECT_FALSE(bridge.AlarmOn());
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The server restarts and the bridge's session is gone: the next pass opens the connection again
+// and collects, although it reads the server's clock on that connection before anything else.
+TEST_F(PhoneBridgeEndToEndTest, ALostConnectionIsOpenedAgainAtTheNextPass) {
+  serverClock = true;
+  // The night audit's pause is half a day away from the server's time.
+  const int hour = std::stoi(Text("select extract(hour from localtimestamp)::int"));
+  yssTime = QStringLiteral("%1:00").arg((hour + 12) % 24, 2, 10, QChar('0')).toStdString();
+  TMainPhoneForm& bridge = Connect("0");
+  platform::Database& db = bridge.MainConnection();
+  const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
+  Seed("select pg_terminate_backend($1::int)", {std::to_string(pid)});
+  for (int i = 0; i < 400 && Text("select count(*) from pg_stat_activity where pid = " +
+                                  std::to_string(pid)) != "0";
+       ++i)
+    usleep(5'000);
+
+  bridge.Timer1Timer();
+  EXPECT_TRUE(bridge.Timer1.isActive());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_TRUE(bridge.StatusText().startsWith(QStringLiteral("上次数据采集时间:")))
+      << bridge.StatusText().toStdString();
+  EXPECT_NE(db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int(), pid);
 }
 
 }  // namespace
