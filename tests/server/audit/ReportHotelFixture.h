@@ -22,7 +22,8 @@ namespace testing_support {
 //   without shdate): 906 经理用房, 907 员工宿舍, 908 仓库 (memo 'memo908'); 909's house use
 //   ended (roomhu 'O', room 'vc'). Every other room is vacant ('vc').
 //
-// Fee codes: A001 deposit or refund, A002 settlement (type 'A'); B001 day's room charge, B002
+// Fee codes: A001 deposit or refund, A002 settlement, A005 transfer, V002 settlement paired
+// with A002 (type 'A'); B001 day's room charge, B002
 // running room charge, B003 hourly room charge, B004 extra bed (type 'B'); D001 minibar.
 // Pay types: 1 cash, 2 domestic card, 3 foreign card, 4 cheque, 5 member card; a null one too.
 //
@@ -67,9 +68,15 @@ namespace testing_support {
 //        card.
 // Groups (their own postings under Account G…):
 //   G1 旅行团A in the house since 04-29, memo 导游陪同: open B004 100, closed B001 480 and
-//      closed A001 -3000 cheque (04-29).
+//      closed A001 -3000 cheque (04-29), open D001 12.
 //   G2 会议团B left today ('O'): open B004 200, closed B001 500 (04-29), open A002 -960 cash.
 //   G3 散客团C in the house: closed B001 300 (04-29) only.
+// Minibar: S101 open D001 25, S601 closed D001 15 (04-29). Company account A01 (no order):
+//   open A001 -200 cash and open A001 -80 with pay type 6. S401 and S509 have topprice 500.
+// S406 also has an open transfer A005 -99 cash, G2 an open V002 -40 without a pay type.
+// Free stays (RZTypeID 5): S110 and the group member S506. S404 came from a reservation
+// (ISDestine 1).
+// Setting HotelCZLID 4: occupancy rates over the rooms neither out of order nor in house use.
 class ReportHotelTest : public NightAuditRunTest {
  protected:
   static platform::DateTime AuditTime() { return platform::DateTime(2024, 5, 1, 4, 10); }
@@ -108,7 +115,7 @@ class ReportHotelTest : public NightAuditRunTest {
         "from (values ";
     Seed({
         "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), "
-        "('BFFTime', '16:00')",
+        "('BFFTime', '16:00'), ('HotelCZLID', '4')",
         "insert into roomtype (Roomtypeid, roomtype, price) values ('KS', '大床房', 300), "
         "('TS', '双床房', 260), ('TR', '套房', 680)",
         "insert into room (RoomNO, Roomtypeid, floorid) "
@@ -117,7 +124,7 @@ class ReportHotelTest : public NightAuditRunTest {
         "insert into FeeCode (FeesNO, FeeName, feetypeid, ISGZ) values "
         "('A001', '预付', 'A', 0), ('A002', '结算', 'A', 0), ('B001', '房费', 'B', 1), "
         "('B002', '实时房费', 'B', 1), ('B003', '钟点房费', 'B', 1), ('B004', '加床', 'B', 0), "
-        "('D001', '迷你吧', 'D', 0)",
+        "('D001', '迷你吧', 'D', 0), ('A005', '转账', 'A', 0), ('V002', '代收结算', 'A', 0)",
         "insert into feetype (FeeTypeID, FeeTypeName) values ('A', '付款'), ('B', '房费'), "
         "('D', '杂项')",
         "insert into paytype (payType, typedesc) values ('1', '现金'), ('2', '国内卡'), "
@@ -231,7 +238,15 @@ class ReportHotelTest : public NightAuditRunTest {
         "('G1', 'A001', -3000, '4', '2024-04-29'), "
         "('G2', 'B004', 200, null, null), ('G2', 'B001', 500, null, '2024-04-29'), "
         "('G2', 'A002', -960, '1', null), "
-        "('G3', 'B001', 300, null, '2024-04-29')) v(a, f, amt, pt, ys)",
+        "('G3', 'B001', 300, null, '2024-04-29'), "
+        "('S101', 'D001', 25, null, null), ('S601', 'D001', 15, null, '2024-04-29'), "
+        "('G1', 'D001', 12, null, null), "
+        "('A01', 'A001', -200, '1', null), ('A01', 'A001', -80, '6', null), "
+        "('S406', 'A005', -99, '1', null), ('G2', 'V002', -40, null, null)) "
+        "v(a, f, amt, pt, ys)",
+        "update Sorder set topprice = 500 where SAccount in ('S401', 'S509')",
+        "update Sorder set RZTypeID = 5 where SAccount in ('S110', 'S506')",
+        "update Sorder set ISDestine = 1 where SAccount = 'S404'",
         "update Cashier c set RoomNO = s.RoomNO from Sorder s where s.SAccount = c.Account",
         "insert into roomoo (BAccount, State, RoomNO, YSDate, endDate) values "
         "('B901', 'I', '901', '2024-04-20', '2024-05-10 12:00'), "
