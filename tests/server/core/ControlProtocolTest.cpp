@@ -359,8 +359,9 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   // shortened to a real 600 ms that the gate sleeps through with the real socket.
   Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values ('102', 'od', 0, 0)");
   // No audit due: neither the night audit nor the noon and evening audits.
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01'), "
-       "('BFDate', '2024-05-01'), ('QFDate', '2024-05-01')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-05-01'), "
+      "('BFDate', '2024-05-01'), ('QFDate', '2024-05-01')");
   auto env = Env();
   env.sleeper = nullptr;
   std::vector<int> waits;
@@ -404,9 +405,11 @@ TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {
                  << client.ReceiveBuffer() << " (net.core.rmem_max " << rmemMax
                  << "), too small for the stall";
   }
-  // The server's thread stands still for 100 ms while 20,000 requests a second arrive.
+  // The server's thread stands still while the requests arrive as fast as the client can send
+  // them (20,000 a second on an idle machine: 100 ms); a busy machine only stretches the burst.
   client.Start(kStallRequests, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int waited = 0; client.Sent() < kStallRequests && waited < 3'000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(client.Sent(), kStallRequests);
   client.Finish(3'000);
   EXPECT_EQ(client.Answered(), kStallRequests);
