@@ -1,5 +1,6 @@
 #include "AuditDayOpening.h"
 #include "AuditRoomCharges.h"
+#include "AveragePrices.h"
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
@@ -62,6 +63,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
