@@ -505,11 +505,6 @@ struct Reader {
   }
 };
 
-bool Unreachable(const StoreError& error) {
-  return error.Kind() == StoreErrorKind::CannotOpen ||
-         error.Kind() == StoreErrorKind::WrongPassword;
-}
-
 // Runs one step on the store. A store that cannot be reached (missing, locked by its password,
 // still being written) takes the pass's store-failure path; any other error of the store ends
 // the pass.
@@ -518,7 +513,7 @@ bool Reach(PassContext& ctx, const std::function<void()>& step) {
   try {
     step();
   } catch (const StoreError& error) {
-    if (!Unreachable(error)) throw;
+    if (!error.NotReachable()) throw;
     ctx.host.Log(QString("无法访问: %1").arg(QString::fromUtf8(error.what())));
     unreachable = error;
   }

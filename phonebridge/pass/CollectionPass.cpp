@@ -122,9 +122,7 @@ void CollectionPass::RunPass() {
     } catch (const platform::store::StoreError& error) {
       // The store layer reports a store it cannot read yet before it hands out any row, so
       // nothing of it was posted; the pass keeps PhoneLastTime and tries again next time.
-      if (error.Kind() != platform::store::StoreErrorKind::CannotOpen &&
-          error.Kind() != platform::store::StoreErrorKind::WrongPassword)
-        throw;
+      if (!error.NotReachable()) throw;
       ctx.StoreUnreachable();
     }
   } else if (const FileLayout* layout = FileLayoutOf(kind))

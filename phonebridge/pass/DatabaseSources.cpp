@@ -231,17 +231,9 @@ const DatabaseKind kKinds[] = {
 };
 // clang-format on
 
-// The store cannot be reached (yet): missing, still being written, or refusing the password.
 // In a folder of tables every table is a file of its own, so a missing table is a missing file.
 bool NotReachable(const StoreError& error) {
-  switch (error.Kind()) {
-    case StoreErrorKind::CannotOpen:
-    case StoreErrorKind::WrongPassword:
-    case StoreErrorKind::MissingTable:
-      return true;
-    default:
-      return false;
-  }
+  return error.NotReachable() || error.Kind() == StoreErrorKind::MissingTable;
 }
 
 // Keeps the records in the store's order, or only the kind's newest ones.

@@ -23,6 +23,10 @@ class StoreError : public std::runtime_error {
   StoreError(StoreErrorKind kind, const std::string& message)
       : std::runtime_error(message), kind_(kind) {}
   StoreErrorKind Kind() const { return kind_; }
+  // The store cannot be reached (yet): missing, still being written, or refusing the password.
+  bool NotReachable() const {
+    return kind_ == StoreErrorKind::CannotOpen || kind_ == StoreErrorKind::WrongPassword;
+  }
 
  private:
   StoreErrorKind kind_;

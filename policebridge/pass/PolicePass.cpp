@@ -14,11 +14,6 @@ constexpr int kCommandTimeoutMs = 60'000;
 
 namespace store = platform::store;
 
-bool Unreachable(const store::StoreError& error) {
-  return error.Kind() == store::StoreErrorKind::CannotOpen ||
-         error.Kind() == store::StoreErrorKind::WrongPassword;
-}
-
 // The day's minute of a time of day in "hh:nn" as a part of a day, as the pause compares it.
 double DayPart(const platform::DateTime& t) {
   return (t.Hour() * 60 + t.Minute()) / 1440.0;
@@ -197,7 +192,7 @@ void PolicePass::Import(const PoliceSource& source) {
     for (std::size_t i = 0; i < source.parts.size(); ++i)
       reads.push_back(ReadPart(*opened, source.parts[i], startKeys[i], serverDay));
   } catch (const store::StoreError& error) {
-    if (!Unreachable(error)) throw;
+    if (!error.NotReachable()) throw;
     StoreFailed();
     return;
   }
