@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -385,6 +386,24 @@ TEST_F(TCardTest, DriversAreLookedForBesideTheLibraryWithoutTheVariable) {
   unsetenv("GUESTCARD_DRIVER_DIR");
   const auto self = std::filesystem::canonical("/proc/self/exe").parent_path();
   EXPECT_EQ(std::filesystem::canonical(guestcard::DriverFolder()), self);
+}
+
+// Another library in the global scope with some of the same names does not stand in for the
+// driver: its functions are looked up through the driver's own handle.
+TEST_F(TCardTest, DriverFunctionsComeFromTheDriverItself) {
+  void* decoy = dlopen(GUESTCARD_TEST_DECOY, RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(decoy, nullptr);
+  const Bytes image = Pattern(256, 9);
+  WriteCard(image);
+  {
+    TCard card;
+    ASSERT_EQ(card.Open(1, 1, 16), 0);
+    EXPECT_TRUE(card.ReaderReady());
+    Bytes read(256);
+    EXPECT_TRUE(card.ReadRaw(read.data(), 0, 256));
+    EXPECT_EQ(read, image);
+  }
+  dlclose(decoy);
 }
 
 }  // namespace
