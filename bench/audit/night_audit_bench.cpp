@@ -215,6 +215,30 @@ const char* const kHotel[] = {
     "where State = 'I' and substr(SAccount, 2)::int % 8 = 0",
     "insert into LocalUser (LoginUser, UserIP, UserPort) "
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
+    // The day's settlements: the company accounts by type, a card payment with its card
+    // details on every departure, what the companies pulled from their guests, the
+    // departures' commissions, and the cashiers' departments.
+    "insert into ARType (ARTypeID) values ('T1'), ('T2') on conflict do nothing",
+    "update AROrder set ACtype = case when substr(ARAccount, 2)::int % 2 = 0 then 'T1' "
+    "else 'T2' end",
+    "insert into VCardType (VCardTypeID, ISWK, bankhk) values (1, 1, 3), (2, 0, 2), (6, 0, 1) "
+    "on conflict do nothing",
+    "insert into Cashier (Account, FeesNO, amount, payType, RoomNO, operator, starttime) "
+    "select SAccount, 'A002', -50, case when RoomNO::int % 2 = 0 then '2' else '3' end, RoomNO, "
+    "'张三', timestamp '2024-04-30 11:00' from Sorder where State = 'O'",
+    "insert into VCardSK (AutoID, Account, VCardTypeID, ISYSQ) "
+    "select AutoID, Account, case when payType = '3' then 1 when RoomNO::int % 4 = 0 then 6 "
+    "else 2 end, 0 from Cashier where FeesNO = 'A002' and payType in ('2', '3') "
+    "and ysdate is null",
+    "insert into Cashier (Account, FeesNO, amount, operator, TAccount, starttime) "
+    "select ARAccount, 'W099', 30, '张三', SAccount, timestamp '2024-04-30 11:00' from Sorder "
+    "where State = 'O' and ARAccount is not null",
+    "insert into commision (SGAccount, ARAccount, YJAmount, State) "
+    "select SAccount, ARAccount, 20, 'I' from Sorder where State = 'O'",
+    "insert into department (depID, deptName) values ('FO', '前台'), ('RE', '餐厅') "
+    "on conflict do nothing",
+    "insert into operator (operator, depID) values ('张三', 'FO'), ('李四', 'RE'), "
+    "('admin', 'FO') on conflict do nothing",
 };
 
 // The order totals the triggers on Cashier would have kept while the postings came in, and

@@ -2,7 +2,9 @@
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
 #include "CashierDayClose.h"
+#include "CheckedOutTotals.h"
 #include "ClosingSteps.h"
+#include "CompanyAccounts.h"
 #include "DailyExtras.h"
 #include "DayBills.h"
 #include "DepartureReports.h"
@@ -21,6 +23,7 @@
 #include "RoomStateRepair.h"
 #include "RoomStayCounters.h"
 #include "StayLists.h"
+#include "TakingsDayBill.h"
 
 namespace vosk {
 
@@ -63,8 +66,12 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11200", CalcCheckedOutTotals},
+      {"11206", ListCompanyTransfers},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
+      {"11900-A", SettleCompanyAccounts},
+      {"12503", BuildCashAndCardDayBill},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
       {"11306", ListRoomDayBillDescriptions},
