@@ -3,6 +3,7 @@
 #include "AveragePrices.h"
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
+#include "Commissions.h"
 #include "DailyExtras.h"
 #include "DayBills.h"
 #include "DepartureReports.h"
@@ -17,6 +18,7 @@
 #include "ReservationCleanup.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
+#include "RoomDayBill.h"
 #include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
 #include "RoomStayCounters.h"
@@ -63,6 +65,8 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11210", BuildRoomDayBill},
+      {"11130", AccrueCommissions},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
