@@ -149,13 +149,14 @@ QString InList(const std::vector<int>& numbers) {
 }
 
 // The pass's rows, one per account, with the money exact (formatted when written) and a flag
-// `missing` for an account with a counted posting without amount. $1 is the day before the
-// business date, whose closing balances open today's rows.
+// `missing` for an account with a counted posting without amount. $1 is the business date.
 //
-// Balances: an account audited before opens with yesterday's closing balance. An account never
-// audited opens with its payments closed on earlier nights, less those that YDJZYS carries into
-// today's payments (AllSou): each closed payment counts once, so EAmount is the account's
-// balance.
+// Balances: an account audited before opens with the closing balance of its last row before
+// the business date: yesterday's for a stay, which has a row every day; for a group, whose quiet
+// days leave no row, the last day it moved. An account never audited opens with its payments
+// closed on earlier nights, less those that YDJZYS carries into today's payments (AllSou): each
+// closed payment counts once. The breakfasts sold are owed like any charge, although they are
+// not room revenue (AllFei). So EAmount is the account's balance.
 QString BillSql(const Pass& pass) {
   std::vector<Rule> rules = pass.stays ? StayCharges() : GroupCharges();
   const int ownRules = int(rules.size());
@@ -239,7 +240,8 @@ QString BillSql(const Pass& pass) {
       "  {allSou} + case when {unaudited} then coalesce(p.carried, 0) else 0 end as AllSou, "
       "  case when {unaudited} then coalesce(p.closed, 0) - coalesce(p.carried, 0) "
       "  else coalesce((select b.EAmount from HotelYSRoomDayBill b "
-      "    where b.ysdate = $1 and b.Account = a.account limit 1), 0) end as SAmount, "
+      "    where b.Account = a.account and b.ysdate < $1 order by b.ysdate desc limit 1), 0) "
+      "  end as SAmount, "
       "  coalesce(x.missing, false) or coalesce(p.missing, false) as missing "
       "  from acc a left join x on x.account = a.account left join p on p.account = a.account "
       "  left join ph on ph.account = a.account) "
@@ -317,9 +319,9 @@ bool Missing(const platform::ResultSet& rows, int i) {
 constexpr const char* kGroupRoom = "'团体'";
 
 // Stays: a failing stay logs 11210-A and the others keep their rows.
-void BuildStayRows(JobContext& ctx, const platform::DbDate& day, const platform::DbDate& before) {
+void BuildStayRows(JobContext& ctx, const platform::DbDate& day) {
   ctx.Guard("11210", [&] {
-    platform::ResultSet rows = ctx.Query(BillSql(kStayPass), {before});
+    platform::ResultSet rows = ctx.Query(BillSql(kStayPass), {day});
     ctx.InTransaction([&] {
       ctx.ExecSql(
           QStringLiteral(
@@ -346,9 +348,9 @@ void BuildStayRows(JobContext& ctx, const platform::DbDate& day, const platform:
 }
 
 // Groups: one failure ends the pass, and the pass leaves no group rows of the date behind.
-void BuildGroupRows(JobContext& ctx, const platform::DbDate& day, const platform::DbDate& before) {
+void BuildGroupRows(JobContext& ctx, const platform::DbDate& day) {
   ctx.Guard("11211", [&] {
-    platform::ResultSet rows = ctx.Query(BillSql(kGroupPass), {before});
+    platform::ResultSet rows = ctx.Query(BillSql(kGroupPass), {day});
     ctx.InTransaction([&] {
       ctx.ExecSql(QStringLiteral("delete from HotelYSRoomDayBill where ysdate = $1 and RoomNO = %1")
                       .arg(kGroupRoom),
@@ -383,9 +385,8 @@ void WritePhoneTotals(JobContext& ctx, const platform::DbDate& day) {
 
 void BuildRoomDayBill(JobContext& ctx) {
   platform::DbDate day{ctx.YsDate()};
-  platform::DbDate before{ctx.YsDate().AddDays(-1)};
-  BuildStayRows(ctx, day, before);
-  BuildGroupRows(ctx, day, before);
+  BuildStayRows(ctx, day);
+  BuildGroupRows(ctx, day);
   WritePhoneTotals(ctx, day);
 }
 

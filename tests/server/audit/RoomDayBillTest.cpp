@@ -176,14 +176,16 @@ TEST_F(RoomDayBillTest, DescriptiveColumnsAndWhoGetsARow) {
 }
 
 // Groups: their own shorter classification; a group without charges or payments today gets no
-// row; a new group carries its closed payments, A005 included.
+// row, and the next day it moves it opens where it last closed; a new group carries its closed
+// payments, A005 included.
 TEST_F(RoomDayBillTest, GroupRows) {
   Seed(
       "insert into Gorder (GAccount, State, GName, ISYS) values ('G1', 'I', 'a', 1), "
-      "('G2', 'I', 'b', 0), ('G3', 'I', 'c', 1)");
+      "('G2', 'I', 'b', 0), ('G3', 'I', 'c', 1), ('G4', 'I', 'd', 1)");
   Seed(
       "insert into HotelYSRoomDayBill (ysdate, Account, RoomNO, EAmount) values "
-      "('2024-04-29', 'G1', '团体', 700), ('2024-04-29', 'G3', '团体', 50)");
+      "('2024-04-29', 'G1', '团体', 700), ('2024-04-29', 'G3', '团体', 50), "
+      "('2024-04-27', 'G4', '团体', 90), ('2024-04-28', 'G4', '团体', 80)");
   Post(
       "('G1', 'C011', 6, 0, 0, null, null, null), ('G1', 'D081', 7, 0, 0, null, null, null), "
       "('G1', 'Z005', 13, 0, 0, null, null, null), ('G1', 'C004', 9, 4, 0, null, null, null), "
@@ -191,14 +193,15 @@ TEST_F(RoomDayBillTest, GroupRows) {
       "('F1', 'FA01', 60, 0, 0, null, 'G1', null), ('F2', 'FA00', 15, 0, 0, null, 'G1', null), "
       "('F3', 'FA00', 20, 0, 0, null, 'G1', 'S1'), ('G1', 'B025', 30, 0, 0, null, null, null), "
       "('G2', 'A001', -1000, 0, 1, '1', null, null), ('G2', 'A005', -50, 0, 1, '1', null, null), "
-      "('G2', 'B004', 100, 0, 0, null, null, null)");
+      "('G2', 'B004', 100, 0, 0, null, null, null), ('G4', 'B004', 10, 0, 0, null, null, null)");
   BuildRoomDayBill(ctx);
   EXPECT_EQ(Money("G1"),
             "allfei=46 allsou=-110 eamount=666 intfei=5 okffei=7 qtfei=19 qtsou=-100 samount=700 "
             "xjsou=-10 yufafei=15 zhaocanfei=30");
   EXPECT_EQ(Money("G2"), "addcuang=100 allfei=100 allsou=-1050 eamount=-950 ydjzys=-1050");
   EXPECT_EQ(Money("G3"), "");
-  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(Money("G4"), "addcuang=10 allfei=10 eamount=90 samount=80");
+  EXPECT_EQ(Rows(), 3);
 }
 
 // The example over two nights: a closed prepayment of 500 and charges of 300 close the
