@@ -213,6 +213,19 @@ const char* const kHotel[] = {
     "select SAccount, 3, 20, 1 from Sorder where State = 'I' and substr(SAccount, 2)::int % 4 = 0 "
     "union all select SAccount, 1, 10, 1 from Sorder "
     "where State = 'I' and substr(SAccount, 2)::int % 8 = 0",
+    // Groups in the house, their members (every tenth stay), the groups' own postings of the
+    // day, and commission agreements: 30 a night per group, 50 on every seventh other stay.
+    "insert into Gorder (GAccount, State, GName, ISYS) "
+    "select 'G' || k, 'I', '旅行团' || k, 1 from generate_series(1, 20) k",
+    "update Sorder set GAccount = 'G' || (substr(SAccount, 2)::int % 20 + 1) "
+    "where State = 'I' and substr(SAccount, 2)::int % 10 = 2",
+    "insert into Cashier (Account, FeesNO, amount, payType, operator, starttime) "
+    "select GAccount, 'B004', 100, null, '张三', timestamp '2024-04-30 10:00' from Gorder",
+    "update Sorder set commisioninfo = '50元' where State in ('I', 'O') "
+    "and substr(SAccount, 2)::int % 7 = 3 and GAccount is null",
+    "insert into commision (SGAccount, ARAccount, ISDR, DayAmount, State) "
+    "select GAccount, 'A1', 1, 30, 'I' from Gorder union all "
+    "select SAccount, 'A2', 0, 50, 'I' from Sorder where commisioninfo = '50元'",
     "insert into LocalUser (LoginUser, UserIP, UserPort) "
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
     // The day's settlements: the company accounts by type, a card payment with its card

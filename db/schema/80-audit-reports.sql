@@ -62,6 +62,8 @@ CREATE TABLE HotelYSRoomDayBill (
   commision  numeric(19,4)
 );
 CREATE INDEX hotelysroomdaybill_ysdate_account ON HotelYSRoomDayBill (ysdate, Account);
+-- An account's last row before a date opens its next one.
+CREATE INDEX hotelysroomdaybill_account_ysdate ON HotelYSRoomDayBill (Account, ysdate);
 
 -- Checkout day bill: one row per account settled on the business day (ISPartJZ 1: a partial
 -- settlement of a stay in the house).

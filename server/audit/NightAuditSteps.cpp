@@ -4,6 +4,7 @@
 #include "CashierDayClose.h"
 #include "CheckedOutTotals.h"
 #include "ClosingSteps.h"
+#include "Commissions.h"
 #include "CompanyAccounts.h"
 #include "DailyExtras.h"
 #include "DayBills.h"
@@ -19,6 +20,7 @@
 #include "ReservationCleanup.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
+#include "RoomDayBill.h"
 #include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
 #include "RoomStayCounters.h"
@@ -68,6 +70,8 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11160", BuildDepositStatistics},
       {"11200", CalcCheckedOutTotals},
       {"11206", ListCompanyTransfers},
+      {"11210", BuildRoomDayBill},
+      {"11130", AccrueCommissions},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11900-A", SettleCompanyAccounts},

@@ -1,0 +1,106 @@
+#include "Commissions.h"
+
+#include "AuditText.h"
+
+namespace vosk {
+
+namespace {
+
+// A stay's agreement is its first commision row.
+constexpr const char* kFirstAgreement =
+    "cross join lateral (select m.AutoID, m.YJAmount, m.DayAmount, m.ISDR from commision m "
+    "where m.SGAccount = o.SAccount order by m.AutoID limit 1) c";
+
+// Hands the agreement of every group in the house on to its members by the day that have no
+// agreement of their own yet, once: a member's agreement is never doubled, and one that the
+// front desk gave it stays as it is. A member that cannot take it is left for the next night,
+// without a log line.
+void HandOnGroupAgreements(JobContext& ctx) {
+  platform::ResultSet members = ctx.Query(
+      "select s.SAccount, c.ARAccount, c.ARName, trim_scale(c.DayAmount)::text as DayAmount, "
+      "c.CommDesc, c.billno, c.memos, c.operator, c.ISDR, g.commisioninfo "
+      "from Gorder g cross join lateral (select * from commision m where m.SGAccount = g.GAccount "
+      "  order by m.AutoID limit 1) c "
+      "join Sorder s on s.GAccount = g.GAccount and s.RZTypeID = 1 and trim(s.SAccount) <> '' "
+      "where g.State = 'I' "
+      "and not exists (select 1 from commision m where m.SGAccount = s.SAccount) "
+      "order by s.SAccount");
+  for (int i = 0; i < members.RowCount(); ++i) {
+    bool perNight = members.Field(i, "ISDR").Int() == 1;
+    QString dayAmount = TextOf(members, i, "DayAmount");
+    QString info = TextOf(members, i, "commisioninfo") == QStringLiteral("保密")
+                       ? QStringLiteral("保密")
+                       : dayAmount + (perNight ? QStringLiteral("元/天") : QStringLiteral("元"));
+    auto field = [&](const char* name) -> platform::DbParam {
+      return members.Field(i, name).IsNull() ? platform::DbParam(nullptr)
+                                             : platform::DbParam(TextOf(members, i, name));
+    };
+    // The agreement and the text shown go together: an agreement without its text would never
+    // accrue, and would keep the member from getting it again.
+    ctx.Quietly([&] {
+      ctx.InTransaction([&] {
+        ctx.ExecSql(
+            "insert into commision (SGAccount, ARAccount, ARName, DayAmount, CommDesc, billno, "
+            "memos, operator, State, ISDR) values ($1, $2, $3, $4, $5, $6, $7, $8, 'I', $9)",
+            {TextOf(members, i, "SAccount"), field("ARAccount"), field("ARName"),
+             field("DayAmount"), field("CommDesc"), field("billno"), field("memos"),
+             field("operator"), perNight ? 1 : 0});
+        ctx.ExecSql("update Sorder set commisioninfo = $1 where SAccount = $2",
+                    {info, TextOf(members, i, "SAccount")});
+      });
+    });
+  }
+}
+
+// One night's accrual of the stays in `accrue` (columns SAccount, GAccount, AutoID of the
+// agreement, DayAmount, and accrued: the agreement's new total, null for none), in one
+// statement: the agreement, the stay's room day bill row of the business date ($1), its group's
+// agreement and the stay's total. `agreement` is what else the agreement's row gets.
+QString AccrualSql(const QString& accrue, const QString& agreement) {
+  return QStringLiteral(
+             "with s as (%1), "
+             "agreement as (update commision m set %2 from s where m.AutoID = s.AutoID "
+             "  returning 1), "
+             "bill as (update HotelYSRoomDayBill b set commision = round(s.DayAmount, 2) from s "
+             "  where s.accrued is not null and b.ysdate = $1 and b.Account = s.SAccount "
+             "  returning 1), "
+             "grp as (update commision m set YJAmount = m.YJAmount + t.amount "
+             "  from (select GAccount, sum(round(DayAmount, 2)) as amount from s "
+             "  where s.accrued is not null and coalesce(GAccount, '') <> '' group by GAccount) t "
+             "  where m.SGAccount = t.GAccount returning 1), "
+             "stay as (update Sorder o set YJAmount = round(s.accrued, 2) from s "
+             "  where s.accrued is not null and o.SAccount = s.SAccount returning 1) "
+             "select count(*) from s")
+      .arg(accrue, agreement);
+}
+
+// The stays of `condition` with a non-empty commisioninfo and an agreement, free stays aside.
+QString AccruingStays(const char* condition, const char* accrued) {
+  return QStringLiteral(
+             "select o.SAccount, o.GAccount, c.AutoID, c.DayAmount, %1 as accrued "
+             "from Sorder o %2 where %3 and o.RZTypeID <> 5 and coalesce(o.commisioninfo, '') <> "
+             "''")
+      .arg(accrued, kFirstAgreement, condition);
+}
+
+}  // namespace
+
+void AccrueCommissions(JobContext& ctx) {
+  ctx.Guard("11130", [&] {
+    const platform::DbParams day{platform::DbDate{ctx.YsDate()}};
+    HandOnGroupAgreements(ctx);
+    // Departed stays that have accrued nothing: one amount.
+    ctx.Query(AccrualSql(AccruingStays("o.State = 'O' and c.YJAmount = 0", "c.DayAmount"),
+                         "YJAmount = s.accrued"),
+              day);
+    // Stays in the house: the first night's amount, then one more every night for an
+    // agreement by the night; an agreement once per stay accrues once.
+    ctx.Query(AccrualSql(AccruingStays("o.State = 'I'",
+                                       "case when c.YJAmount = 0 then c.DayAmount "
+                                       "when c.ISDR = 1 then c.YJAmount + c.DayAmount end"),
+                         "State = 'I', YJAmount = coalesce(s.accrued, m.YJAmount)"),
+              day);
+  });
+}
+
+}  // namespace vosk
