@@ -57,6 +57,8 @@ TestDatabase::~TestDatabase() {
   }
 }
 
-std::string TestDatabase::ConnInfo() const { return "dbname=" + name_; }
+std::string TestDatabase::ConnInfo() const {
+  return "dbname=" + name_;
+}
 
 }  // namespace testing_support

@@ -105,9 +105,9 @@ int CardDb::CheckStatus(const std::string& cardId) {
 int CardDb::CompareBalance(const GuestRecord& record) {
   if (!connected_) return result::kNoDatabase;
   // The balance in ten-thousandths, so that it compares as a whole number with the card's fen.
-  std::optional<platform::ResultSet> rows = Query(
-      "SELECT round(Amount * 10000)::bigint AS amount4, Integral FROM Card WHERE CardID = $1",
-      {record.CardId()});
+  std::optional<platform::ResultSet> rows =
+      Query("SELECT round(Amount * 10000)::bigint AS amount4, Integral FROM Card WHERE CardID = $1",
+            {record.CardId()});
   if (!rows) return result::kNoDatabase;
   if (rows->RowCount() == 0) return result::kInAgreement;
   std::optional<std::uint32_t> fen = YuanToFen(record.Balance());
@@ -153,13 +153,15 @@ bool CardDb::Prepare(const CardPosting& posting, bool fill) {
   if (posting.kind == Kind::kTakeBack) money = -posting.amountFen;
 
   std::optional<std::int64_t> updated =
-      fill ? Exec("UPDATE Card SET Amount = Amount + $1, LJamount = LJamount + $1, "
-                  "SSamount = SSamount + $2 WHERE CardID = $3",
-                  {FenText(posting.amountFen), FenText(posting.paidFen), posting.cardId})
-           : Exec("UPDATE Card SET Amount = Amount - $1, XFamount = XFamount + $1, "
-                  "Integral = Integral + $2, AddUpIntegral = AddUpIntegral + $2 "
-                  "WHERE CardID = $3",
-                  {FenText(money), static_cast<long long>(pointsChange), posting.cardId});
+      fill ? Exec(
+                 "UPDATE Card SET Amount = Amount + $1, LJamount = LJamount + $1, "
+                 "SSamount = SSamount + $2 WHERE CardID = $3",
+                 {FenText(posting.amountFen), FenText(posting.paidFen), posting.cardId})
+           : Exec(
+                 "UPDATE Card SET Amount = Amount - $1, XFamount = XFamount + $1, "
+                 "Integral = Integral + $2, AddUpIntegral = AddUpIntegral + $2 "
+                 "WHERE CardID = $3",
+                 {FenText(money), static_cast<long long>(pointsChange), posting.cardId});
   // An account that is not there takes no posting.
   if (!updated || *updated != 1) {
     RollbackPosting();
@@ -171,20 +173,21 @@ bool CardDb::Prepare(const CardPosting& posting, bool fill) {
     return false;
   }
   std::optional<std::int64_t> inserted =
-      fill ? Exec("INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
-                  "opmanid, stationid, billcode, SPARE1) "
-                  "VALUES ($1, $2, $3, 4, $4, $5, LOCALTIMESTAMP, $6, $3, $7, $8)",
-                  {id, posting.cardId, posting.station, FenText(posting.paidFen),
-                   FenText(posting.amountFen), posting.operatorId, posting.billCode,
-                   posting.spare1})
-           : Exec("INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
-                  "optime, opmanid, stationid, billcode, SPARE1) "
-                  "VALUES ($1, $2, $3, $4, $5, $5, $6, LOCALTIMESTAMP, $7, $3, $8, $9)",
-                  {id, posting.cardId, posting.station,
-                   posting.kind == Kind::kRedemption ? 16384 : 514, FenText(money),
-                   static_cast<long long>(posting.kind == Kind::kRedemption ? posting.points
-                                                                            : pointsChange),
-                   posting.operatorId, posting.billCode, posting.spare1});
+      fill ? Exec(
+                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
+                 "opmanid, stationid, billcode, SPARE1) "
+                 "VALUES ($1, $2, $3, 4, $4, $5, LOCALTIMESTAMP, $6, $3, $7, $8)",
+                 {id, posting.cardId, posting.station, FenText(posting.paidFen),
+                  FenText(posting.amountFen), posting.operatorId, posting.billCode, posting.spare1})
+           : Exec(
+                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
+                 "optime, opmanid, stationid, billcode, SPARE1) "
+                 "VALUES ($1, $2, $3, $4, $5, $5, $6, LOCALTIMESTAMP, $7, $3, $8, $9)",
+                 {id, posting.cardId, posting.station,
+                  posting.kind == Kind::kRedemption ? 16384 : 514, FenText(money),
+                  static_cast<long long>(posting.kind == Kind::kRedemption ? posting.points
+                                                                           : pointsChange),
+                  posting.operatorId, posting.billCode, posting.spare1});
   if (!inserted || *inserted != 1) {
     RollbackPosting();
     return false;
@@ -218,8 +221,7 @@ bool CardDb::SetPassword(const GuestRecord& record, const std::string& newKey) {
   return updated && *updated > 0;
 }
 
-std::optional<std::int64_t> CardDb::Exec(const std::string& sql,
-                                         const platform::DbParams& params) {
+std::optional<std::int64_t> CardDb::Exec(const std::string& sql, const platform::DbParams& params) {
   try {
     return db_->Exec(sql, params);
   } catch (const platform::DbError&) {

@@ -63,8 +63,8 @@ float GetF32(const std::uint8_t* bytes, std::size_t offset) {
 }
 
 double GetF64(const std::uint8_t* bytes, std::size_t offset) {
-  std::uint64_t raw = static_cast<std::uint64_t>(GetU32(bytes, offset + 4)) << 32 |
-                      GetU32(bytes, offset);
+  std::uint64_t raw =
+      static_cast<std::uint64_t>(GetU32(bytes, offset + 4)) << 32 | GetU32(bytes, offset);
   double value;
   std::memcpy(&value, &raw, sizeof value);
   return value;
@@ -151,8 +151,7 @@ void DecipherBlock(const CardKey& key, const std::uint8_t* in, std::uint8_t* out
   DesBlocks(key, in, out, false);
 }
 
-GuestRecord DefaultGuestRecord(std::chrono::year_month_day today,
-                               const CardKeySettings& settings) {
+GuestRecord DefaultGuestRecord(std::chrono::year_month_day today, const CardKeySettings& settings) {
   using namespace std::chrono;
   GuestRecord record;
   std::uint8_t* b = record.bytes.data();
@@ -188,7 +187,8 @@ GuestRecord RecordFromImage(const CardBytes& image, const CardKey& key, std::int
   std::memset(record.bytes.data() + field::kRecordBalance, 0, 8);
   record.SetBalance(fen / 100.0);
   record.SetPreviousBalance(GetF32(p, field::kPreviousBalance) / 100.0f);
-  if (cardType == kMifare) PutU16(record.bytes.data(), field::kGroupId, GetU16(p, field::kMifareGroupId));
+  if (cardType == kMifare)
+    PutU16(record.bytes.data(), field::kGroupId, GetU16(p, field::kMifareGroupId));
   return record;
 }
 

@@ -21,9 +21,9 @@ using CardBytes = std::array<std::uint8_t, kCardSize>;
 
 // Field offsets and widths shared by the image and the record.
 namespace field {
-constexpr std::size_t kContactHeader = 0;  // 4 bytes, set by the chip maker
-constexpr std::size_t kMifareHeader = 5;   // 3 bytes of the manufacturer block
-constexpr std::size_t kGroupId = 8;        // u16 (contact cards; the record's group for all)
+constexpr std::size_t kContactHeader = 0;   // 4 bytes, set by the chip maker
+constexpr std::size_t kMifareHeader = 5;    // 3 bytes of the manufacturer block
+constexpr std::size_t kGroupId = 8;         // u16 (contact cards; the record's group for all)
 constexpr std::size_t kMifareGroupId = 25;  // u16 (Mifare cards)
 constexpr std::size_t kMarker = 27;         // 5 bytes
 constexpr std::size_t kMarkerWidth = 5;
@@ -88,16 +88,15 @@ struct CardKeySettings {
 };
 
 // The fixed bytes at image offset 27 that mark a card of this system.
-constexpr std::array<std::uint8_t, field::kMarkerWidth> kCardMarker{0x4B, 0x52, 0x56, 0x47,
-                                                                    0x43};
+constexpr std::array<std::uint8_t, field::kMarkerWidth> kCardMarker{0x4B, 0x52, 0x56, 0x47, 0x43};
 
 // Card types, as the callers number them.
 enum CardType : std::int32_t {
-  kSle4442 = 2,        // hnic32 and MWIC_32 readers
-  kSle4428 = 3,        // hnic32 and MWIC_32 readers
-  kSle4428Lkic = 4,    // Lkic32 reader
-  kMifare = 8,         // iccrf reader
-  kSle4442Lkic = 16,   // Lkic32 reader
+  kSle4442 = 2,       // hnic32 and MWIC_32 readers
+  kSle4428 = 3,       // hnic32 and MWIC_32 readers
+  kSle4428Lkic = 4,   // Lkic32 reader
+  kMifare = 8,        // iccrf reader
+  kSle4442Lkic = 16,  // Lkic32 reader
 };
 
 using CardKey = std::array<std::uint8_t, 8>;
@@ -170,10 +169,11 @@ GuestRecord RecordFromImage(const CardBytes& image, const CardKey& key, std::int
 // never be enciphered and written back.
 bool KeyFits(const GuestRecord& record);
 
-// The image to write for a record (of which the library writes bytes 32-255 only): money back into whole fen (rounded to the nearest), both
-// blocks enciphered. Bytes 67-70 of block A, which the record's balance covers, are written
-// as zero. Gives nothing when the balance does not fit the card's field (negative, not
-// finite, or beyond 32 bits of fen) or the previous balance is not finite.
+// The image to write for a record (of which the library writes bytes 32-255 only): money back into
+// whole fen (rounded to the nearest), both blocks enciphered. Bytes 67-70 of block A, which the
+// record's balance covers, are written as zero. Gives nothing when the balance does not fit the
+// card's field (negative, not finite, or beyond 32 bits of fen) or the previous balance is not
+// finite.
 std::optional<CardBytes> ImageFromRecord(const GuestRecord& record, const CardKey& key);
 
 // The balance as whole fen, when it fits the card's unsigned 32-bit field.

@@ -74,9 +74,8 @@ int main(int argc, char** argv) {
     if (name.substr(0, 2) != "--" || i + 1 >= argc) return Usage("options take a value");
     options[std::string(name.substr(2))] = argv[++i];
   }
-  static const char* const kKnown[] = {"out",      "card-id",  "type",        "group",  "password",
-                                       "balance",  "points",   "user-key",    "valid-until",
-                                       "station"};
+  static const char* const kKnown[] = {"out",     "card-id", "type",     "group",       "password",
+                                       "balance", "points",  "user-key", "valid-until", "station"};
   for (const auto& [name, value] : options) {
     bool known = false;
     for (const char* k : kKnown) known = known || name == k;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "TempFolder.h"
 #include "TestDatabase.h"
 #include "db/CardDb.h"
 
@@ -19,19 +20,7 @@ using testing_support::TestDatabase;
 
 class CardDbTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/guestcard_db_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    dir_ = dir;
-    udl_ = dir_ + "/KorvelADOConfig.UDL";
-    log_ = dir_ + "/SQLLog.dat";
-    WriteUdl("# the test's card database\n" + db_.ConnInfo() + "\n");
-  }
-  void TearDown() override {
-    std::remove(udl_.c_str());
-    std::remove(log_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { WriteUdl("# the test's card database\n" + db_.ConnInfo() + "\n"); }
 
   void WriteUdl(const std::string& text) { std::ofstream(udl_) << text; }
 
@@ -70,6 +59,19 @@ class CardDbTest : public ::testing::Test {
         "WHERE datname = current_database() AND pid <> pg_backend_pid()");
   }
 
+  static CardPosting Cost(const std::string& id, std::int64_t fen) {
+    CardPosting posting;
+    posting.cardId = id;
+    posting.amountFen = fen;
+    return posting;
+  }
+  static CardPosting Fill(const std::string& id, std::int64_t fen, std::int64_t paidFen) {
+    CardPosting posting = Cost(id, fen);
+    posting.kind = CardPosting::Kind::kRecharge;
+    posting.paidFen = paidFen;
+    return posting;
+  }
+
   static GuestRecord Card(const std::string& id, double balance, std::uint32_t points) {
     GuestRecord r;
     PutFieldText(r.bytes.data(), field::kCardId, field::kCardIdWidth, id);
@@ -79,9 +81,9 @@ class CardDbTest : public ::testing::Test {
   }
 
   TestDatabase db_{"guestcard_template"};
-  std::string dir_;
-  std::string udl_;
-  std::string log_;
+  guestcard_test::TempFolder folder_;
+  std::string udl_ = folder_.File("KorvelADOConfig.UDL");
+  std::string log_ = folder_.File("SQLLog.dat");
   CardGroup group_;
 };
 
@@ -115,7 +117,7 @@ TEST_F(CardDbTest, WithoutADatabaseCardsPassAndPostingsFail) {
   };
   const Case cases[] = {
       {"no data-link file", ""},
-      {"refused connection", "host=" + dir_ + " port=1\n"},
+      {"refused connection", "host=" + folder_.Path() + " port=1\n"},
       {"no such database", "dbname=guestcard_nowhere\n"},
   };
   for (const Case& c : cases) {
@@ -129,8 +131,8 @@ TEST_F(CardDbTest, WithoutADatabaseCardsPassAndPostingsFail) {
     EXPECT_EQ(group_.Id(), 9);
     EXPECT_EQ(cardDb.CheckStatus("C1"), 183);
     EXPECT_EQ(cardDb.CompareBalance(Card("C1", 10, 0)), 179);
-    EXPECT_FALSE(cardDb.PostCost({.cardId = "C1", .amountFen = 100}));
-    EXPECT_FALSE(cardDb.PostFill({.kind = CardPosting::Kind::kRecharge, .cardId = "C1"}));
+    EXPECT_FALSE(cardDb.PostCost(Cost("C1", 100)));
+    EXPECT_FALSE(cardDb.PostFill(Fill("C1", 0, 0)));
     EXPECT_FALSE(cardDb.SetPassword(Card("C1", 10, 0), "ABCDEF"));
   }
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
@@ -195,8 +197,11 @@ TEST_F(CardDbTest, PostingsOfEachKind) {
   AddCard("P1", "0", "100.00", 50);
   auto cardDb = Connected();
   using Kind = CardPosting::Kind;
-  CardPosting base{.cardId = "P1", .station = 7, .operatorId = "op1", .spare1 = "s",
-                   .billCode = "B-1"};
+  CardPosting base = Cost("P1", 0);
+  base.station = 7;
+  base.operatorId = "op1";
+  base.spare1 = "s";
+  base.billCode = "B-1";
   CardPosting cost = base;
   cost.amountFen = 1250;
   cost.points = 3;
@@ -231,8 +236,8 @@ TEST_F(CardDbTest, PostingsOfEachKind) {
 
 TEST_F(CardDbTest, APostingForNoAccountFailsWhole) {
   auto cardDb = Connected();
-  EXPECT_FALSE(cardDb->PostCost({.cardId = "ghost", .amountFen = 100}));
-  EXPECT_FALSE(cardDb->PostFill({.kind = CardPosting::Kind::kRecharge, .cardId = "ghost"}));
+  EXPECT_FALSE(cardDb->PostCost(Cost("ghost", 100)));
+  EXPECT_FALSE(cardDb->PostFill(Fill("ghost", 0, 0)));
   EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
   EXPECT_EQ(cardDb->NextId(), 0);
 }
@@ -240,14 +245,14 @@ TEST_F(CardDbTest, APostingForNoAccountFailsWhole) {
 TEST_F(CardDbTest, APreparedPostingWaitsForTheCard) {
   AddCard("H1", "0", "10", 0);
   auto cardDb = Connected();
-  ASSERT_TRUE(cardDb->PrepareCost({.cardId = "H1", .amountFen = 300}));
+  ASSERT_TRUE(cardDb->PrepareCost(Cost("H1", 300)));
   EXPECT_TRUE(cardDb->PostingOpen());
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");  // not yet for anyone else
   cardDb->RollbackPosting();
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
   EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
 
-  ASSERT_TRUE(cardDb->PrepareCost({.cardId = "H1", .amountFen = 300}));
+  ASSERT_TRUE(cardDb->PrepareCost(Cost("H1", 300)));
   ASSERT_TRUE(cardDb->CommitPosting());
   EXPECT_FALSE(cardDb->CommitPosting());  // nothing open any more
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "7.0000\n");
@@ -260,10 +265,10 @@ TEST_F(CardDbTest, TwoStationsNeverTakeTheSameLogId) {
   db_.Admin().Exec("INSERT INTO cardlog (id, cardid, optype) VALUES (41, 'old', 4)");
   auto first = Connected();
   auto second = Connected();
-  ASSERT_TRUE(first->PrepareCost({.cardId = "R1", .amountFen = 100}));
+  ASSERT_TRUE(first->PrepareCost(Cost("R1", 100)));
   // The second station's posting starts while the first one's card is being written.
   auto racing = std::async(std::launch::async, [&] {
-    return second->PrepareCost({.cardId = "R2", .amountFen = 200}) && second->CommitPosting();
+    return second->PrepareCost(Cost("R2", 200)) && second->CommitPosting();
   });
   for (int i = 0; i < 500 && Row("SELECT count(*) FROM pg_stat_activity WHERE datname = "
                                  "current_database() AND wait_event_type = 'Lock'") != "1\n";
@@ -289,15 +294,14 @@ TEST_F(CardDbTest, LostDatabaseIsNoConnectionAndLogsTheStatement) {
       << log;
   EXPECT_EQ(log.find("L1"), std::string::npos);  // the statement, not the values
   EXPECT_EQ(cardDb->CheckStatus("L1"), 183);     // as without a database: the card may pass
-  EXPECT_FALSE(cardDb->PostCost({.cardId = "L1", .amountFen = 100}));
+  EXPECT_FALSE(cardDb->PostCost(Cost("L1", 100)));
   EXPECT_FALSE(cardDb->SetPassword(Card("L1", 10, 0), "ABCDEF"));
 }
 
 TEST_F(CardDbTest, ADatabaseLostBeforeTheCommitKeepsNothing) {
   AddCard("K1", "0", "10", 0);
   auto cardDb = Connected();
-  ASSERT_TRUE(cardDb->PrepareFill({.kind = CardPosting::Kind::kRecharge, .cardId = "K1",
-                                   .amountFen = 500, .paidFen = 500}));
+  ASSERT_TRUE(cardDb->PrepareFill(Fill("K1", 500, 500)));
   DropConnections();
   EXPECT_FALSE(cardDb->CommitPosting());
   EXPECT_NE(SqlLog().find(" COMMIT\r\n"), std::string::npos);
@@ -309,7 +313,7 @@ TEST_F(CardDbTest, AFailedStatementRollsThePostingBackAndIsLogged) {
   AddCard("F1", "0", "10", 0);
   auto cardDb = Connected();
   db_.Admin().Exec("ALTER TABLE cardlog ADD CONSTRAINT no_more CHECK (id < 0) NOT VALID");
-  EXPECT_FALSE(cardDb->PostCost({.cardId = "F1", .amountFen = 100}));
+  EXPECT_FALSE(cardDb->PostCost(Cost("F1", 100)));
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
   std::string log = SqlLog();
   EXPECT_NE(log.find(" INSERT INTO cardlog (id, cardid, SID, optype"), std::string::npos) << log;
@@ -317,7 +321,7 @@ TEST_F(CardDbTest, AFailedStatementRollsThePostingBackAndIsLogged) {
   EXPECT_EQ(log.find("\n"), log.size() - 1);  // one entry
   // The connection is usable again afterwards.
   db_.Admin().Exec("ALTER TABLE cardlog DROP CONSTRAINT no_more");
-  EXPECT_TRUE(cardDb->PostCost({.cardId = "F1", .amountFen = 100}));
+  EXPECT_TRUE(cardDb->PostCost(Cost("F1", 100)));
 }
 
 TEST_F(CardDbTest, UserKeyStoredForTheCard) {

@@ -20,7 +20,9 @@ GuestRecord ReadAs(const GuestRecord& plain, const std::string& cardPassword,
 TEST(CardChecks, InTheirOrderEachWithItsCode) {
   using Change = std::function<void(GuestRecord&)>;
   auto header = [](std::vector<std::uint8_t> bytes, std::size_t at) {
-    return [bytes, at](GuestRecord& r) { std::copy(bytes.begin(), bytes.end(), r.bytes.begin() + at); };
+    return [bytes, at](GuestRecord& r) {
+      std::copy(bytes.begin(), bytes.end(), r.bytes.begin() + at);
+    };
   };
   Change none = [](GuestRecord&) {};
   Change noMarker = [](GuestRecord& r) { r.bytes[field::kMarker + 4] ^= 1; };
@@ -54,7 +56,12 @@ TEST(CardChecks, InTheirOrderEachWithItsCode) {
       // DES leaves out the lowest bit of each key byte: '8' and '9' make the same key.
       {"password differing in a parity bit", kSle4442, {}, "HOTEL9", 7, 0},
       {"Mifare", kMifare, {mifare}, "HOTEL8", 7, 0},
-      {"Mifare header on a contact type", kSle4442, {mifare, header({0, 0, 0, 0}, 0)}, "HOTEL8", 7, 7},
+      {"Mifare header on a contact type",
+       kSle4442,
+       {mifare, header({0, 0, 0, 0}, 0)},
+       "HOTEL8",
+       7,
+       7},
       {"Mifare with byte 7 set", kMifare, {mifare, header({0x01}, 7)}, "HOTEL8", 7, 7},
   };
   for (const Case& c : cases) {
@@ -84,13 +91,10 @@ TEST(CardChecks, RequestNamesTheCard) {
     bool matches;
   };
   const Case keys[] = {
-      {"1A2B3C", 7, true},
-      {"1a2b3c", 7, false},      // lower case is refused
-      {"1A2B3", 7, false},
-      {"1A2B3C0", 7, false},     // no zero within the field: all 7 count
-      {"1A2B3C", 6, true},       // read within its width, no zero needed
-      {"1A2B3CD", 6, true},
-      {nullptr, 7, false},
+      {"1A2B3C", 7, true},  {"1a2b3c", 7, false},   // lower case is refused
+      {"1A2B3", 7, false},  {"1A2B3C0", 7, false},  // no zero within the field: all 7 count
+      {"1A2B3C", 6, true},                          // read within its width, no zero needed
+      {"1A2B3CD", 6, true}, {nullptr, 7, false},
   };
   for (const Case& c : keys) {
     SCOPED_TRACE(c.key ? c.key : "null");

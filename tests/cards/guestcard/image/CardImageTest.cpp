@@ -75,7 +75,9 @@ TEST(CardBytesAccess, FixedWidthTextsStayWithinTheirWidth) {
   b[3] = 0;
   EXPECT_EQ(FieldText(b, 2, 3), "C");
   PutFieldText(b, 1, 4, "xyzvw");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8), "Axyzv" "FGH");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8),
+            "Axyzv"
+            "FGH");
   PutFieldText(b, 1, 4, "q");
   EXPECT_EQ(Hex(b, 8), "4171000000464748");
 }

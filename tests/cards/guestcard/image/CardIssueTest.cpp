@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TempFolder.h"
 #include "image/CardChecks.h"
 #include "image/CardImage.h"
 
@@ -15,17 +16,6 @@ using namespace guestcard;
 
 class CardIssue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/guestcard_issue_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    dir_ = dir;
-    file_ = dir_ + "/card.bin";
-  }
-  void TearDown() override {
-    std::remove(file_.c_str());
-    rmdir(dir_.c_str());
-  }
-
   int Issue(const std::string& args) {
     std::string command = std::string(GUESTCARD_ISSUE) + " --out " + file_ + " " + args;
     int status = std::system((command + " 2>/dev/null").c_str());
@@ -37,8 +27,8 @@ class CardIssue : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
-  std::string file_;
+  guestcard_test::TempFolder folder_;
+  std::string file_ = folder_.File("card.bin");
 };
 
 TEST_F(CardIssue, WritesACardTheLibraryReads) {
@@ -70,9 +60,9 @@ TEST_F(CardIssue, WritesACardTheLibraryReads) {
 
 TEST_F(CardIssue, RefusesWhatACardCannotHold) {
   const char* refused[] = {
-      "",                                         // no card id
-      "--card-id 1234567890123456789012",         // 22 bytes
-      "--card-id 1 --type 8",                     // Mifare cards are not issued here
+      "",                                  // no card id
+      "--card-id 1234567890123456789012",  // 22 bytes
+      "--card-id 1 --type 8",              // Mifare cards are not issued here
       "--card-id 1 --balance 1.234",
       "--card-id 1 --balance -1",
       "--card-id 1 --balance 42949672.96",
