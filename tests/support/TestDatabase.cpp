@@ -23,7 +23,9 @@ std::string TemplateName() {
   return name && *name ? name : "ziduvev_template";
 }
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase() : TestDatabase(TemplateName()) {}
+
+TestDatabase::TestDatabase(const std::string& templateName) {
   if (!std::getenv("PGHOST")) {
     ADD_FAILURE() << "PGHOST is not set: run the tests through scripts/test";
     throw std::runtime_error("no test cluster");
@@ -35,7 +37,7 @@ TestDatabase::TestDatabase() {
   // The template is only read; several tests may clone it at once.
   for (int attempt = 0;; ++attempt) {
     try {
-      m.Exec("CREATE DATABASE " + name_ + " TEMPLATE " + TemplateName() + " STRATEGY FILE_COPY");
+      m.Exec("CREATE DATABASE " + name_ + " TEMPLATE " + templateName + " STRATEGY FILE_COPY");
       break;
     } catch (const platform::DbError& e) {
       // "source database is being accessed by other users": another clone is starting.
@@ -55,6 +57,8 @@ TestDatabase::~TestDatabase() {
   }
 }
 
-std::string TestDatabase::ConnInfo() const { return "dbname=" + name_; }
+std::string TestDatabase::ConnInfo() const {
+  return "dbname=" + name_;
+}
 
 }  // namespace testing_support

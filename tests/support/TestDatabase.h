@@ -13,6 +13,8 @@ namespace testing_support {
 class TestDatabase {
  public:
   TestDatabase();
+  // A clone of another template of the test command (such as guestcard_template).
+  explicit TestDatabase(const std::string& templateName);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;

@@ -1,0 +1,257 @@
+#include "db/CardDb.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace guestcard {
+
+namespace {
+
+constexpr const char* kUdlName = "KorvelADOConfig.UDL";
+
+// Whole fen as the numeric text of the database: "-12.05".
+std::string FenText(std::int64_t fen) {
+  std::uint64_t magnitude = fen < 0 ? 0 - static_cast<std::uint64_t>(fen) : fen;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%llu.%02llu", fen < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 100),
+                static_cast<unsigned long long>(magnitude % 100));
+  return text;
+}
+
+// The connection text of a data-link file; nothing when the file cannot be read.
+std::optional<std::string> ReadUdl(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::string text;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::size_t end = line.find_last_not_of(" \t\r");
+    text += line.substr(start, end - start + 1) + " ";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string DefaultUdlPath() {
+  const char* path = std::getenv("GUESTCARD_UDL");
+  if (path && *path) return path;
+  char exe[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string folder = length > 0 ? std::string(exe, static_cast<std::size_t>(length)) : "";
+  std::size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+  return folder + "/" + kUdlName;
+}
+
+CardDb::CardDb(std::string udlPath, std::string sqlLogPath)
+    : udlPath_(std::move(udlPath)), sqlLogPath_(std::move(sqlLogPath)) {}
+
+CardDb::~CardDb() {
+  RollbackPosting();
+}
+
+bool CardDb::Connect(CardGroup& group) {
+  RollbackPosting();
+  db_.reset();
+  connected_ = false;
+  std::optional<std::string> conninfo = ReadUdl(udlPath_);
+  if (!conninfo) return false;
+  auto db = std::make_unique<platform::Database>(*conninfo);
+  try {
+    db->Open();
+  } catch (const platform::DbError&) {
+    return false;  // a refused connection leaves the card database closed
+  }
+  db_ = std::move(db);
+  connected_ = true;
+
+  const std::string sql = "SELECT ID, I, S FROM SysConfig WHERE ID = 78 OR ID = 79";
+  if (std::optional<platform::ResultSet> rows = Query(sql)) {
+    std::int32_t groupId = 0;
+    std::string password;
+    for (int row = 0; row < rows->RowCount(); ++row) {
+      std::int64_t id = rows->Field(row, "ID").Int();
+      if (id == 78) groupId = static_cast<std::int32_t>(rows->Field(row, "I").Int());
+      if (id == 79) password = rows->Field(row, "S").Text().substr(0, 8);
+    }
+    group.Set(groupId, password);
+  }
+  return connected_;
+}
+
+int CardDb::CheckStatus(const std::string& cardId) {
+  if (!connected_) return result::kCardActive;
+  std::optional<platform::ResultSet> rows =
+      Query("SELECT Status FROM Card WHERE CardID = $1", {cardId});
+  // A status that cannot be read counts as no card database, as when there is none.
+  if (!rows) return result::kCardActive;
+  if (rows->RowCount() == 0) return result::kUnknownCard;
+  std::string status = rows->Field(0, "Status").Text();
+  if (status == "2") return result::kCardStopped;
+  if (status == "0") return result::kCardActive;
+  return result::kUnknownCard;
+}
+
+int CardDb::CompareBalance(const GuestRecord& record) {
+  if (!connected_) return result::kNoDatabase;
+  // The balance in ten-thousandths, so that it compares as a whole number with the card's fen.
+  std::optional<platform::ResultSet> rows =
+      Query("SELECT round(Amount * 10000)::bigint AS amount4, Integral FROM Card WHERE CardID = $1",
+            {record.CardId()});
+  if (!rows) return result::kNoDatabase;
+  if (rows->RowCount() == 0) return result::kInAgreement;
+  std::optional<std::uint32_t> fen = YuanToFen(record.Balance());
+  if (!fen || rows->Field(0, "amount4").Int() != static_cast<std::int64_t>(*fen) * 100)
+    return result::kBalanceDiffers;
+  std::int64_t points = rows->Field(0, "Integral").Int();
+  if (points < 0 || points != record.Points()) return result::kPointsDiffer;
+  return result::kInAgreement;
+}
+
+std::int32_t CardDb::NextId() {
+  if (!connected_) return 0;
+  // Inside a posting the table stays locked for other postings until this one ends, so the
+  // id taken here cannot be taken by another station; reading stays open to everyone.
+  if (postingOpen_ && !Exec("LOCK TABLE cardlog IN SHARE ROW EXCLUSIVE MODE")) return -1;
+  std::optional<platform::ResultSet> rows =
+      Query("SELECT coalesce(max(id) + 1, 0) AS mid FROM cardlog");
+  if (!rows) return -1;
+  return static_cast<std::int32_t>(rows->Field(0, "mid").Int());
+}
+
+bool CardDb::PrepareCost(const CardPosting& posting) {
+  return Prepare(posting, false);
+}
+
+bool CardDb::PrepareFill(const CardPosting& posting) {
+  return Prepare(posting, true);
+}
+
+bool CardDb::Prepare(const CardPosting& posting, bool fill) {
+  RollbackPosting();
+  if (!connected_) return false;
+  db_->Begin();
+  postingOpen_ = true;
+
+  using Kind = CardPosting::Kind;
+  std::int64_t money = 0;
+  std::int64_t pointsChange = posting.points;
+  if (posting.kind == Kind::kRedemption || posting.kind == Kind::kTakeBack)
+    pointsChange = -pointsChange;
+  if (posting.kind == Kind::kConsumption || posting.kind == Kind::kRecharge)
+    money = posting.amountFen;
+  if (posting.kind == Kind::kTakeBack) money = -posting.amountFen;
+
+  std::optional<std::int64_t> updated =
+      fill ? Exec(
+                 "UPDATE Card SET Amount = Amount + $1, LJamount = LJamount + $1, "
+                 "SSamount = SSamount + $2 WHERE CardID = $3",
+                 {FenText(posting.amountFen), FenText(posting.paidFen), posting.cardId})
+           : Exec(
+                 "UPDATE Card SET Amount = Amount - $1, XFamount = XFamount + $1, "
+                 "Integral = Integral + $2, AddUpIntegral = AddUpIntegral + $2 "
+                 "WHERE CardID = $3",
+                 {FenText(money), static_cast<long long>(pointsChange), posting.cardId});
+  // An account that is not there takes no posting.
+  if (!updated || *updated != 1) {
+    RollbackPosting();
+    return false;
+  }
+  std::int32_t id = NextId();
+  if (id < 0) {
+    RollbackPosting();
+    return false;
+  }
+  std::optional<std::int64_t> inserted =
+      fill ? Exec(
+                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
+                 "opmanid, stationid, billcode, SPARE1) "
+                 "VALUES ($1, $2, $3, 4, $4, $5, LOCALTIMESTAMP, $6, $3, $7, $8)",
+                 {id, posting.cardId, posting.station, FenText(posting.paidFen),
+                  FenText(posting.amountFen), posting.operatorId, posting.billCode, posting.spare1})
+           : Exec(
+                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
+                 "optime, opmanid, stationid, billcode, SPARE1) "
+                 "VALUES ($1, $2, $3, $4, $5, $5, $6, LOCALTIMESTAMP, $7, $3, $8, $9)",
+                 {id, posting.cardId, posting.station,
+                  posting.kind == Kind::kRedemption ? 16384 : 514, FenText(money),
+                  static_cast<long long>(posting.kind == Kind::kRedemption ? posting.points
+                                                                           : pointsChange),
+                  posting.operatorId, posting.billCode, posting.spare1});
+  if (!inserted || *inserted != 1) {
+    RollbackPosting();
+    return false;
+  }
+  return true;
+}
+
+bool CardDb::CommitPosting() {
+  if (!postingOpen_) return false;
+  postingOpen_ = false;
+  try {
+    db_->Commit();
+    return true;
+  } catch (const platform::DbError&) {
+    LogSqlFailure("COMMIT");
+    db_->Rollback();
+    return false;
+  }
+}
+
+void CardDb::RollbackPosting() {
+  if (!postingOpen_) return;
+  postingOpen_ = false;
+  db_->Rollback();
+}
+
+bool CardDb::SetPassword(const GuestRecord& record, const std::string& newKey) {
+  if (!connected_) return false;
+  std::optional<std::int64_t> updated =
+      Exec("UPDATE Card SET Password = $1 WHERE CardID = $2", {newKey, record.CardId()});
+  return updated && *updated > 0;
+}
+
+std::optional<std::int64_t> CardDb::Exec(const std::string& sql, const platform::DbParams& params) {
+  try {
+    return db_->Exec(sql, params);
+  } catch (const platform::DbError&) {
+    LogSqlFailure(sql);
+    return std::nullopt;
+  }
+}
+
+std::optional<platform::ResultSet> CardDb::Query(const std::string& sql,
+                                                 const platform::DbParams& params) {
+  try {
+    return db_->Query(sql, params);
+  } catch (const platform::DbError&) {
+    LogSqlFailure(sql);
+    return std::nullopt;
+  }
+}
+
+void CardDb::LogSqlFailure(const std::string& sql) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+  // Logging is best effort: a log that cannot be written is left alone.
+  if (std::FILE* log = std::fopen(sqlLogPath_.c_str(), "ab")) {
+    std::string entry = stamp + sql + "\r\n";
+    std::fwrite(entry.data(), 1, entry.size(), log);
+    std::fclose(log);
+  }
+}
+
+}  // namespace guestcard

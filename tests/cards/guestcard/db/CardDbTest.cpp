@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <thread>
+
+#include "TempFolder.h"
+#include "TestDatabase.h"
+#include "db/CardDb.h"
+
+namespace {
+
+using namespace guestcard;
+using testing_support::TestDatabase;
+
+class CardDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteUdl("# the test's card database\n" + db_.ConnInfo() + "\n"); }
+
+  void WriteUdl(const std::string& text) { std::ofstream(udl_) << text; }
+
+  std::unique_ptr<CardDb> Connected() {
+    auto cardDb = std::make_unique<CardDb>(udl_, log_);
+    EXPECT_TRUE(cardDb->Connect(group_));
+    return cardDb;
+  }
+
+  void AddCard(const std::string& id, const std::string& status, const std::string& amount,
+               int points) {
+    db_.Admin().Exec("INSERT INTO Card (CardID, Status, Amount, Integral) VALUES ($1, $2, $3, $4)",
+                     {id, status, amount, points});
+  }
+
+  std::string Row(const std::string& sql, const platform::DbParams& params = {}) {
+    platform::ResultSet rows = db_.Admin().Query(sql, params);
+    std::string text;
+    for (int row = 0; row < rows.RowCount(); ++row) {
+      for (int column = 0; column < rows.ColumnCount(); ++column)
+        text += (column ? "|" : "") + rows.Field(row, column).Text();
+      text += "\n";
+    }
+    return text;
+  }
+
+  std::string SqlLog() {
+    std::ifstream in(log_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Ends every connection to the test database but the checking one, as a stopped server would.
+  void DropConnections() {
+    db_.Admin().Query(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+  }
+
+  static CardPosting Cost(const std::string& id, std::int64_t fen) {
+    CardPosting posting;
+    posting.cardId = id;
+    posting.amountFen = fen;
+    return posting;
+  }
+  static CardPosting Fill(const std::string& id, std::int64_t fen, std::int64_t paidFen) {
+    CardPosting posting = Cost(id, fen);
+    posting.kind = CardPosting::Kind::kRecharge;
+    posting.paidFen = paidFen;
+    return posting;
+  }
+
+  static GuestRecord Card(const std::string& id, double balance, std::uint32_t points) {
+    GuestRecord r;
+    PutFieldText(r.bytes.data(), field::kCardId, field::kCardIdWidth, id);
+    r.SetBalance(balance);
+    r.SetPoints(points);
+    return r;
+  }
+
+  TestDatabase db_{"guestcard_template"};
+  guestcard_test::TempFolder folder_;
+  std::string udl_ = folder_.File("KorvelADOConfig.UDL");
+  std::string log_ = folder_.File("SQLLog.dat");
+  CardGroup group_;
+};
+
+TEST_F(CardDbTest, ConnectTakesTheGroupFromSysConfig) {
+  db_.Admin().Exec("INSERT INTO SysConfig (ID, I, S) VALUES (78, 4242, NULL), (79, NULL, $1)",
+                   {"Secret12XYZ"});
+  auto cardDb = Connected();
+  EXPECT_TRUE(cardDb->Connected());
+  CardGroup expected;
+  expected.Set(4242, "Secret12");  // cut to 8 characters
+  EXPECT_EQ(group_.Id(), 4242);
+  EXPECT_EQ(group_.Key(), expected.Key());
+
+  // Without row 79 the password is empty; without row 78 the group is 0.
+  db_.Admin().Exec("DELETE FROM SysConfig WHERE ID = 79");
+  Connected();
+  expected.Set(4242, "");
+  EXPECT_EQ(group_.Key(), expected.Key());
+  db_.Admin().Exec("DELETE FROM SysConfig");
+  group_.Set(5, "x");
+  Connected();
+  EXPECT_EQ(group_.Id(), 0);
+  EXPECT_EQ(group_.Key(), CardGroup().Key());
+}
+
+TEST_F(CardDbTest, WithoutADatabaseCardsPassAndPostingsFail) {
+  AddCard("C1", "2", "10", 0);
+  struct Case {
+    const char* name;
+    std::string udl;  // empty: no file at all
+  };
+  const Case cases[] = {
+      {"no data-link file", ""},
+      {"refused connection", "host=" + folder_.Path() + " port=1\n"},
+      {"no such database", "dbname=guestcard_nowhere\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(udl_.c_str());
+    if (!c.udl.empty()) WriteUdl(c.udl);
+    CardDb cardDb(udl_, log_);
+    group_.Set(9, "kept");
+    EXPECT_FALSE(cardDb.Connect(group_));
+    EXPECT_FALSE(cardDb.Connected());
+    EXPECT_EQ(group_.Id(), 9);
+    EXPECT_EQ(cardDb.CheckStatus("C1"), 183);
+    EXPECT_EQ(cardDb.CompareBalance(Card("C1", 10, 0)), 179);
+    EXPECT_FALSE(cardDb.PostCost(Cost("C1", 100)));
+    EXPECT_FALSE(cardDb.PostFill(Fill("C1", 0, 0)));
+    EXPECT_FALSE(cardDb.SetPassword(Card("C1", 10, 0), "ABCDEF"));
+  }
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
+}
+
+TEST_F(CardDbTest, DataLinkFileBesideTheProgramUnlessTheEnvironmentNamesOne) {
+  unsetenv("GUESTCARD_UDL");
+  char exe[4096];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(length, 0);
+  std::string folder(exe, static_cast<std::size_t>(length));
+  folder.resize(folder.rfind('/'));
+  EXPECT_EQ(DefaultUdlPath(), folder + "/KorvelADOConfig.UDL");
+  setenv("GUESTCARD_UDL", udl_.c_str(), 1);
+  EXPECT_EQ(DefaultUdlPath(), udl_);
+  CardDb cardDb;
+  EXPECT_TRUE(cardDb.Connect(group_));
+  unsetenv("GUESTCARD_UDL");
+}
+
+TEST_F(CardDbTest, StatusOfTheCard) {
+  AddCard("A0", "0", "0", 0);
+  AddCard("A1", "1", "0", 0);
+  AddCard("A2", "2", "0", 0);
+  AddCard("A9", "9", "0", 0);
+  auto cardDb = Connected();
+  EXPECT_EQ(cardDb->CheckStatus("A0"), 183);
+  EXPECT_EQ(cardDb->CheckStatus("A1"), 181);
+  EXPECT_EQ(cardDb->CheckStatus("A2"), 182);
+  EXPECT_EQ(cardDb->CheckStatus("A9"), 181);
+  EXPECT_EQ(cardDb->CheckStatus("nope"), 181);
+}
+
+TEST_F(CardDbTest, CardComparedWithItsAccount) {
+  AddCard("B1", "0", "12.34", 5);
+  AddCard("B2", "0", "12.3401", 5);  // a fraction of a fen off
+  AddCard("B3", "0", "0", -1);
+  AddCard("123456789012345678901", "0", "1.00", 0);  // the card id fills its whole field
+  auto cardDb = Connected();
+  struct Case {
+    const char* name;
+    GuestRecord card;
+    int code;
+  };
+  const Case cases[] = {
+      {"in agreement", Card("B1", 12.34, 5), 180},
+      {"unknown to the database", Card("B9", 1, 1), 180},
+      {"balance differs", Card("B1", 12.35, 5), 169},
+      {"balance differs by a fraction of a fen", Card("B2", 12.34, 5), 169},
+      {"points differ", Card("B1", 12.34, 6), 176},
+      {"both differ: balance first", Card("B1", 1, 6), 169},
+      {"negative points never agree", Card("B3", 0, 4294967295u), 176},
+      {"card id of 21 bytes without a zero", Card("123456789012345678901", 1, 0), 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cardDb->CompareBalance(c.card), c.code);
+  }
+}
+
+TEST_F(CardDbTest, PostingsOfEachKind) {
+  AddCard("P1", "0", "100.00", 50);
+  auto cardDb = Connected();
+  using Kind = CardPosting::Kind;
+  CardPosting base = Cost("P1", 0);
+  base.station = 7;
+  base.operatorId = "op1";
+  base.spare1 = "s";
+  base.billCode = "B-1";
+  CardPosting cost = base;
+  cost.amountFen = 1250;
+  cost.points = 3;
+  ASSERT_TRUE(cardDb->PostCost(cost));
+  CardPosting redeem = base;
+  redeem.kind = Kind::kRedemption;
+  redeem.amountFen = 999;  // a redemption moves no money
+  redeem.points = 20;
+  ASSERT_TRUE(cardDb->PostCost(redeem));
+  CardPosting takeBack = base;
+  takeBack.kind = Kind::kTakeBack;
+  takeBack.amountFen = 250;
+  takeBack.points = 1;
+  ASSERT_TRUE(cardDb->PostCost(takeBack));
+  CardPosting fill = base;
+  fill.kind = Kind::kRecharge;
+  fill.amountFen = 5000;
+  fill.paidFen = 4500;
+  ASSERT_TRUE(cardDb->PostFill(fill));
+
+  // 100 - 12.50 + 2.50 + 50 = 140; points 50 + 3 - 20 - 1 = 32.
+  EXPECT_EQ(Row("SELECT Amount, Integral, XFamount, AddUpIntegral, LJamount, SSamount FROM Card"),
+            "140.0000|32|10.0000|-18|50.0000|45.0000\n");
+  EXPECT_EQ(Row("SELECT id, cardid, SID, optype, opamount, Cost, Integral, FullAmount, opmanid, "
+                "stationid, billcode, SPARE1, optime IS NOT NULL FROM cardlog ORDER BY id"),
+            "0|P1|7|514|12.5000|12.5000|3||op1|7|B-1|s|t\n"
+            "1|P1|7|16384|0.0000|0.0000|20||op1|7|B-1|s|t\n"
+            "2|P1|7|514|-2.5000|-2.5000|-1||op1|7|B-1|s|t\n"
+            "3|P1|7|4|45.0000|||50.0000|op1|7|B-1|s|t\n");
+  EXPECT_EQ(SqlLog(), "");
+}
+
+TEST_F(CardDbTest, APostingForNoAccountFailsWhole) {
+  auto cardDb = Connected();
+  EXPECT_FALSE(cardDb->PostCost(Cost("ghost", 100)));
+  EXPECT_FALSE(cardDb->PostFill(Fill("ghost", 0, 0)));
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
+  EXPECT_EQ(cardDb->NextId(), 0);
+}
+
+TEST_F(CardDbTest, APreparedPostingWaitsForTheCard) {
+  AddCard("H1", "0", "10", 0);
+  auto cardDb = Connected();
+  ASSERT_TRUE(cardDb->PrepareCost(Cost("H1", 300)));
+  EXPECT_TRUE(cardDb->PostingOpen());
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");  // not yet for anyone else
+  cardDb->RollbackPosting();
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
+
+  ASSERT_TRUE(cardDb->PrepareCost(Cost("H1", 300)));
+  ASSERT_TRUE(cardDb->CommitPosting());
+  EXPECT_FALSE(cardDb->CommitPosting());  // nothing open any more
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "7.0000\n");
+  EXPECT_EQ(Row("SELECT id FROM cardlog"), "0\n");
+}
+
+TEST_F(CardDbTest, TwoStationsNeverTakeTheSameLogId) {
+  AddCard("R1", "0", "100", 0);
+  AddCard("R2", "0", "100", 0);
+  db_.Admin().Exec("INSERT INTO cardlog (id, cardid, optype) VALUES (41, 'old', 4)");
+  auto first = Connected();
+  auto second = Connected();
+  ASSERT_TRUE(first->PrepareCost(Cost("R1", 100)));
+  // The second station's posting starts while the first one's card is being written.
+  auto racing = std::async(std::launch::async, [&] {
+    return second->PrepareCost(Cost("R2", 200)) && second->CommitPosting();
+  });
+  for (int i = 0; i < 500 && Row("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                 "current_database() AND wait_event_type = 'Lock'") != "1\n";
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(racing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(first->CommitPosting());
+  EXPECT_TRUE(racing.get());
+  EXPECT_EQ(Row("SELECT id, cardid FROM cardlog ORDER BY id"), "41|old\n42|R1\n43|R2\n");
+  EXPECT_EQ(Row("SELECT CardID, Amount FROM Card ORDER BY CardID"), "R1|99.0000\nR2|98.0000\n");
+}
+
+TEST_F(CardDbTest, LostDatabaseIsNoConnectionAndLogsTheStatement) {
+  AddCard("L1", "0", "10", 0);
+  auto cardDb = Connected();
+  EXPECT_EQ(cardDb->CompareBalance(Card("L1", 10, 0)), 180);
+  DropConnections();
+  EXPECT_EQ(cardDb->CompareBalance(Card("L1", 10, 0)), 179);
+  std::string log = SqlLog();
+  EXPECT_NE(log.find(" SELECT round(Amount * 10000)::bigint AS amount4, Integral FROM Card WHERE "
+                     "CardID = $1\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("L1"), std::string::npos);  // the statement, not the values
+  EXPECT_EQ(cardDb->CheckStatus("L1"), 183);     // as without a database: the card may pass
+  EXPECT_FALSE(cardDb->PostCost(Cost("L1", 100)));
+  EXPECT_FALSE(cardDb->SetPassword(Card("L1", 10, 0), "ABCDEF"));
+}
+
+TEST_F(CardDbTest, ADatabaseLostBeforeTheCommitKeepsNothing) {
+  AddCard("K1", "0", "10", 0);
+  auto cardDb = Connected();
+  ASSERT_TRUE(cardDb->PrepareFill(Fill("K1", 500, 500)));
+  DropConnections();
+  EXPECT_FALSE(cardDb->CommitPosting());
+  EXPECT_NE(SqlLog().find(" COMMIT\r\n"), std::string::npos);
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
+}
+
+TEST_F(CardDbTest, AFailedStatementRollsThePostingBackAndIsLogged) {
+  AddCard("F1", "0", "10", 0);
+  auto cardDb = Connected();
+  db_.Admin().Exec("ALTER TABLE cardlog ADD CONSTRAINT no_more CHECK (id < 0) NOT VALID");
+  EXPECT_FALSE(cardDb->PostCost(Cost("F1", 100)));
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
+  std::string log = SqlLog();
+  EXPECT_NE(log.find(" INSERT INTO cardlog (id, cardid, SID, optype"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(log.find("\n"), log.size() - 1);  // one entry
+  // The connection is usable again afterwards.
+  db_.Admin().Exec("ALTER TABLE cardlog DROP CONSTRAINT no_more");
+  EXPECT_TRUE(cardDb->PostCost(Cost("F1", 100)));
+}
+
+TEST_F(CardDbTest, UserKeyStoredForTheCard) {
+  AddCard("U1", "0", "0", 0);
+  auto cardDb = Connected();
+  EXPECT_TRUE(cardDb->SetPassword(Card("U1", 0, 0), "A1B2C3"));
+  EXPECT_EQ(Row("SELECT Password FROM Card"), "A1B2C3\n");
+  EXPECT_FALSE(cardDb->SetPassword(Card("U9", 0, 0), "A1B2C3"));
+}
+
+}  // namespace
