@@ -7,6 +7,7 @@
 #include "DayBills.h"
 #include "DepartureReports.h"
 #include "DepositStatistics.h"
+#include "DiningDayBill.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
@@ -14,7 +15,9 @@
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
 #include "OccupancyRates.h"
+#include "PosDayClose.h"
 #include "ReservationCleanup.h"
+#include "RestaurantDayClose.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomDayBillDesc.h"
@@ -65,6 +68,10 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11160", BuildDepositStatistics},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
+      {"11401", BuildDiningDayBill},
+      {"11503", CloseRestaurantDay},
+      {"11504", BuildPayTypeTakings},
+      {"11505", ClosePointOfSaleDay},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
       {"11306", ListRoomDayBillDescriptions},
