@@ -50,9 +50,10 @@ class Host : public vosk::NightAuditHost {
 // (State 'O') and wait for the audit to take them and their postings to history. Every stay in
 // the house has its running room-charge row (B002), its nights charged (B001), its deposit,
 // phone calls and restaurant bills posted to the room; a fifth of the rooms' worth of
-// restaurant checks were closed on the day. Behind it lies a month of audited days: stamped
-// postings and their history copies, departed stays and closed checks in history, billed
-// phone calls, log lines, reports and the company accounts' transferred bills.
+// restaurant checks and as many point-of-sale orders were closed on the day. Behind it lies a
+// month of audited days: stamped postings and their history copies, departed stays, closed
+// checks and orders in history, billed phone calls, log lines, reports and the company
+// accounts' transferred bills.
 //
 // Days are numbered d = 0 (2024-03-31) to 30 (2024-04-30, the day being closed).
 const char* const kHotel[] = {
@@ -132,6 +133,19 @@ const char* const kHotel[] = {
     "'S' || (k * 5 % $1::int + 2) end, null "
     "from generate_series(1, $1::int / 5) k join Corder c on c.CAccount = 'C' || (30 * 100000 + "
     "k), (values ('C001'), ('A001')) f(FeesNO) where f.FeesNO = 'C001' or k % 4 <> 0",
+    // Point-of-sale orders closed on the day at the six outlets: half paid at the outlet, a
+    // quarter settled to a room, a quarter to a company account.
+    "insert into MainPos (MainPosID, MainPosName) "
+    "select 'P' || chr(64 + i), '商场' || i from generate_series(1, 6) i",
+    "insert into Porder (PAccount, State, Account, MainPosID, ISYS) "
+    "select 'P' || (30 * 100000 + k), 'O', case k % 4 when 1 then 'S' || (k * 5 % $1::int + 2) "
+    "when 3 then 'A' || (k % 20 + 1) else '' end, 'P' || chr(65 + k % 6), 0 "
+    "from generate_series(1, $1::int / 5) k",
+    "insert into POrderItem (PAccount, MainPosID, amount) "
+    "select p.PAccount, p.MainPosID, 15 + i * 5 from Porder p, generate_series(1, 2) i",
+    "insert into Cashier (Account, FeesNO, amount, payType, operator, starttime, desAcc) "
+    "select PAccount, 'P001', 45, '1', '王五', timestamp '2024-04-30 16:00', nullif(Account, '') "
+    "from Porder",
     // Calls of the day, not yet classified nor billed; the month's billed calls.
     "insert into PhoneItem (SAccount, FJH, HZSJ, PhoneNO, THSC, RoomNO, THAmount, THLX, THDate) "
     "select s.SAccount, s.RoomNO, date '2024-03-31' + d + time '08:00' + i * interval '7 "
@@ -174,6 +188,12 @@ const char* const kHotel[] = {
     "select nextval(pg_get_serial_sequence('cashier', 'autoid')), h.CAccount, f.FeesNO, "
     "case f.FeesNO when 'C001' then 120 else -120 end, '1', '李四', h.OTime, h.InTime, 1 "
     "from HisCOrder h, (values ('C001'), ('A001')) f(FeesNO)",
+    "insert into HisPorder (PAccount, State, Account, MainPosID, ISYS, XFAmount, InTime) "
+    "select 'P' || (d * 100000 + k), 'D', '', 'P' || chr(65 + k % 6), 1, 45, "
+    "date '2024-03-31' + d from generate_series(0, 29) d, generate_series(1, $1::int / 5) k",
+    "insert into HisPorderItem (PAccount, MainPosID, amount, ysdate) "
+    "select h.PAccount, h.MainPosID, 15 + i * 5, h.InTime from HisPorder h, generate_series(1, 2) "
+    "i",
     "insert into HotelYSReport (ysdate, rm_go_num) "
     "select date '2024-03-31' + d, $1::int / 10 from generate_series(0, 29) d",
     "insert into YSlogText (logname, logtime) "

@@ -102,6 +102,7 @@ CREATE TABLE Porder (
   MainPosID varchar(10),
   ISYS      smallint DEFAULT 0
 );
+CREATE INDEX porder_state ON Porder (State);
 
 CREATE TABLE POrderItem (
   PAccount  varchar(30),
@@ -116,6 +117,7 @@ ALTER TABLE HisPorder
   ADD COLUMN XFAmount numeric(19,4),
   ADD COLUMN InTime date;
 CREATE INDEX hisporder_paccount ON HisPorder (PAccount);
+CREATE INDEX hisporder_untotalled ON HisPorder (PAccount) WHERE XFAmount IS NULL;
 
 CREATE TABLE HisPorderItem (LIKE POrderItem INCLUDING DEFAULTS);
 ALTER TABLE HisPorderItem ADD COLUMN ysdate date;

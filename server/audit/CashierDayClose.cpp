@@ -42,13 +42,7 @@ QString Describe(JobContext& ctx, const QString& account,
 template <typename Work>
 bool CashierDayClose::ForOrder(const QString& code, const QString& account, Work&& work,
                                int blanks) {
-  try {
-    ctx_.InTransaction(work);
-    return true;
-  } catch (const std::exception& e) {
-    ctx_.Log().WriteFailure(code, account + " " + QString::fromUtf8(e.what()), blanks);
-    return false;
-  }
+  return MoveOrderToHistory(ctx_, code, account, std::forward<Work>(work), blanks);
 }
 
 void CashierDayClose::Run() {
@@ -278,7 +272,13 @@ void CashierDayClose::GroupsToHistory() {
 void CashierDayClose::MarkStates() {
   // Departed stays and groups became 'D' with their history copies above.
   ctx_.Guard("10209-A", [&] { ctx_.ExecSql("update SOrder set ISHisGZ = 1 where State = 'K'"); });
-  ctx_.Guard("10215", [&] { ctx_.ExecSql("update POrder set State = 'D' where State = 'O'"); });
+  // A point-of-sale order is done once its history copy is stored; until then it stays closed
+  // for the next audit's copy.
+  ctx_.Guard("10215", [&] {
+    ctx_.ExecSql(
+        "update POrder p set State = 'D' where State = 'O' "
+        "and exists (select 1 from HisPorder h where h.PAccount = p.PAccount)");
+  });
 }
 
 template <typename Work>
@@ -353,8 +353,12 @@ void CashierDayClose::PurgeGroups() {
 
 void CashierDayClose::PurgeClosedChecks() {
   // A check's postings are in HisCashier since the copy of open rows of this or an earlier
-  // audit.
-  EachOrder("11604", "select CAccount as account from Corder where State = 'O' order by CAccount",
+  // audit. A check leaves only once it is in history itself; one whose copy failed stays
+  // closed for the next audit.
+  EachOrder("11604",
+            "select CAccount as account from Corder c where State = 'O' "
+            "and exists (select 1 from HisCOrder h where h.CAccount = c.CAccount) "
+            "order by CAccount",
             [&](const QString& account) {
               ctx_.ExecSql("delete from CorderDesk where CAccount = $1", {account});
               ArchiveCashier(ctx_, account, CashierHistory::kWithout);

@@ -11,7 +11,7 @@ namespace vosk {
 // Closes the cashier day and moves finished business into history (codes 11501 to 11604):
 // open cashier rows copied to HisCashier and stamped with the business day; transfers to
 // company accounts described; departed stays and groups copied to their history tables and
-// marked 'D'; finished accounts and closed restaurant checks removed.
+// marked 'D'; finished accounts and closed restaurant checks in history removed.
 //
 // An order becomes 'D' only together with its stored history copy, and leaves the live tables
 // only when that copy (and, for a stay, the refreshed copy of each of its postings) is stored;

@@ -42,4 +42,19 @@ class HistoryTable {
   bool loaded_ = false;
 };
 
+// Moves one order (and what hangs on it) to history in one transaction: all of it is stored or
+// none. A failure is logged with the step's code and the order's account, and the caller goes
+// on with the next order. True when the move was stored.
+template <typename Work>
+bool MoveOrderToHistory(JobContext& ctx, const QString& code, const QString& account, Work&& work,
+                        int blanks = 2) {
+  try {
+    ctx.InTransaction(work);
+    return true;
+  } catch (const std::exception& e) {
+    ctx.Log().WriteFailure(code, account + " " + QString::fromUtf8(e.what()), blanks);
+    return false;
+  }
+}
+
 }  // namespace vosk

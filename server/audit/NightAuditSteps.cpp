@@ -10,6 +10,7 @@
 #include "DayBills.h"
 #include "DepartureReports.h"
 #include "DepositStatistics.h"
+#include "DiningDayBill.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
@@ -17,7 +18,9 @@
 #include "HousekeepingJobs.h"
 #include "NightAudit.h"
 #include "OccupancyRates.h"
+#include "PosDayClose.h"
 #include "ReservationCleanup.h"
+#include "RestaurantDayClose.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomDayBill.h"
@@ -75,6 +78,10 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11900-A", SettleCompanyAccounts},
+      {"11401", BuildDiningDayBill},
+      {"11503", CloseRestaurantDay},
+      {"11504", BuildPayTypeTakings},
+      {"11505", ClosePointOfSaleDay},
       {"12503", BuildCashAndCardDayBill},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},

@@ -161,7 +161,9 @@ TEST_F(CashierDayCloseTest, HistoryRowsCarryTheStaysStoryAndTheGroupsPrices) {
 
 TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
   Seed("insert into Sorder (SAccount, State) values ('S1', 'I'), ('S2', 'K')");
-  Seed("insert into POrder (PAccount, State) values ('P1', 'O'), ('P2', 'I')");
+  // P3 is closed but not yet in history: it stays closed for the next audit's copy.
+  Seed("insert into POrder (PAccount, State) values ('P1', 'O'), ('P2', 'I'), ('P3', 'O')");
+  Seed("insert into HisPorder (PAccount, State) values ('P1', 'D')");
   Seed(
       "insert into Cashier (AutoID, Account, FeesNO, amount, ysdate, ISYeSen) values "
       "(1, 'S1', 'B001', 300, null, 0), (2, 'S1', 'A01', -100, null, 0), "
@@ -189,7 +191,7 @@ TEST_F(CashierDayCloseTest, TheDayIsStampedWithTheTotalsTriggersOffAndLeftOn) {
   EXPECT_EQ(Text("select string_agg(SAccount || ISHisGZ, ' ' order by SAccount) from Sorder"),
             "S10 S21");
   EXPECT_EQ(Text("select string_agg(PAccount || State, ' ' order by PAccount) from POrder"),
-            "P1D P2I");
+            "P1D P2I P3O");
 
   // A stamp that fails leaves nothing half-done, and the triggers on even when they were off
   // before (as a crash of an old version could leave them).
@@ -240,21 +242,24 @@ TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {
       "('S3', 'O', 'L2'), ('S4', 'D', 'L2')");
   Seed("insert into HisSorder (SAccount, State) values ('S4', 'D')");
   Seed("insert into client (CLName, SAccount, ISRZ) values ('甲', 'L1', 1), ('乙', 'L2', 1)");
-  Seed("insert into Corder (CAccount, State) values ('C1', 'O'), ('C2', 'X')");
-  Seed("insert into CorderDesk (CAccount) values ('C1'), ('C2')");
-  Seed("insert into COrderItem (CAccount) values ('C1'), ('C2')");
+  // C1 is in history and leaves; C3's copy has not been stored, so it stays whole.
+  Seed("insert into Corder (CAccount, State) values ('C1', 'O'), ('C2', 'X'), ('C3', 'O')");
+  Seed("insert into HisCOrder (CAccount, State) values ('C1', 'D')");
+  Seed("insert into CorderDesk (CAccount) values ('C1'), ('C2'), ('C3')");
+  Seed("insert into COrderItem (CAccount) values ('C1'), ('C2'), ('C3')");
   Seed(
       "insert into Cashier (AutoID, Account, FeesNO, amount) values (1, 'C1', 'D001', 88), "
-      "(2, 'C1', 'A01', -88), (3, 'C2', 'A01', -50)");
+      "(2, 'C1', 'A01', -88), (3, 'C2', 'A01', -50), (4, 'C3', 'D001', 9)");
   CashierDayClose(ctx).Run();
   EXPECT_EQ(Text("select string_agg(SAccount || State, ' ' order by SAccount) from Sorder"),
             "S1D S2I");
   EXPECT_EQ(Text("select string_agg(CLName || ISRZ, ' ' order by clientID) from client"),
             "甲1 乙0");
-  EXPECT_EQ(Text("select string_agg(CAccount || State, ' ') from Corder"), "C2X");
-  EXPECT_EQ(Text("select string_agg(CAccount, ' ') from CorderDesk"), "C2");
-  EXPECT_EQ(Text("select string_agg(CAccount, ' ') from COrderItem"), "C2");
-  EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2 3");
+  EXPECT_EQ(Text("select string_agg(CAccount || State, ' ' order by CAccount) from Corder"),
+            "C2X C3O");
+  EXPECT_EQ(Text("select string_agg(CAccount, ' ' order by CAccount) from CorderDesk"), "C2 C3");
+  EXPECT_EQ(Text("select string_agg(CAccount, ' ' order by CAccount) from COrderItem"), "C2 C3");
+  EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2 3 4");
   EXPECT_EQ(Count("select count(*) from HisCashier where AutoID = 1"), 1);
 }
 
