@@ -215,6 +215,23 @@ const char* const kHotel[] = {
     "where State = 'I' and substr(SAccount, 2)::int % 8 = 0",
     "insert into LocalUser (LoginUser, UserIP, UserPort) "
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
+    // Breakfasts, sources and salesmen of the stays; breakfasts sold on the day; the day's room
+    // day bill, one row per stay, that the revenue reports read.
+    "insert into origin (origin, origineDesc) select 'O' || k, '来源' || k "
+    "from generate_series(1, 5) k",
+    "insert into ywuser (ywuserID, OPName, ISYX) select 'U' || k, '销售' || k, 1 "
+    "from generate_series(1, 5) k",
+    "update Sorder set ZCNum = substr(SAccount, 2)::int % 3, "
+    "origin = nullif('O' || substr(SAccount, 2)::int % 6, 'O0'), "
+    "ywuserID = 'U' || substr(SAccount, 2)::int % 5 + 1 where State in ('I', 'O')",
+    "insert into Cashier (Account, FeesNO, amount, payType, RoomNO, operator, starttime, "
+    "NowAddZCNum) select SAccount, 'B025', 25, '1', RoomNO, '张三', "
+    "timestamp '2024-04-30 08:00', 1 from Sorder where State = 'I' "
+    "and substr(SAccount, 2)::int % 7 = 0",
+    "insert into HotelYSRoomDayBill (ysdate, Account, RoomNO, RoomPrice, RoomFei, AllFei, "
+    "ywuserID, commision) select date '2024-04-30', SAccount, RoomNO, TPrice, TPrice, "
+    "TPrice + 50, ywuserID, case when substr(SAccount, 2)::int % 10 = 3 then 20 end "
+    "from Sorder where State in ('I', 'O') and RoomNO is not null",
 };
 
 // The order totals the triggers on Cashier would have kept while the postings came in, and

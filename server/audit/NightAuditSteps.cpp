@@ -1,6 +1,7 @@
 #include "AuditDayOpening.h"
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
+#include "Breakfast.h"
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
@@ -15,11 +16,13 @@
 #include "NightAudit.h"
 #include "OccupancyRates.h"
 #include "ReservationCleanup.h"
+#include "RevenueTotals.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
 #include "RoomStayCounters.h"
+#include "SegmentReports.h"
 #include "StayLists.h"
 
 namespace vosk {
@@ -56,6 +59,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          BuildDayBill(ctx);
        }},
       {"11100", CountRoomsAndStays},
+      {"11138", CountBreakfasts},
       {"11139", CalcOccupancyRates},
       {"11150",
        [](JobContext& ctx) {
@@ -63,7 +67,12 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11250", SumRoomDayBill},
+      {"11251", SplitRoomRevenue},
+      {"11252", CalcBreakfastRevenue},
+      {"11260-E", CalcAllFangFei},
       {"11261", CalcAveragePrices},
+      {"11281", BuildSegmentReports},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
