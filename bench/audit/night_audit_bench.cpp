@@ -272,6 +272,18 @@ const char* const kHotel[] = {
     "on conflict do nothing",
     "insert into operator (operator, depID) values ('张三', 'FO'), ('李四', 'RE'), "
     "('admin', 'FO') on conflict do nothing",
+    // Breakfasts, sources and salesmen of the stays; breakfasts sold on the day.
+    "insert into origin (origin, origineDesc) select 'O' || k, '来源' || k "
+    "from generate_series(1, 5) k",
+    "insert into ywuser (ywuserID, OPName, ISYX) select 'U' || k, '销售' || k, 1 "
+    "from generate_series(1, 5) k",
+    "update Sorder set ZCNum = substr(SAccount, 2)::int % 3, "
+    "origin = nullif('O' || substr(SAccount, 2)::int % 6, 'O0'), "
+    "ywuserID = 'U' || substr(SAccount, 2)::int % 5 + 1 where State in ('I', 'O')",
+    "insert into Cashier (Account, FeesNO, amount, payType, RoomNO, operator, starttime, "
+    "NowAddZCNum) select SAccount, 'B025', 25, '1', RoomNO, '张三', "
+    "timestamp '2024-04-30 08:00', 1 from Sorder where State = 'I' "
+    "and substr(SAccount, 2)::int % 7 = 0",
 };
 
 // The order totals the triggers on Cashier would have kept while the postings came in, and

@@ -1,6 +1,7 @@
 #include "AuditDayOpening.h"
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
+#include "Breakfast.h"
 #include "CashierDayClose.h"
 #include "CheckedOutTotals.h"
 #include "ClosingSteps.h"
@@ -21,12 +22,14 @@
 #include "PosDayClose.h"
 #include "ReservationCleanup.h"
 #include "RestaurantDayClose.h"
+#include "RevenueTotals.h"
 #include "RoomChargeRoll.h"
 #include "RoomChartSync.h"
 #include "RoomDayBill.h"
 #include "RoomDayBillDesc.h"
 #include "RoomStateRepair.h"
 #include "RoomStayCounters.h"
+#include "SegmentReports.h"
 #include "StayLists.h"
 #include "TakingsDayBill.h"
 
@@ -64,6 +67,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          BuildDayBill(ctx);
        }},
       {"11100", CountRoomsAndStays},
+      {"11138", CountBreakfasts},
       {"11139", CalcOccupancyRates},
       {"11150",
        [](JobContext& ctx) {
@@ -74,8 +78,13 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11200", CalcCheckedOutTotals},
       {"11206", ListCompanyTransfers},
       {"11210", BuildRoomDayBill},
+      {"11250", SumRoomDayBill},
       {"11130", AccrueCommissions},
+      {"11251", SplitRoomRevenue},
+      {"11252", CalcBreakfastRevenue},
+      {"11260-E", CalcAllFangFei},
       {"11261", CalcAveragePrices},
+      {"11281", BuildSegmentReports},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11900-A", SettleCompanyAccounts},
       {"11401", BuildDiningDayBill},

@@ -41,6 +41,7 @@ inline constexpr SettingKey kMaxLogDateAudit{"MaxLogDate", "365"};
 inline constexpr SettingKey kPhoneDay{"PhoneDay", "365"};
 inline constexpr SettingKey kHotelCZLID{"HotelCZLID", "1"};
 inline constexpr SettingKey kHotelAvgPriceType{"HotelAvgPriceType", "ABC"};
+inline constexpr SettingKey kHTZhaoCanFei{"HTZhaoCanFei", "20"};
 inline constexpr SettingKey kLongJRoomFee{"LongJRoomFee", "1"};
 inline constexpr SettingKey kLongRoomAuto{"LongRoomAuto", "1"};
 inline constexpr SettingKey kLongMRDate{"LongMRDate", "30"};
