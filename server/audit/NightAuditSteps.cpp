@@ -1,12 +1,14 @@
 #include "AuditDayOpening.h"
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
+#include "BalanceSheet.h"
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
 #include "DayBills.h"
 #include "DepartureReports.h"
 #include "DepositStatistics.h"
+#include "EntertainmentDayBill.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
@@ -63,8 +65,10 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11260", BuildEntertainmentDayBill},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
+      {"12501", BuildBalanceSheet},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
       {"11306", ListRoomDayBillDescriptions},
