@@ -50,6 +50,9 @@ void BuildEntertainmentDayBill(JobContext& ctx) {
     platform::DbDate day{ctx.YsDate()};
     // A rerun of the day replaces its rows; a failure leaves the earlier ones as they were.
     ctx.InTransaction([&] {
+      // Closed orders pile up, and so does the statement's estimate: compiling it costs far
+      // more than its index look-ups per order.
+      ctx.ExecSql("set local jit = off");
       ctx.ExecSql("delete from HotelYSForderDayBill where ysdate = $1", {day});
       ctx.ExecSql(kInsertDayBill, {day});
     });
