@@ -284,6 +284,40 @@ const char* const kHotel[] = {
     "NowAddZCNum) select SAccount, 'B025', 25, '1', RoomNO, '张三', "
     "timestamp '2024-04-30 08:00', 1 from Sorder where State = 'I' "
     "and substr(SAccount, 2)::int % 7 = 0",
+    // Entertainment orders of the month, closed ones staying closed, with a charge, an extra
+    // and the payment each; stored-value cards with their movements and yesterday's day bill;
+    // company payments, most of them audited; yesterday's balance sheet.
+    "insert into MainFun (MainFunID, MainFunName) values ('FA', '保龄球'), ('FB', '桑拿'), "
+    "('FC', '棋牌')",
+    "insert into MainPos (MainPosID, MainPosName) values ('PA', '商场')",
+    "insert into FeeCode (FeesNO, feetypeid) values ('FA01', 'F'), ('FB00', 'F'), "
+    "('FB01', 'F'), ('FC00', 'F'), ('FC01', 'F'), ('A003', 'A'), ('A004', 'A'), ('A005', 'A')",
+    "insert into Forder (FAccount, MainFunID, State, deskNo, STime, OTime) "
+    "select 'F' || k, (array['FA','FB','FC'])[k % 3 + 1], case when k % 10 = 0 then 'I' else 'O' "
+    "end, 'K' || k % 40, date '2024-03-31' + k % 31 + time '19:00', "
+    "date '2024-03-31' + k % 31 + time '22:00' from generate_series(1, $1::int) k",
+    "insert into Cashier (Account, FeesNO, amount, payType, operator, starttime, ysdate, ISYeSen) "
+    "select f.FAccount, case i when 3 then 'A002' else f.MainFunID || '0' || (i - 1) end, "
+    "case i when 1 then 120 when 2 then 30 else -150 end, (k % 5 + 1)::text, '王五', f.STime, "
+    "case when k % 31 < 30 then f.STime::date end, case when k % 31 < 30 then 1 else 0 end "
+    "from generate_series(1, $1::int) k join Forder f on f.FAccount = 'F' || k, "
+    "generate_series(1, 3) i",
+    "insert into Card (CardID, labelID, ISYX) "
+    "select 'V' || k, 'L' || k, case when k % 20 = 0 then 0 else 1 end "
+    "from generate_series(1, $1::int) k",
+    "insert into CardXFItem (CardID, ISXF, Amount, SJAmount, ysdate) "
+    "select 'V' || k, d % 2, 50 + d, case when d % 2 = 0 then 45 + d end, "
+    "case when d < 30 then date '2024-03-31' + d end "
+    "from generate_series(1, $1::int) k, generate_series(0, 30) d where (k + d) % 3 = 0",
+    "insert into VIPCardDayBill (YSDate, CardID, labelID, XMB1, XMB2, XMB3, XMB4, XMB5, XMB6, "
+    "XMB7, XMB8) select date '2024-04-29', CardID, labelID, 0, 0, 0, 500, 0, 0, 0, 450 "
+    "from Card where ISYX = 1",
+    "insert into ARBalance (ARJAmount, ISYS) "
+    "select -100 - k % 50, case when k % 10 = 0 then 0 else 1 end "
+    "from generate_series(1, $1::int / 5) k",
+    "insert into YSCWSSPHB (YSDate, XMIDS, XMZWM, XMB1, XMB2, XMB3, XMB4, XMType) "
+    "select date '2024-03-31' + d, i::text, '', 0, 0, 0, 100, 5 "
+    "from generate_series(0, 29) d, unnest(array[101, 111, 112, 120, 201, 240, 250, 290, 301]) i",
 };
 
 // The order totals the triggers on Cashier would have kept while the postings came in, and

@@ -90,6 +90,7 @@ CREATE TABLE ZhangYeSK (
   ZYSDate  date
 );
 CREATE INDEX zhangyesk_saccount ON ZhangYeSK (SAccount);
+CREATE INDEX zhangyesk_fids ON ZhangYeSK (FIDS);
 
 -- Bill folders of partial settlements.
 CREATE TABLE ZhangYeJie (

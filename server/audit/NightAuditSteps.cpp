@@ -1,6 +1,7 @@
 #include "AuditDayOpening.h"
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
+#include "BalanceSheet.h"
 #include "Breakfast.h"
 #include "CashierDayClose.h"
 #include "CheckedOutTotals.h"
@@ -12,6 +13,7 @@
 #include "DepartureReports.h"
 #include "DepositStatistics.h"
 #include "DiningDayBill.h"
+#include "EntertainmentDayBill.h"
 #include "GroupArrivals.h"
 #include "GuestNationality.h"
 #include "GuestStatistics.h"
@@ -79,6 +81,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11206", ListCompanyTransfers},
       {"11210", BuildRoomDayBill},
       {"11250", SumRoomDayBill},
+      {"11260", BuildEntertainmentDayBill},
       {"11130", AccrueCommissions},
       {"11251", SplitRoomRevenue},
       {"11252", CalcBreakfastRevenue},
@@ -91,6 +94,7 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
       {"11503", CloseRestaurantDay},
       {"11504", BuildPayTypeTakings},
       {"11505", ClosePointOfSaleDay},
+      {"12501", BuildBalanceSheet},
       {"12503", BuildCashAndCardDayBill},
       {"11301", MarkKnownGuests},
       {"11305", StampBilledPhoneCalls},
