@@ -2,6 +2,8 @@
 #include "AuditRoomCharges.h"
 #include "AveragePrices.h"
 #include "CashierDayClose.h"
+#include "CheckoutDayBill.h"
+#include "CheckoutTotals.h"
 #include "ClosingSteps.h"
 #include "DailyExtras.h"
 #include "DayBills.h"
@@ -63,6 +65,8 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
          PostServiceCharge(ctx);
        }},
       {"11160", BuildDepositStatistics},
+      {"11205", BuildCheckoutDayBill},
+      {"11207", AddCheckoutTotals},
       {"11261", CalcAveragePrices},
       {"11300", CountGuestsAndRestaurantTakings},
       {"11301", MarkKnownGuests},
