@@ -246,6 +246,14 @@ const char* const kHotel[] = {
     "insert into commision (SGAccount, ARAccount, ISDR, DayAmount, State) "
     "select GAccount, 'A1', 1, 30, 'I' from Gorder union all "
     "select SAccount, 'A2', 0, 50, 'I' from Sorder where commisioninfo = '50元'",
+    // Partial settlements of the day: every twelfth stay in the house settled its calls and
+    // restaurant bills of the day out of its deposit.
+    "update Cashier c set ISCheckOut = 1 from Sorder s where s.SAccount = c.Account "
+    "and s.State = 'I' and substr(s.SAccount, 2)::int % 12 = 2 and c.ysdate is null "
+    "and c.FeesNO in ('C001', 'E001')",
+    "insert into ZhangYeSK (SAccount, FIDS, SZAmount) "
+    "select c.Account, c.AutoID, 100 from Cashier c join Sorder s on s.SAccount = c.Account "
+    "where s.State = 'I' and substr(s.SAccount, 2)::int % 12 = 2 and c.FeesNO = 'A001'",
     "insert into LocalUser (LoginUser, UserIP, UserPort) "
     "select 'user' || i, '127.0.0.1', (40000 + i)::text from generate_series(1, 5) i",
     // The day's settlements: the company accounts by type, a card payment with its card

@@ -69,6 +69,8 @@ CREATE INDEX cashier_desacc ON Cashier (desAcc);
 CREATE INDEX cashier_ysdate ON Cashier (ysdate);
 CREATE INDEX cashier_isyesen ON Cashier (ISYeSen);
 CREATE INDEX cashier_feesno ON Cashier (FeesNO);
+-- The checkout day bill finds the rows moved on from an account by the account they came from.
+CREATE INDEX cashier_taccount ON Cashier (TAccount);
 -- The running room-charge row of each stay, looked up stay by stay.
 CREATE INDEX cashier_running ON Cashier (Account, AutoID) WHERE FeesNO = 'B002';
 -- Rows transferred to a company account whose description is still to be written: a handful

@@ -5,6 +5,8 @@
 #include "Breakfast.h"
 #include "CashierDayClose.h"
 #include "CheckedOutTotals.h"
+#include "CheckoutDayBill.h"
+#include "CheckoutTotals.h"
 #include "ClosingSteps.h"
 #include "Commissions.h"
 #include "CompanyAccounts.h"
@@ -78,7 +80,9 @@ std::vector<AuditStep> NightAuditSteps(const ServerState& state) {
        }},
       {"11160", BuildDepositStatistics},
       {"11200", CalcCheckedOutTotals},
+      {"11205", BuildCheckoutDayBill},
       {"11206", ListCompanyTransfers},
+      {"11207", AddCheckoutTotals},
       {"11210", BuildRoomDayBill},
       {"11250", SumRoomDayBill},
       {"11260", BuildEntertainmentDayBill},

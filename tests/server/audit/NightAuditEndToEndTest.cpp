@@ -29,18 +29,27 @@ TEST_F(NightAuditEndToEndTest, TheSchedulerArmsTheAuditAndTheAuditClosesYesterda
   QUdpSocket frontDesk;
   ASSERT_TRUE(frontDesk.bind(QHostAddress::LocalHost, 0));
   // The noon and evening audits of yesterday ran; today's are not due before the night audit.
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('corpname', '演示酒店'), "
-       "('BFDate', '2024-04-30'), ('QFDate', '2024-04-30')");
-  Seed("insert into roomtype (Roomtypeid, roomtype, price, IsSetOD) values ('KS', '大床房', 300, 1), "
-       "('TS', '双床房', 260, 0)");
-  Seed("insert into room (RoomNO, RoomState, Roomtypeid, ifcome, ifgo) values "
-       "('101', 'oc', 'KS', 0, 0), ('102', 'oc', 'TS', 1, 0), ('103', 'vc', 'TS', 1, 1), ('104', 'vd', 'KS', 0, 0)");
-  Seed("insert into Sorder (SAccount, RoomNO, State, arvDate, offDate, RZTypeID, TPrice) values "
-       "('S1', '101', 'I', '2024-04-29 15:00', '2024-05-01 12:00', 1, 300), "
-       "('S2', '102', 'I', '2024-04-30 15:00', '2024-05-03 12:00', 1, 260), "
-       "('S3', '103', 'R', '2024-05-01 18:00', '2024-05-02 12:00', 1, 260)");
-  Seed("insert into LocalUser (LoginUser, UserIP, LoginTime, UserPort) values ('前台', '127.0.0.1', "
-       "'2024-04-30 22:00', '" + std::to_string(frontDesk.localPort()) + "')");
+  Seed(
+      "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'), ('corpname', "
+      "'演示酒店'), "
+      "('BFDate', '2024-04-30'), ('QFDate', '2024-04-30')");
+  Seed(
+      "insert into roomtype (Roomtypeid, roomtype, price, IsSetOD) values ('KS', '大床房', 300, "
+      "1), "
+      "('TS', '双床房', 260, 0)");
+  Seed(
+      "insert into room (RoomNO, RoomState, Roomtypeid, ifcome, ifgo) values "
+      "('101', 'oc', 'KS', 0, 0), ('102', 'oc', 'TS', 1, 0), ('103', 'vc', 'TS', 1, 1), ('104', "
+      "'vd', 'KS', 0, 0)");
+  Seed(
+      "insert into Sorder (SAccount, RoomNO, State, arvDate, offDate, RZTypeID, TPrice) values "
+      "('S1', '101', 'I', '2024-04-29 15:00', '2024-05-01 12:00', 1, 300), "
+      "('S2', '102', 'I', '2024-04-30 15:00', '2024-05-03 12:00', 1, 260), "
+      "('S3', '103', 'R', '2024-05-01 18:00', '2024-05-02 12:00', 1, 260)");
+  Seed(
+      "insert into LocalUser (LoginUser, UserIP, LoginTime, UserPort) values ('前台', '127.0.0.1', "
+      "'2024-04-30 22:00', '" +
+      std::to_string(frontDesk.localPort()) + "')");
   clock.Set(platform::DateTime(2024, 5, 1, 3, 58));
   TMainServerForm form(Env());
   ASSERT_TRUE(form.Started());
