@@ -340,14 +340,16 @@ TEST_F(BalanceSheetTest, TwoNightsChainTheSheet) {
                 "2024-05-01|F1|K01|100.0000|50.0000|150.0000|-150.0000|-150.0000",
             }));
   // Night one: F1 settled 150 in cash; S1 and S2 paid deposits. The bowling outlet took
-  // 180 (F1 and F2), none of it charged to a room. No company payment audited yet.
+  // 180 (F1 and F2), none of it charged to a room; the point-of-sale day close adds the
+  // entertainment takings to the day's revenue, so the credit total balances them. No company
+  // payment audited yet.
   EXPECT_EQ(Sheet(kDay), NightSheet({
                              {"101", "0.0000|-150.0000|150.0000|0.0000"},
                              {"111", "0.0000|-500.0000|0.0000|-500.0000"},
                              {"112", "0.0000|-300.0000|0.0000|-300.0000"},
                              {"120", "0.0000|-950.0000|150.0000|-800.0000"},
                              {"250", "0.0000|180.0000|-180.0000|0.0000"},
-                             {"290", "0.0000|0.0000|-180.0000|-180.0000"},
+                             {"290", "0.0000|180.0000|-180.0000|0.0000"},
                              {"301", "0.0000|300.0000|-100.0000|400.0000"},
                          }));
   // Night two: S2's deposit is released, S1 paid 80 by member card; the first company payment
@@ -357,7 +359,6 @@ TEST_F(BalanceSheetTest, TwoNightsChainTheSheet) {
                                      {"112", "-300.0000|0.0000|300.0000|0.0000"},
                                      {"115", "0.0000|-80.0000|0.0000|-80.0000"},
                                      {"120", "-800.0000|-80.0000|300.0000|-580.0000"},
-                                     {"290", "-180.0000|0.0000|0.0000|-180.0000"},
                                      {"301", "400.0000|-50.0000|-50.0000|400.0000"},
                                  }));
   // Every item and card opens the second night at its closing of the first.
