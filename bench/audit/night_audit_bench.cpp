@@ -297,9 +297,9 @@ const char* const kHotel[] = {
     // company payments, most of them audited; yesterday's balance sheet.
     "insert into MainFun (MainFunID, MainFunName) values ('FA', '保龄球'), ('FB', '桑拿'), "
     "('FC', '棋牌')",
-    "insert into MainPos (MainPosID, MainPosName) values ('PA', '商场')",
     "insert into FeeCode (FeesNO, feetypeid) values ('FA01', 'F'), ('FB00', 'F'), "
-    "('FB01', 'F'), ('FC00', 'F'), ('FC01', 'F'), ('A003', 'A'), ('A004', 'A'), ('A005', 'A')",
+    "('FB01', 'F'), ('FC00', 'F'), ('FC01', 'F'), ('A003', 'A'), ('A004', 'A'), ('A005', 'A') "
+    "on conflict do nothing",
     "insert into Forder (FAccount, MainFunID, State, deskNo, STime, OTime) "
     "select 'F' || k, (array['FA','FB','FC'])[k % 3 + 1], case when k % 10 = 0 then 'I' else 'O' "
     "end, 'K' || k % 40, date '2024-03-31' + k % 31 + time '19:00', "
