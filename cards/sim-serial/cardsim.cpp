@@ -107,7 +107,11 @@ std::size_t IcRequestSize(const Bytes& in) {
 }
 
 Bytes IcReply(std::uint8_t type, std::uint8_t result, const Bytes& data) {
-  Bytes reply{0xFF, 0x00, 0x00, 0xFF, type, 0x00, result};
+  Bytes reply;
+  reply.reserve(7 + 2 * data.size());
+  for (std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0x00}, std::uint8_t{0x00},
+                         std::uint8_t{0xFF}, type, std::uint8_t{0x00}, result})
+    reply.push_back(b);
   for (auto b : data) {
     if (b == 0xFF || b == 0xFE) {
       reply.push_back(0xFE);
@@ -184,8 +188,12 @@ std::size_t MfRequestSize(const Bytes& in) {
 }
 
 Bytes MfReply(std::uint8_t status, const Bytes& data, bool badCheck) {
-  Bytes reply{0xE7, 0x01, status, 0x00, 0x00, static_cast<std::uint8_t>(data.size())};
-  reply.insert(reply.end(), data.begin(), data.end());
+  Bytes reply;
+  reply.reserve(8 + data.size());
+  for (std::uint8_t b : {std::uint8_t{0xE7}, std::uint8_t{0x01}, status, std::uint8_t{0x00},
+                         std::uint8_t{0x00}, static_cast<std::uint8_t>(data.size())})
+    reply.push_back(b);
+  for (auto b : data) reply.push_back(b);
   std::uint8_t check = 0;
   for (auto b : reply) check ^= b;
   reply.push_back(badCheck ? static_cast<std::uint8_t>(check ^ 0x55) : check);
