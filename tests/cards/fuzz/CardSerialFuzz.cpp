@@ -1,7 +1,8 @@
-// Feeds IcLock32 random and mutated replies over a pseudo-terminal, a bounded number of
-// commands in a bounded time, and fails on anything written past an output or a result that
-// no command can give. Built with AddressSanitizer, linking the library's sources, with the
-// library's waits divided so that thousands of commands fit in seconds.
+// Feeds IcLock32 and MifareLib random and mutated replies over pseudo-terminals, a bounded
+// number of commands in a bounded time each, and fails on anything written past an output or a
+// result that no command can give. Built with AddressSanitizer, linking the libraries' sources;
+// IcLock32's waits are divided so that thousands of commands fit in seconds (MifareLib's are
+// short already). MifareLib writes its MifareLib.ini in the current folder.
 //
 //   cardserial_fuzz [commands] [seconds] [seed]
 #include <fcntl.h>
@@ -9,16 +10,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IcLock32.h"
 #include "IcLock32Internal.h"
+#include "MifareLib.h"
 
 namespace {
 
@@ -159,6 +166,128 @@ int Call(std::mt19937& rng, char* buffer, std::size_t& mayWrite) {
   }
 }
 
+// ---- MifareLib ----
+
+Bytes MifareReply(std::mt19937& rng) {
+  static const std::uint8_t kStatus[] = {0xBA, 0xC7, 0xD0, 0xB7, 0xB9, 0xD1, 0x00};
+  const std::uint8_t status = kStatus[rng() % 7];
+  std::size_t size = status == 0xBA ? 5 : status == 0xC7 ? 16 : 0;
+  if (rng() % 4 == 0) size = rng() % 60;
+  Bytes reply{0xE7, 0x01, status, 0x00, 0x00, static_cast<std::uint8_t>(size)};
+  reply.reserve(size + 8);
+  for (std::size_t i = 0; i < size; ++i) reply.push_back(static_cast<std::uint8_t>(rng()));
+  std::uint8_t check = 0;
+  for (auto b : reply) check ^= b;
+  reply.push_back(check);
+  reply.push_back(0xE8);
+  switch (rng() % 5) {
+    case 0:
+      reply.resize(rng() % (reply.size() + 1));
+      break;
+    case 1:
+      reply[5] = static_cast<std::uint8_t>(rng());
+      break;  // a length that lies
+    case 2:
+      reply[rng() % reply.size()] = static_cast<std::uint8_t>(rng());
+      break;
+    case 3:
+      reply.resize(rng() % 120);
+      for (auto& b : reply) b = static_cast<std::uint8_t>(rng());
+      break;
+    default:
+      break;
+  }
+  return reply;
+}
+
+// Answers every request on the pseudo-terminal: the first (mf_Connect's probe) well, the
+// others with fuzzed replies.
+void MifareResponder(int master, unsigned seed, const std::atomic<bool>& stop) {
+  std::mt19937 rng(seed);
+  bool first = true;
+  while (!stop) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    Drain(master);
+    Bytes reply =
+        first ? Bytes{0xE7, 0x01, 0xBA, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5} : MifareReply(rng);
+    if (first) {
+      std::uint8_t check = 0;
+      for (auto b : reply) check ^= b;
+      reply.push_back(check);
+      reply.push_back(0xE8);
+    }
+    first = false;
+    if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) return;
+  }
+}
+
+int MifareCall(std::mt19937& rng, std::uint8_t* buffer) {
+  const auto sector = static_cast<std::uint8_t>(rng() % 20);
+  const auto block = static_cast<std::uint8_t>(rng() % 5);
+  int32_t extra = 0;
+  std::uint8_t extraByte = 0;
+  switch (rng() % 10) {
+    case 0:
+      return mf_ReadSnr(rng() % 2 ? buffer : nullptr, &extra);
+    case 1:
+      return mf_ReadRfid(buffer, rng() % 2 ? &extraByte : nullptr);
+    case 2:
+      return mf_LoadKey(sector, static_cast<std::uint8_t>(rng()), "FFFFFFFFFFFF");
+    case 3:
+      return mf_ReadBlock(sector, block, buffer);
+    case 4:
+      return mf_WriteBlock(sector, block, buffer);
+    case 5:
+      return mf_WriteAccessBlock(sector, buffer);
+    case 6:
+      return mf_Halt();
+    case 7:
+      return mf_Led(static_cast<int32_t>(rng()));
+    case 8:
+      return mf_Beep(static_cast<int32_t>(rng()));
+    default:
+      return mf_ReadBlock(sector, block, buffer);
+  }
+}
+
+int FuzzMifare(long commands, double seconds, unsigned seed) {
+  std::mt19937 rng(seed);
+  const Pty pty = OpenPty();
+  char folder[] = "/tmp/cardserial-fuzz-XXXXXX";
+  const std::string dir = mkdtemp(folder);
+  std::filesystem::create_symlink(pty.slave, dir + "/com0");
+  setenv("VOSK_SERIAL_PORTS", (dir + "/com%d").c_str(), 1);
+  std::atomic<bool> stop{false};
+  std::thread responder(MifareResponder, pty.master, seed + 1, std::cref(stop));
+  const int connected = mf_Connect();
+  const auto start = std::chrono::steady_clock::now();
+  long done = 0;
+  int failed = connected == 0 ? 0 : 2;
+  for (; failed == 0 && done < commands; ++done) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      break;
+    std::vector<std::uint8_t> buffer(16 + kCanary, 0x5A);
+    const int result = MifareCall(rng, buffer.data());
+    if (result < 0 || result > 255) {
+      std::fprintf(stderr, "mifare command %ld: result %d\n", done, result);
+      failed = 1;
+    }
+    for (std::size_t i = 16; i < buffer.size(); ++i)
+      if (buffer[i] != 0x5A) {
+        std::fprintf(stderr, "mifare command %ld: written past the block at %zu\n", done, i);
+        failed = 1;
+        break;
+      }
+  }
+  mf_Disconnect();
+  stop = true;
+  responder.join();
+  std::filesystem::remove_all(dir);
+  std::printf("MifareLib: %ld commands with fuzzed replies, seed %u\n", done, seed);
+  return failed != 0 ? failed : done > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +324,7 @@ int main(int argc, char** argv) {
     }
   }
   ic_exit();
-  std::printf("%ld commands with fuzzed replies, seed %u\n", done, seed);
-  return done > 0 ? 0 : 1;
+  std::printf("IcLock32: %ld commands with fuzzed replies, seed %u\n", done, seed);
+  if (done == 0) return 1;
+  return FuzzMifare(commands, seconds, seed);
 }
