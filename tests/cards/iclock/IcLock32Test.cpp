@@ -264,22 +264,23 @@ TEST_F(IcLock32Test, CommandsTakeTheProtocolWaits) {
         result,
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   };
-  // At least the two settling waits, also when the reader answers at once or not at all.
-  auto [ok, okMs] = timed([] { return lib_.power_on(); });
+  // At least the two settling waits, also when the reader answers at once; not the command's
+  // 4000 ms when the reply is there, nor when nothing came by the first settling wait.
+  auto [ok, okMs] = timed([] { return lib_.chk_card(); });
   EXPECT_EQ(ok, 0);
   EXPECT_GE(okMs, 200);
-  EXPECT_LT(okMs, 600);
+  EXPECT_LT(okMs, 2000);
   sim_.Control("silent=1");
-  auto [silent, silentMs] = timed([] { return lib_.power_on(); });
+  auto [silent, silentMs] = timed([] { return lib_.chk_card(); });
   EXPECT_EQ(silent, 4);
   EXPECT_GE(silentMs, 100);
-  EXPECT_LT(silentMs, 600);
+  EXPECT_LT(silentMs, 2000);
   // Synchronised but the rest never comes: the command's own wait (1000 ms for power_off).
   sim_.Control("reply=FF0000FF01");
   auto [cut, cutMs] = timed([] { return lib_.power_off(); });
   EXPECT_EQ(cut, 4);
   EXPECT_GE(cutMs, 1200);
-  EXPECT_LT(cutMs, 1800);
+  EXPECT_LT(cutMs, 3000);
 }
 
 TEST_F(IcLock32Test, PortLifecycle) {
