@@ -23,47 +23,45 @@ class OutletsAndBalanceSheetEndToEndTest : public testing_support::NightAuditRun
     for (int i = 0; i < rows.RowCount(); ++i) out.push_back(rows.Field(i, 0).Text());
     return out;
   }
+  // A day's rows of `table` as "a|b|..." of `columns`, in the order of `order`.
+  std::vector<std::string> DayRows(const std::string& table, const std::string& dayColumn,
+                                   const std::string& day, const std::string& columns,
+                                   const std::string& order) {
+    return Rows("select concat_ws('|', " + columns + ") from " + table + " where " + dayColumn +
+                " = '" + day + "' order by " + order);
+  }
   std::vector<std::string> EntertainmentDayBill(const std::string& day) {
-    return Rows(
-        "select concat_ws('|', FAccount, MainFunID, RoomNO, ZFei, XFei, AFei, ZRFei, ZZFei, "
-        "XJSou, HYXFKSou, QTSou, AllSou) from HotelYSForderDayBill where ysdate = '" +
-        day + "' order by FAccount");
+    return DayRows("HotelYSForderDayBill", "ysdate", day,
+                   "FAccount, MainFunID, RoomNO, ZFei, XFei, AFei, ZRFei, ZZFei, XJSou, "
+                   "HYXFKSou, QTSou, AllSou",
+                   "FAccount");
   }
   std::vector<std::string> DiningDayBill(const std::string& day) {
-    return Rows(
-        "select concat_ws('|', CAccount, type1, type2, type3, type12, type20, XJSou, HYXFKSou, "
-        "AllSou, ZZA3, ZZAA) from HotelYSDiningDayBill where ysdate = '" +
-        day + "' order by CAccount");
+    return DayRows("HotelYSDiningDayBill", "ysdate", day,
+                   "CAccount, type1, type2, type3, type12, type20, XJSou, HYXFKSou, AllSou, ZZA3, "
+                   "ZZAA",
+                   "CAccount");
   }
+  // The ten rows as "YID:amount".
   std::vector<std::string> PaymentDayBill(const std::string& day) {
-    return Rows(
-        "select YID || ':' || trim_scale(MAmount) from HotelYSReportDingFKDayBill "
-        "where YSDate = '" +
-        day + "' and MAmount <> 0 order by YID");
+    return DayRows("HotelYSReportDingFKDayBill", "YSDate", day, "YID || ':' || trim_scale(MAmount)",
+                   "YID");
   }
   std::vector<std::string> Takings(const std::string& day) {
-    return Rows(
-        "select concat_ws('|', MID, PayType, ACan, BCan, CCan, DCan, ECan, MCan, NCan) "
-        "from YJ_FKSR where SRDate = '" +
-        day + "' order by MID");
+    return DayRows("YJ_FKSR", "SRDate", day,
+                   "MID, PayType, ACan, BCan, CCan, DCan, ECan, MCan, NCan", "MID");
   }
   std::string Report(const std::string& day) {
-    return Text(
-        "select concat_ws('|', CT_F1, CT_F2, CT_F3, CT_All, Pos_A, Pos_B, Pos_C, YL_A, HotelFei) "
-        "from HotelYSReport where ysdate = '" +
-        day + "'");
+    return DayRows("HotelYSReport", "ysdate", day,
+                   "CT_F1, CT_F2, CT_F3, CT_All, Pos_A, Pos_B, Pos_C, YL_A, HotelFei", "1")
+        .at(0);
   }
   std::vector<std::string> Sheet(const std::string& day) {
-    return Rows(
-        "select concat_ws('|', XMIDS, XMB1, XMB2, XMB3, XMB4) from YSCWSSPHB "
-        "where YSDate = '" +
-        day + "' order by XMIDS");
+    return DayRows("YSCWSSPHB", "YSDate", day, "XMIDS, XMB1, XMB2, XMB3, XMB4", "XMIDS");
   }
   std::vector<std::string> Cards(const std::string& day) {
-    return Rows(
-        "select concat_ws('|', CardID, labelID, XMB1, XMB2, XMB3, XMB4, XMB5, XMB6, XMB7, XMB8) "
-        "from VIPCardDayBill where YSDate = '" +
-        day + "' order by CardID");
+    return DayRows("VIPCardDayBill", "YSDate", day,
+                   "CardID, labelID, XMB1, XMB2, XMB3, XMB4, XMB5, XMB6, XMB7, XMB8", "CardID");
   }
   // Every item of this hotel's sheet, "0.0000|0.0000|0.0000|0.0000" unless given: of the
   // outlets only the shop PA and the bowling FA have names.
@@ -147,7 +145,8 @@ TEST_F(OutletsAndBalanceSheetEndToEndTest, TwoNights) {
             }));
   // Cash 150, member card 80, to a company 120: 350 in all.
   EXPECT_EQ(PaymentDayBill(kNight1),
-            (std::vector<std::string>{"1:150", "5:80", "12:120", "15:350"}));
+            (std::vector<std::string>{"1:150", "2:0", "3:0", "4:0", "5:80", "6:0", "10:0", "11:0",
+                                      "12:120", "15:350"}));
   EXPECT_EQ(Rows("select concat_ws(':', CAccount, State, AllAmount, InTime) from HisCOrder "
                  "order by CAccount"),
             (std::vector<std::string>{"C1:D:150.0000:2024-04-29", "C2:D:80.0000:2024-04-29",
@@ -237,7 +236,9 @@ TEST_F(OutletsAndBalanceSheetEndToEndTest, TwoNights) {
   EXPECT_EQ(DiningDayBill(kNight2),
             (std::vector<std::string>{"C4|25.0000|0.0000|0.0000|15.0000|40.0000|-40.0000|0.0000|"
                                       "-40.0000|0.0000|0.0000"}));
-  EXPECT_EQ(PaymentDayBill(kNight2), (std::vector<std::string>{"1:40", "15:40"}));
+  EXPECT_EQ(PaymentDayBill(kNight2),
+            (std::vector<std::string>{"1:40", "2:0", "3:0", "4:0", "5:0", "6:0", "10:0", "11:0",
+                                      "12:0", "15:40"}));
   EXPECT_EQ(Rows("select concat_ws(':', CAccount, State, AllAmount, InTime) from HisCOrder "
                  "where InTime = '2024-04-30'"),
             (std::vector<std::string>{"C4:D:40.0000:2024-04-30"}));
@@ -306,7 +307,8 @@ TEST_F(OutletsAndBalanceSheetEndToEndTest, TwoNights) {
   // The first night's rows stay as they were.
   EXPECT_EQ(Sheet(kNight1).size(), 30u);
   EXPECT_EQ(PaymentDayBill(kNight1),
-            (std::vector<std::string>{"1:150", "5:80", "12:120", "15:350"}));
+            (std::vector<std::string>{"1:150", "2:0", "3:0", "4:0", "5:80", "6:0", "10:0", "11:0",
+                                      "12:120", "15:350"}));
   EXPECT_EQ(Failures(), std::vector<std::string>{});
 }
 
