@@ -220,7 +220,7 @@ int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& n
   const bool prepared =
       db_ && db_->Connected() && (fill ? db_->PrepareFill(posting) : db_->PrepareCost(posting));
   bool wrote = false;
-  After after = WriteVerified(before, *image, kWriteFrom, kWriteLength, wrote);
+  After after = WriteVerified(before, *image, kWriteFrom, kWriteLength, kStateReading, wrote);
   if (after != After::kNew) {
     if (prepared) db_->RollbackPosting();
     if (after == After::kUnreadable) return GC_UNREADABLE;
@@ -232,9 +232,9 @@ int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& n
 
 GuestCardLibrary::After GuestCardLibrary::WriteVerified(const CardBytes& before,
                                                         const CardBytes& next, int from, int length,
-                                                        bool& wrote) {
+                                                        std::uint8_t readBackState, bool& wrote) {
   wrote = card_.WriteRaw(next.data() + from, from, length);
-  card_.SetOperationState(kStateReading);
+  card_.SetOperationState(readBackState);
   CardBytes back{};
   if (!card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize))) return After::kUnreadable;
   if (SameRange(back, next, from, length)) return After::kNew;
@@ -262,9 +262,11 @@ int GuestCardLibrary::ChangeUserKey(const char* oldKey, const char* newKey) {
   CardBytes image = before;
   EncipherBlock(group_.Key(), w.bytes.data() + field::kBlockB, image.data() + field::kBlockB);
   const bool mifare = card_.CardType() == kCardMifare;
+  // A key change keeps the operation state, and with it the Mifare key that opens the sectors.
+  const std::uint8_t state = card_.OperationState();
   bool wrote = false;
-  After after = mifare ? WriteVerified(before, image, kWriteFrom, kWriteLength, wrote)
-                       : WriteVerified(before, image, kKeyBlockFrom, kKeyBlockLength, wrote);
+  After after = mifare ? WriteVerified(before, image, kWriteFrom, kWriteLength, state, wrote)
+                       : WriteVerified(before, image, kKeyBlockFrom, kKeyBlockLength, state, wrote);
   switch (after) {
     case After::kNew:
       card_.Finish();

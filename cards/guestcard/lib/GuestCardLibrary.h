@@ -47,8 +47,10 @@ class GuestCardLibrary {
   // posted.
   int WriteAndPost(const CardBytes& before, const GuestRecord& next, const CardPosting& posting,
                    bool fill, int notPosted);
+  // Writes image bytes [from, from + length), then reads the card back in readBackState; a
+  // card that shows neither image gets the old one written back.
   After WriteVerified(const CardBytes& before, const CardBytes& next, int from, int length,
-                      bool& wrote);
+                      std::uint8_t readBackState, bool& wrote);
 
   TCard card_;
   std::unique_ptr<CardDb> db_;
