@@ -62,7 +62,9 @@ TEST_F(CardIssue, RefusesWhatACardCannotHold) {
   const char* refused[] = {
       "",                                  // no card id
       "--card-id 1234567890123456789012",  // 22 bytes
-      "--card-id 1 --type 8",              // Mifare cards are not issued here
+      "--card-id 1 --type 9",
+      "--card-id 1 --type 8 --serial C0FFEE",
+      "--card-id 1 --type 8 --mifare-key FFFFFFFFFFFG",
       "--card-id 1 --balance 1.234",
       "--card-id 1 --balance -1",
       "--card-id 1 --balance 42949672.96",

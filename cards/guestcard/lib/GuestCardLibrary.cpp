@@ -1,0 +1,285 @@
+#include "GuestCardLibrary.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "image/CardChecks.h"
+
+namespace guestcard {
+
+namespace {
+
+constexpr int kWriteFrom = static_cast<int>(field::kWritableFrom);
+constexpr int kWriteLength = static_cast<int>(kCardSize) - kWriteFrom;
+// The user key block and the byte after it: what a contact card's key change writes.
+constexpr int kKeyBlockFrom = static_cast<int>(field::kBlockB);
+constexpr int kKeyBlockLength = static_cast<int>(field::kBlockWidth) + 1;
+constexpr std::size_t kUserKeyText = 7;  // 6 hex digits and a zero byte
+constexpr std::size_t kPasswordBuffer = 12;
+
+GuestRecord TodaysDefault() {
+  auto today = std::chrono::year_month_day{
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  return DefaultGuestRecord(today);
+}
+
+std::string Text(const char* bytes, std::size_t width) {
+  return FieldText(reinterpret_cast<const std::uint8_t*>(bytes), 0, width);
+}
+
+bool SameRange(const CardBytes& a, const CardBytes& b, int from, int length) {
+  return std::equal(a.begin() + from, a.begin() + from + length, b.begin() + from);
+}
+
+// A new user key: exactly 6 hex digits (within its 7-byte buffer), upper-cased.
+std::optional<std::string> NewUserKey(const char* key) {
+  std::string text = Text(key, kUserKeyText);
+  if (text.size() != 6 || text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+    return std::nullopt;
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+CardPosting PostingOf(const CardRequest& request, std::uint32_t fen) {
+  CardPosting posting;
+  posting.cardId = Text(request.CardID, sizeof request.CardID);
+  posting.amountFen = fen;
+  posting.points = request.Points;
+  posting.station = request.Station;
+  posting.operatorId = Text(request.Operator, sizeof request.Operator);
+  posting.spare1 = Text(request.Spare1, sizeof request.Spare1);
+  posting.billCode = Text(request.BillCode, sizeof request.BillCode);
+  return posting;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> AmountFen(double yuan) {
+  if (!std::isfinite(yuan) || yuan < 0) return std::nullopt;
+  double fen = std::round(yuan * 100.0);
+  if (!(fen <= 4294967295.0)) return std::nullopt;
+  return static_cast<std::uint32_t>(fen);
+}
+
+GuestCardLibrary::GuestCardLibrary() = default;
+GuestCardLibrary::~GuestCardLibrary() = default;
+
+bool GuestCardLibrary::ConnectDb() {
+  db_ = std::make_unique<CardDb>();
+  return db_->Connect(group_);
+}
+
+int GuestCardLibrary::Open(int readerType, int port, int cardType) {
+  return card_.Open(readerType, port, cardType);
+}
+
+int GuestCardLibrary::Close() {
+  return card_.Close();
+}
+
+int GuestCardLibrary::SetGroup(std::int32_t groupId, const char* password) {
+  if (password == nullptr) return GC_BAD_REQUEST;
+  group_.Set(groupId, Text(password, kPasswordBuffer));
+  return GC_DONE;
+}
+
+void GuestCardLibrary::Abandon() {
+  if (db_) db_->RollbackPosting();
+  card_.SetOperationState(kStateDone);
+}
+
+int GuestCardLibrary::ReadChecked(CardBytes& image, GuestRecord& record, bool& read) {
+  read = false;
+  if (!card_.Opened()) return GC_NOT_OPENED;
+  if (!card_.ReaderReady()) return GC_NOT_READY;
+  if (!card_.CardPresent()) return GC_NO_CARD;
+  if (!card_.ReadRaw(image.data(), 0, static_cast<int>(kCardSize))) return GC_UNREADABLE;
+  read = true;
+  record = RecordFromImage(image, group_.Key(), card_.CardType());
+  return CheckCard(record, card_.CardType(), group_);
+}
+
+int GuestCardLibrary::ReadGuestInfo(std::uint8_t* buffer) {
+  if (buffer == nullptr) return GC_BAD_REQUEST;
+  GuestRecord record = TodaysDefault();
+  std::memcpy(buffer, record.bytes.data(), kCardSize);
+  card_.SetOperationState(kStateReading);
+  CardBytes image{};
+  bool read = false;
+  int result = ReadChecked(image, record, read);
+  if (read) std::memcpy(buffer, record.bytes.data(), kCardSize);
+  if (result == GC_DONE) card_.Finish();
+  card_.SetOperationState(kStateDone);
+  if (result != GC_DONE) return result;
+  if (!db_ || !db_->Connected()) return GC_NO_DATABASE;
+  return db_->CompareBalance(record);
+}
+
+int GuestCardLibrary::Cost(const CardRequest& request) {
+  std::optional<std::uint32_t> fen = AmountFen(request.Amount);
+  if (!fen) return GC_BAD_REQUEST;
+  if (db_) {
+    int status = db_->CheckStatus(Text(request.CardID, sizeof request.CardID));
+    if (status != result::kCardActive) return status;
+  }
+  card_.SetOperationState(kStateConsuming);
+  int result = CostOnCard(request, *fen);
+  card_.SetOperationState(kStateDone);
+  return result;
+}
+
+int GuestCardLibrary::CostOnCard(const CardRequest& request, std::uint32_t fen) {
+  CardBytes before{};
+  GuestRecord r;
+  bool read = false;
+  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (!CheckCardId(r, reinterpret_cast<const std::uint8_t*>(request.CardID))) return GC_OTHER_CARD;
+  if (!VerifyUserKey(r, request.UserKey, sizeof request.UserKey)) return GC_WRONG_USER_KEY;
+
+  // The card's balance came from its 32-bit fen field, so it converts back exactly.
+  const std::uint64_t b0 = YuanToFen(r.Balance()).value_or(0);
+  const std::uint32_t p0 = r.Points();
+  const std::uint32_t p = request.Points;
+  const int type = request.OpType == GC_OP_REDEMPTION || request.OpType == GC_OP_TAKE_BACK
+                       ? request.OpType
+                       : GC_OP_CONSUMPTION;
+  if (type != GC_OP_TAKE_BACK && fen > b0) return GC_OVER_BALANCE;
+
+  GuestRecord w = r;
+  CardPosting posting = PostingOf(request, fen);
+  if (type == GC_OP_REDEMPTION) {
+    if (p0 < p) return GC_NOT_ENOUGH_POINTS;
+    w.SetPoints(p0 - p);
+    posting.kind = CardPosting::Kind::kRedemption;
+  } else if (type == GC_OP_TAKE_BACK) {
+    if (p0 < p) return GC_NOT_ENOUGH_POINTS;
+    if (b0 + fen > 0xFFFFFFFFULL) return GC_BAD_REQUEST;
+    w.SetPreviousBalance(static_cast<float>(r.Balance()));
+    w.SetBalance(static_cast<double>(b0 + fen) / 100.0);
+    w.SetPoints(p0 - p);
+    posting.kind = CardPosting::Kind::kTakeBack;
+  } else {
+    if (std::uint64_t{p0} + p > 0xFFFFFFFFULL) return GC_BAD_REQUEST;
+    w.SetPreviousBalance(static_cast<float>(r.Balance()));
+    w.SetBalance(static_cast<double>(b0 - fen) / 100.0);
+    w.SetPoints(p0 + p);
+    posting.kind = CardPosting::Kind::kConsumption;
+  }
+  w.SetPreviousPoints(static_cast<std::int16_t>(p0));
+  w.SetLevel(LevelFor(w.Points()));
+
+  if (card_.PresentPsc(settings_.PscText()) != 0) return GC_PSC_REFUSED;
+  if (request.Station != -1) w.SetStation(static_cast<std::uint16_t>(request.Station));
+  return WriteAndPost(before, w, posting, false, GC_COST_NOT_POSTED);
+}
+
+int GuestCardLibrary::Fill(const CardRequest& request) {
+  std::optional<std::uint32_t> fen = AmountFen(request.Amount);
+  std::optional<std::uint32_t> paidFen = AmountFen(request.PaidAmount);
+  if (!fen || !paidFen) return GC_BAD_REQUEST;
+  if (db_) {
+    int status = db_->CheckStatus(Text(request.CardID, sizeof request.CardID));
+    if (status != result::kCardActive) return status;
+  }
+  card_.SetOperationState(kStateRecharging);
+  int result = FillOnCard(request, *fen, *paidFen);
+  card_.SetOperationState(kStateDone);
+  return result;
+}
+
+int GuestCardLibrary::FillOnCard(const CardRequest& request, std::uint32_t fen,
+                                 std::uint32_t paidFen) {
+  CardBytes before{};
+  GuestRecord r;
+  bool read = false;
+  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (!CheckCardId(r, reinterpret_cast<const std::uint8_t*>(request.CardID))) return GC_OTHER_CARD;
+  const std::uint64_t b0 = YuanToFen(r.Balance()).value_or(0);
+  if (b0 + fen > 0xFFFFFFFFULL) return GC_BAD_REQUEST;
+  GuestRecord w = r;
+  w.SetPreviousBalance(static_cast<float>(r.Balance()));
+  w.SetBalance(static_cast<double>(b0 + fen) / 100.0);
+  CardPosting posting = PostingOf(request, fen);
+  posting.kind = CardPosting::Kind::kRecharge;
+  posting.paidFen = paidFen;
+  if (card_.PresentPsc(settings_.PscText()) != 0) return GC_PSC_REFUSED;
+  return WriteAndPost(before, w, posting, true, GC_FILL_NOT_POSTED);
+}
+
+int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& next,
+                                   const CardPosting& posting, bool fill, int notPosted) {
+  std::optional<CardBytes> image = ImageFromRecord(next, group_.Key());
+  if (!image) return GC_BAD_REQUEST;  // the checks above keep every value within the card
+  // The posting waits in its transaction until the card shows the new record; a card
+  // database that cannot take it leaves the card to be written alone (notPosted).
+  const bool prepared =
+      db_ && db_->Connected() && (fill ? db_->PrepareFill(posting) : db_->PrepareCost(posting));
+  bool wrote = false;
+  After after = WriteVerified(before, *image, kWriteFrom, kWriteLength, kStateReading, wrote);
+  if (after != After::kNew) {
+    if (prepared) db_->RollbackPosting();
+    if (after == After::kUnreadable) return GC_UNREADABLE;
+    return after == After::kOld && !wrote ? GC_WRITE_FAILED : GC_NOT_VERIFIED;
+  }
+  card_.Finish();
+  return prepared && db_->CommitPosting() ? GC_DONE : notPosted;
+}
+
+GuestCardLibrary::After GuestCardLibrary::WriteVerified(const CardBytes& before,
+                                                        const CardBytes& next, int from, int length,
+                                                        std::uint8_t readBackState, bool& wrote) {
+  wrote = card_.WriteRaw(next.data() + from, from, length);
+  card_.SetOperationState(readBackState);
+  CardBytes back{};
+  if (!card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize))) return After::kUnreadable;
+  if (SameRange(back, next, from, length)) return After::kNew;
+  if (SameRange(back, before, from, length)) return After::kOld;
+  // Neither: a torn write. The old image goes back as it was read, enciphered.
+  card_.WriteRaw(before.data() + from, from, length);
+  return After::kRestored;
+}
+
+int GuestCardLibrary::ChangeUserKey(const char* oldKey, const char* newKey) {
+  if (oldKey == nullptr || newKey == nullptr) return GC_BAD_REQUEST;
+  std::optional<std::string> key = NewUserKey(newKey);
+  if (!key) return GC_BAD_REQUEST;
+  CardBytes before{};
+  GuestRecord r;
+  bool read = false;
+  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (!VerifyUserKey(r, oldKey, kUserKeyText)) return GC_WRONG_USER_KEY;
+  if (card_.PresentPsc(settings_.PscText()) != 0) return GC_PSC_REFUSED;
+
+  // Only block B changes: the new key goes into its plain bytes and the block is enciphered
+  // again, so every other byte of the card stays exactly as it was read.
+  GuestRecord w = r;
+  HexBytes(*key, w.bytes.data() + field::kUserKey, field::kUserKeyWidth);
+  CardBytes image = before;
+  EncipherBlock(group_.Key(), w.bytes.data() + field::kBlockB, image.data() + field::kBlockB);
+  const bool mifare = card_.CardType() == kCardMifare;
+  // A key change keeps the operation state, and with it the Mifare key that opens the sectors.
+  const std::uint8_t state = card_.OperationState();
+  bool wrote = false;
+  After after = mifare ? WriteVerified(before, image, kWriteFrom, kWriteLength, state, wrote)
+                       : WriteVerified(before, image, kKeyBlockFrom, kKeyBlockLength, state, wrote);
+  switch (after) {
+    case After::kNew:
+      card_.Finish();
+      if (db_ && db_->Connected()) db_->SetPassword(w, *key);
+      return GC_DONE;
+    case After::kUnreadable:
+      return GC_UNREADABLE;
+    case After::kOld:
+      return wrote ? GC_KEY_NOT_VERIFIED : GC_WRITE_FAILED;
+    case After::kRestored:
+      break;
+  }
+  return GC_KEY_NOT_VERIFIED;
+}
+
+}  // namespace guestcard

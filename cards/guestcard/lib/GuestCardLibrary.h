@@ -1,0 +1,65 @@
+#pragma once
+
+// The library behind the exported functions: one card object, one card database, the group
+// and the card secrets, and the four card operations. Each operation runs the reader and card
+// checks, works on a copy of the record, writes the card, reads it back and decides from what
+// the card holds whether the prepared posting is committed.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "GuestCard.h"
+#include "TCard.h"
+#include "db/CardDb.h"
+#include "image/CardImage.h"
+
+namespace guestcard {
+
+class GuestCardLibrary {
+ public:
+  GuestCardLibrary();
+  ~GuestCardLibrary();
+
+  bool ConnectDb();
+  int Open(int readerType, int port, int cardType);
+  int Close();
+  int ReadGuestInfo(std::uint8_t* buffer);
+  int Cost(const CardRequest& request);
+  int Fill(const CardRequest& request);
+  int ChangeUserKey(const char* oldKey, const char* newKey);
+  int SetGroup(std::int32_t groupId, const char* password);
+
+  // After a failure that escaped an operation: drops a posting that may still be open.
+  void Abandon();
+
+ private:
+  // What the card holds after a write, as read back.
+  enum class After { kNew, kOld, kRestored, kUnreadable };
+
+  // The checks every operation starts with; `image` and `record` hold the card when the read
+  // worked (also when a later check fails).
+  int ReadChecked(CardBytes& image, GuestRecord& record, bool& read);
+  int CostOnCard(const CardRequest& request, std::uint32_t fen);
+  int FillOnCard(const CardRequest& request, std::uint32_t fen, std::uint32_t paidFen);
+  // Writes the record over the image read before, verifies and commits the posting when the
+  // card holds the new record; notPosted is the result when the card changed but nothing was
+  // posted.
+  int WriteAndPost(const CardBytes& before, const GuestRecord& next, const CardPosting& posting,
+                   bool fill, int notPosted);
+  // Writes image bytes [from, from + length), then reads the card back in readBackState; a
+  // card that shows neither image gets the old one written back.
+  After WriteVerified(const CardBytes& before, const CardBytes& next, int from, int length,
+                      std::uint8_t readBackState, bool& wrote);
+
+  TCard card_;
+  std::unique_ptr<CardDb> db_;
+  CardGroup group_;
+  CardKeySettings settings_;
+};
+
+// Whole fen of an amount in yuan, rounded once; nothing when it is negative, not finite or
+// beyond the card's 32-bit field.
+std::optional<std::uint32_t> AmountFen(double yuan);
+
+}  // namespace guestcard
