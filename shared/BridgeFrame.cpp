@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 #include <cstdlib>
 
@@ -12,17 +14,52 @@ namespace vosk {
 
 namespace {
 
-// The lines of an INI file; empty when it is missing or unreadable. The file is closed on return.
-QStringList IniLines(const QString& file, bool* crlf = nullptr) {
+// An INI file's lines as bytes, without their "\n" (a "\r" before it stays), so that the lines
+// a write does not change go back exactly as they were, in whatever encoding a person or an
+// installer wrote them. Empty when the file is missing or unreadable; the file is closed on return.
+struct IniFileLines {
+  QList<QByteArray> lines;
+  bool crlf = false;
+  // Not valid UTF-8 as a whole: written by a Windows program in the Chinese code page.
+  bool gbk = false;
+};
+
+bool IsUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(bytes);
+  return !utf8.hasError();
+}
+
+IniFileLines IniLines(const QString& file) {
+  IniFileLines ini;
   QFile in(file);
-  if (!in.open(QIODevice::ReadOnly)) return {};
+  if (!in.open(QIODevice::ReadOnly)) return ini;
   const QByteArray bytes = in.readAll();
-  if (crlf) *crlf = bytes.contains("\r\n");
-  QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-  for (QString& line : lines)
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
+  ini.crlf = bytes.contains("\r\n");
+  ini.gbk = !IsUtf8(bytes);
+  ini.lines = bytes.split('\n');
+  if (!ini.lines.isEmpty() && ini.lines.last().isEmpty()) ini.lines.removeLast();
+  return ini;
+}
+
+// A line as text, in the file's encoding, without its "\r" and without a byte-order mark.
+QString LineText(const IniFileLines& ini, QByteArray line) {
+  if (line.endsWith('\r')) line.chop(1);
+  if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+  if (!ini.gbk) return QString::fromUtf8(line);
+  QStringDecoder gbk("GBK");
+  return gbk.decode(line);
+}
+
+// A new line in the file's encoding and line ends.
+QByteArray LineBytes(const IniFileLines& ini, const QString& text) {
+  QByteArray line = text.toUtf8();
+  if (ini.gbk) {
+    QStringEncoder gbk("GBK");
+    line = gbk.encode(text);
+  }
+  if (ini.crlf) line += '\r';
+  return line;
 }
 
 // The section a line opens, or nullopt when it opens none.
@@ -62,8 +99,10 @@ std::string Quoted(std::string_view value) {
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue) {
+  const IniFileLines ini = IniLines(file);
   bool inSection = false;
-  for (const QString& line : IniLines(file)) {
+  for (const QByteArray& bytes : ini.lines) {
+    const QString line = LineText(ini, bytes);
     if (auto name = SectionOf(line)) {
       inSection = Same(*name, section);
       continue;
@@ -77,22 +116,23 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
 
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value) {
-  bool crlf = false;
-  QStringList lines = IniLines(file, &crlf);
-  const QString entry = key + QLatin1Char('=') + value;
+  IniFileLines ini = IniLines(file);
+  QList<QByteArray>& lines = ini.lines;
+  const QByteArray entry = LineBytes(ini, key + QLatin1Char('=') + value);
   bool inSection = false;
   qsizetype sectionEnd = -1;  // after the last non-blank line of the section
   bool written = false;
   for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-    if (auto name = SectionOf(lines[i])) {
+    const QString line = LineText(ini, lines[i]);
+    if (auto name = SectionOf(line)) {
       if (inSection) break;
       inSection = Same(*name, section);
       if (inSection) sectionEnd = i + 1;
       continue;
     }
     if (!inSection) continue;
-    if (!lines[i].trimmed().isEmpty()) sectionEnd = i + 1;
-    auto name = KeyOf(lines[i]);
+    if (!line.trimmed().isEmpty()) sectionEnd = i + 1;
+    auto name = KeyOf(line);
     if (name && Same(*name, key)) {
       lines[i] = entry;
       written = true;
@@ -102,14 +142,14 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
     if (sectionEnd >= 0) {
       lines.insert(sectionEnd, entry);
     } else {
-      if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
-      lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+      if (!lines.isEmpty() && !LineText(ini, lines.last()).trimmed().isEmpty())
+        lines << LineBytes(ini, QString());
+      lines << LineBytes(ini, QLatin1Char('[') + section + QLatin1Char(']')) << entry;
     }
   }
-  const QString newline = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write((lines.join(newline) + newline).toUtf8());
+  out.write(lines.join('\n') + '\n');
   return out.commit();
 }
 

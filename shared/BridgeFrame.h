@@ -17,11 +17,13 @@ namespace vosk {
 
 // One key of an INI file. The file is opened, read and closed again; a missing or unreadable
 // file or key gives the default. Section and key names match ignoring case; blanks around the
-// name and the value do not count.
+// name and the value do not count. A file that is not UTF-8 is read as GBK (Windows' Chinese
+// code page).
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue);
-// Writes one key, keeping every other line of the file as a person wrote it; creates the file
-// (and the section) when missing. False when the file cannot be written.
+// Writes one key, keeping every other line of the file byte for byte as a person wrote it (the
+// new line in the file's encoding and line ends); creates the file (and the section) when missing.
+// False when the file cannot be written.
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value);
 

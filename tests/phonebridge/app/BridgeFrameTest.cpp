@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <map>
@@ -75,6 +76,29 @@ TEST(IniValue, AFileAPersonWroteKeepsItsOtherLinesAndItsLineEnds) {
   EXPECT_EQ(FileText(ini),
             "; set by the installer\r\n[other]\r\nTime=9\r\n\r\n[SERVER]\r\nRemoteHost=10.2.2.2\r\n"
             "ISAutoLink=1\r\nTime=4\r\n\r\n[last]\r\nx=1\r\n\r\n[New]\r\nMinimize=0\r\n");
+}
+
+TEST(IniValue, ChineseTextsInGbkOrUtf8AreReadAndTheLinesNotWrittenKeepTheirBytes) {
+  QTemporaryDir dir;
+  QStringEncoder gbk("GBK");
+  // Written on Windows: GBK, a byte-order mark before the first section, CRLF.
+  const QString ini = dir.filePath("Update.ini");
+  const QByteArray hotel = gbk.encode(QString::fromUtf8("上海宾馆"));
+  WriteFile(ini, "\xEF\xBB\xBF[hotel]\r\nname=" + hotel + "\r\n[login]\r\nlastupdate=1\r\n");
+  EXPECT_EQ(ReadIniValue(ini, "hotel", "name", ""), QString::fromUtf8("上海宾馆"));
+  ASSERT_TRUE(WriteIniValue(ini, "login", "lastupdate", "2"));
+  ASSERT_TRUE(WriteIniValue(ini, "login", "updatepath", QString::fromUtf8("/mnt/共享/")));
+  EXPECT_EQ(FileText(ini), "\xEF\xBB\xBF[hotel]\r\nname=" + hotel +
+                               "\r\n[login]\r\nlastupdate=2\r\nupdatepath=" +
+                               gbk.encode(QString::fromUtf8("/mnt/共享/")) + "\r\n");
+  EXPECT_EQ(ReadIniValue(ini, "login", "updatepath", ""), QString::fromUtf8("/mnt/共享/"));
+
+  // Written on Linux: UTF-8 stays UTF-8.
+  const QString utf8 = dir.filePath("utf8.ini");
+  WriteFile(utf8, "[hotel]\nname=上海宾馆\n");
+  ASSERT_TRUE(WriteIniValue(utf8, "hotel", "city", QString::fromUtf8("上海")));
+  EXPECT_EQ(FileText(utf8), "[hotel]\nname=上海宾馆\ncity=上海\n");
+  EXPECT_EQ(ReadIniValue(utf8, "hotel", "name", ""), QString::fromUtf8("上海宾馆"));
 }
 
 TEST(BridgeIni, KeysAndTheirDefaults) {
