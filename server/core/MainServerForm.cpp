@@ -132,8 +132,8 @@ void TMainServerForm::Message(const QString& text) {
 }
 
 void TMainServerForm::BuildServerSocket() {
-  // Never started: the handlers are wired so that the socket behaves as its events say should
-  // it ever listen.
+  // The socket is never started; its events are wired all the same, so that the counts hold
+  // should it ever listen on kServerSocketPort.
   ServerSocket1.setObjectName("ServerSocket1");
   connect(&ServerSocket1, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* client = ServerSocket1.nextPendingConnection()) {

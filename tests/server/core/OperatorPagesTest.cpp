@@ -213,7 +213,8 @@ TEST_F(OperatorPagesTest, ErrorReportLinkCarriesEveryValueAsTyped) {
           QUrl::fromPercentEncoding(pair.mid(equals + 1));
     }
     EXPECT_EQ(fields.keys(), (QStringList{"body", "cc", "subject"})) << link.toStdString();
-    EXPECT_EQ(fields["subject"], name + "夜审错误反馈") << link.toStdString();
+    EXPECT_EQ(fields["subject"].toStdString(), (name + "夜审错误反馈").toStdString())
+        << link.toStdString();
     EXPECT_EQ(fields["cc"], "copy@example.cn");
     EXPECT_EQ(fields["body"], "请将错误信息粘贴到这里，谢谢");
   }
