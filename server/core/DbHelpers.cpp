@@ -38,10 +38,16 @@ QString DbHelpers::ReadSysInfo(const QString& name, const QString& defaultValue)
 }
 
 void DbHelpers::WriteSysInfo(const QString& name, const QString& value) {
+  TryWriteSysInfo(name, value);
+}
+
+bool DbHelpers::TryWriteSysInfo(const QString& name, const QString& value) {
   try {
-    ExecSql(QStringLiteral("update sysinfo set sysdes = $1 where sysname = $2"), {value, name});
+    return ExecSql(QStringLiteral("update sysinfo set sysdes = $1 where sysname = $2"),
+                   {value, name}) > 0;
   } catch (const std::exception&) {
     // A setting that cannot be written keeps its old value; the caller goes on.
+    return false;
   }
 }
 

@@ -30,6 +30,31 @@ class DbHelpers {
   QString ReadSysInfo(const SettingKey& key) { return ReadSysInfo(key.name, key.defaultValue); }
   // Updates an existing setting in place; never creates the row; swallows every error.
   void WriteSysInfo(const QString& name, const QString& value);
+  // The same write, telling whether a row took the value: false when the key has no row or the
+  // database refused the statement.
+  bool TryWriteSysInfo(const QString& name, const QString& value);
+
+  // Runs work in one transaction: all of it is stored, or none of it. A call inside another
+  // one joins the outer transaction. Errors reach the caller after the rollback.
+  template <typename Work>
+  void InTransaction(Work&& work) {
+    if (inTransaction_) {
+      work();
+      return;
+    }
+    platform::Database& db = db_.Connection();
+    db.Begin();
+    inTransaction_ = true;
+    try {
+      work();
+      inTransaction_ = false;
+      db.Commit();
+    } catch (...) {
+      inTransaction_ = false;
+      db.Rollback();
+      throw;
+    }
+  }
 
   ServerDatabase& Db() { return db_; }
 
@@ -37,6 +62,7 @@ class DbHelpers {
   ServerDatabase& db_;
   ServerLog& log_;
   std::function<void()> requestQuit_;
+  bool inTransaction_ = false;
 };
 
 }  // namespace vosk

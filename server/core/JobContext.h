@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <utility>
 
 #include "DbHelpers.h"
 #include "ServerLog.h"
@@ -43,22 +44,7 @@ class JobContext {
   // one joins the outer transaction.
   template <typename Work>
   void InTransaction(Work&& work) {
-    if (inTransaction_) {
-      work();
-      return;
-    }
-    platform::Database& db = Db().Connection();
-    db.Begin();
-    inTransaction_ = true;
-    try {
-      work();
-      inTransaction_ = false;
-      db.Commit();
-    } catch (...) {
-      inTransaction_ = false;
-      db.Rollback();
-      throw;
-    }
+    helpers_.InTransaction(std::forward<Work>(work));
   }
   void WriteLog(const QString& text) { log_.WriteLog(text); }
 
@@ -91,7 +77,6 @@ class JobContext {
   ServerLog& log_;
   platform::Clock& clock_;
   platform::Sleeper& sleeper_;
-  bool inTransaction_ = false;
 };
 
 }  // namespace vosk

@@ -1,15 +1,14 @@
 #include "MainServerForm.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QShowEvent>
-#include <QUrlQuery>
+#include <QTcpSocket>
 #include <QVBoxLayout>
 
 #include "DatabaseLock.h"
@@ -20,52 +19,18 @@
 #include "RoomChartSync.h"
 #include "SettingValues.h"
 #include "SettingsKeys.h"
+#include "WindowParts.h"
 
 namespace vosk {
-
-namespace {
-
-QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  e->setEnabled(false);
-  return e;
-}
-
-QLabel* Label(const char* name, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
-
-// The tray icon's animation frames: a disc that brightens and dims.
-QList<QIcon> TrayFrames() {
-  QList<QIcon> frames;
-  for (int level : {90, 140, 200, 140}) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0, level, 60));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 14, 14);
-    frames.append(QIcon(pixmap));
-  }
-  return frames;
-}
-
-}  // namespace
 
 TMainServerForm::TMainServerForm(ServerEnvironment env, QWidget* parent)
     : QMainWindow(parent), env_(std::move(env)) {
   setObjectName("TMainServerForm");
+  // The pages work with the log and the helpers from the start; the connection opens in
+  // FormCreate.
+  db_ = std::make_unique<ServerDatabase>(env_.conninfo, env_.timeouts);
+  log_ = std::make_unique<ServerLog>(*env_.clock, env_.programDir);
+  helpers_ = std::make_unique<DbHelpers>(*db_, *log_, [this] { EndApplication(kExitForced); });
   BuildWindow();
   FormCreate();
 }
@@ -86,10 +51,16 @@ void TMainServerForm::BuildWindow() {
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl1");
   PageControl->addTab(BuildOnlineUsersPage(), QStringLiteral(" 当前在线用户 "));
-  PageControl->addTab(BuildSettingsPage(), QStringLiteral(" 系统信息 "));
-  PageControl->addTab(BuildAuditLogPage(), QStringLiteral(" 夜 审 "));
-  PageControl->addTab(BuildUpdatePage(), QStringLiteral("自动更新"));
-  PageControl->addTab(BuildAboutPage(), QStringLiteral(" 关于"));
+  PageSettings = new SettingsPage(*helpers_, env_.showMessage, env_.askText,
+                                  [this](const QString& path) { state_.phonePath = path; });
+  PageAuditLog = new AuditLogPage(*helpers_, *log_, env_.showMessage, env_.openUrl,
+                                  [this] { return PageSettings->P2_EDCorp->text(); });
+  PageUpdate = new UpdatePage(*helpers_, env_.showMessage);
+  PageAbout = new AboutPage(*helpers_, *log_, env_.openUrl);
+  PageControl->addTab(PageSettings, QStringLiteral(" 系统信息 "));
+  PageControl->addTab(PageAuditLog, QStringLiteral(" 夜 审 "));
+  PageControl->addTab(PageUpdate, QStringLiteral("自动更新"));
+  PageControl->addTab(PageAbout, QStringLiteral(" 关于"));
   setCentralWidget(PageControl);
   setFixedSize(509, 332);
 
@@ -103,7 +74,7 @@ void TMainServerForm::BuildWindow() {
   }
   NMUDP.setObjectName("NMUDP");
   NMUDP1.setObjectName("NMUDP1");
-  ServerSocket1.setObjectName("ServerSocket1");
+  BuildServerSocket();
   BuildTrayIcon();
 }
 
@@ -126,25 +97,25 @@ QWidget* TMainServerForm::BuildOnlineUsersPage() {
 
   auto* panel = new QWidget(page);
   auto* bottom = new QVBoxLayout(panel);
-  Label34 =
-      Label("Label34", QStringLiteral("严禁更改操作系统日期及时间,否则将会引起系统错误"), panel);
+  Label34 = NamedLabel("Label34", QStringLiteral("严禁更改操作系统日期及时间,否则将会引起系统错误"),
+                       panel);
   Label34->setStyleSheet("color: red");
   bottom->addWidget(Label34);
   auto* buttons = new QHBoxLayout;
-  Label1 = Label("Label1", QStringLiteral("通知:"), panel);
+  Label1 = NamedLabel("Label1", QStringLiteral("通知:"), panel);
   P1_ED1 = new QLineEdit(panel);
   P1_ED1->setObjectName("P1_ED1");
-  P1_BT2 = Button("P1_BT2", QStringLiteral("发送通知"), panel);
-  P1_BT3 = Button("P1_BT3", QStringLiteral("通知所有用户"), panel);
+  P1_BT2 = NamedButton("P1_BT2", QStringLiteral("发送通知"), panel);
+  P1_BT3 = NamedButton("P1_BT3", QStringLiteral("通知所有用户"), panel);
   for (QWidget* hidden : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(P1_ED1),
                           static_cast<QWidget*>(P1_BT2), static_cast<QWidget*>(P1_BT3)}) {
     hidden->setVisible(false);
     buttons->addWidget(hidden);
   }
   buttons->addStretch();
-  P1_BT1 = Button("P1_BT1", QStringLiteral("刷新用户"), panel);
-  P1_BT4 = Button("P1_BT4", QStringLiteral("断开此用户"), panel);
-  P1_BT5 = Button("P1_BT5", QStringLiteral("断开所用用户"), panel);
+  P1_BT1 = NamedButton("P1_BT1", QStringLiteral("刷新用户"), panel);
+  P1_BT4 = NamedButton("P1_BT4", QStringLiteral("断开此用户"), panel);
+  P1_BT5 = NamedButton("P1_BT5", QStringLiteral("断开所用用户"), panel);
   buttons->addWidget(P1_BT1);
   buttons->addWidget(P1_BT4);
   buttons->addWidget(P1_BT5);
@@ -156,251 +127,37 @@ QWidget* TMainServerForm::BuildOnlineUsersPage() {
   return page;
 }
 
-QWidget* TMainServerForm::BuildSettingsPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* form = new QFormLayout;
-  auto add = [&](const QString& label, QLineEdit*& edit, const char* name,
-                 const QString& unit = {}) {
-    edit = ReadOnlyEdit(name, page);
-    if (unit.isEmpty()) {
-      form->addRow(label, edit);
-    } else {
-      auto* row = new QHBoxLayout;
-      row->addWidget(edit);
-      row->addWidget(new QLabel(unit, page));
-      form->addRow(label, row);
-    }
-  };
-  add(QStringLiteral("单位名称:"), P2_EDCorp, "P2_EDCorp");
-  add(QStringLiteral("房价最大调节金额:"), P2_EdMaxTPrcie, "P2_EdMaxTPrcie", QStringLiteral("元"));
-  add(QStringLiteral("最大log保存的天数:"), P2_EdMaxLogDay, "P2_EdMaxLogDay");
-  add(QStringLiteral("电话卡接口路径:"), P2_EdPhone, "P2_EdPhone");
-  add(QStringLiteral("半日房费计算时间:"), P2_EdBFFTime, "P2_EdBFFTime");
-  add(QStringLiteral("全日房费计算时间:"), P2_EdQFFTime, "P2_EdQFFTime");
-  add(QStringLiteral("夜审开始时间:"), P2_EdYSSTime, "P2_EdYSSTime");
-  P2_EdYSETime = ReadOnlyEdit("P2_EdYSETime", page);
-  P2_LbYSETime = Label("P2_LbYSETime", QStringLiteral("夜审结束时间:"), page);
-  P2_EdYSETime->setVisible(false);
-  P2_LbYSETime->setVisible(false);
-  layout->addLayout(form);
-  layout->addStretch();
-  auto* buttons = new QHBoxLayout;
-  P2_BT1 = Button("P2_BT1", QStringLiteral("修改"), page);
-  P2_BT2 = Button("P2_BT2", QStringLiteral("保存"), page);
-  P2_BT2->setEnabled(false);
-  P2_BT1->setVisible(false);
-  P2_BT2->setVisible(false);
-  buttons->addStretch();
-  buttons->addWidget(P2_BT1);
-  buttons->addWidget(P2_BT2);
-  layout->addLayout(buttons);
-  return page;
-}
-
-QWidget* TMainServerForm::BuildAuditLogPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* top = new QHBoxLayout;
-  Label12 = Label("Label12", QStringLiteral("当前夜审日:"), page);
-  P3_EdYSDate = ReadOnlyEdit("P3_EdYSDate", page);
-  Button2 = Button("Button2", QStringLiteral("刷 新"), page);
-  top->addWidget(Label12);
-  top->addWidget(P3_EdYSDate);
-  top->addWidget(Button2);
-  top->addStretch();
-  layout->addLayout(top);
-  P3_MemoLog = new QPlainTextEdit(page);
-  P3_MemoLog->setObjectName("P3_MemoLog");
-  P3_MemoLog->setReadOnly(true);
-  P3_MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-  P3_MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  P3_MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  layout->addWidget(P3_MemoLog);
-  auto* buttons = new QHBoxLayout;
-  Button1 = Button("Button1", QStringLiteral("清理记录"), page);
-  Button5 = Button("Button5", QStringLiteral("错误反馈(Email)"), page);
-  Button3 = Button("Button3", QStringLiteral("补救夜审"), page);
-  Button3->setVisible(false);
-  buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button5);
-  buttons->addWidget(Button3);
-  layout->addLayout(buttons);
-  return page;
-}
-
-QWidget* TMainServerForm::BuildUpdatePage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* form = new QFormLayout;
-  Edit2 = new QLineEdit(page);
-  Edit2->setObjectName("Edit2");
-  Edit1 = new QLineEdit(page);
-  Edit1->setObjectName("Edit1");
-  form->addRow(QStringLiteral("更新路径:"), Edit2);
-  form->addRow(QStringLiteral("最后更新日期: "), Edit1);
-  layout->addLayout(form);
-  CBISAutoUP = new QCheckBox(QStringLiteral("是否使用局域网自动更新"), page);
-  CBISAutoUP->setObjectName("CBISAutoUP");
-  layout->addWidget(CBISAutoUP);
-  for (const QString& note :
-       {QStringLiteral("1.更新路径必须为服务器的共享文件目录,以 '\\'结尾"),
-        QStringLiteral("2.共享目录应该设置为只读共享,必须保证所有客户端都能访问该目录"),
-        QStringLiteral("3.最后更新日期必须和exe文件的文件名保存一致")})
-    layout->addWidget(new QLabel(note, page));
-  layout->addStretch();
-  Button6 = Button("Button6", QStringLiteral("保存修改"), page);
-  layout->addWidget(Button6, 0, Qt::AlignRight);
-  return page;
-}
-
-QWidget* TMainServerForm::BuildAboutPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  Label14 = Label("Label14", QString(), page);
-  QFont title(QStringLiteral("楷体_GB2312"));
-  title.setPixelSize(24);
-  Label14->setFont(title);
-  layout->addWidget(Label14, 0, Qt::AlignCenter);
-  auto* version = new QHBoxLayout;
-  version->addStretch();
-  version->addWidget(new QLabel(QStringLiteral("版本:"), page));
-  Label27 = Label("Label27", QString(), page);
-  version->addWidget(Label27);
-  version->addWidget(new QLabel(QStringLiteral("(服务器管理器)"), page));
-  version->addStretch();
-  layout->addLayout(version);
-  Label23 = Label("Label23", QString(), page);
-  Label23->setTextFormat(Qt::RichText);
-  Label23->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  connect(Label23, &QLabel::linkActivated, this, [this] { Label23Click(); });
-  layout->addWidget(Label23, 0, Qt::AlignCenter);
-  auto* logo = new QLabel(page);
-  logo->setObjectName("Image1");
-  logo->setPixmap(TrayFrames().value(2).pixmap(48, 48));
-  layout->addWidget(logo, 0, Qt::AlignCenter);
-  layout->addStretch();
-  return page;
-}
-
 void TMainServerForm::Message(const QString& text) {
-  if (env_.showMessage) env_.showMessage(this, QCoreApplication::applicationName(), text);
+  ShowPageMessage(env_.showMessage, this, text);
 }
 
-QList<QLineEdit*> TMainServerForm::SettingsEdits() const {
-  return {P2_EDCorp,    P2_EdMaxTPrcie, P2_EdMaxLogDay, P2_EdPhone,
-          P2_EdBFFTime, P2_EdQFFTime,   P2_EdYSSTime,   P2_EdYSETime};
-}
-
-void TMainServerForm::SetSettingsEditable(bool editable) {
-  for (QLineEdit* edit : SettingsEdits()) {
-    edit->setReadOnly(!editable);
-    edit->setEnabled(editable);
-  }
-  P2_BT1->setEnabled(!editable);
-  P2_BT2->setEnabled(editable);
-}
-
-void TMainServerForm::P2_BT1Click() {
-  // A lost connection has been logged by the settings read and the program is ending.
-  try {
-    if (!env_.askText) return;
-    auto typed =
-        env_.askText(this, QStringLiteral("请输入修改权限密码!"), QStringLiteral("请输入:"), true);
-    if (!typed) return;
-    QString stored = helpers_->ReadSysInfo(settings::kSettingsPassword).trimmed().toLower();
-    QByteArray expected = stored.isEmpty()
-                              ? QCryptographicHash::hash(settings::kDefaultSettingsPassword,
-                                                         QCryptographicHash::Sha256)
-                              : QByteArray::fromHex(stored.toLatin1());
-    QByteArray given = QCryptographicHash::hash(typed->toUtf8(), QCryptographicHash::Sha256);
-    if (given != expected) {
-      Message(QStringLiteral("密码不正确!"));
-      return;
+void TMainServerForm::BuildServerSocket() {
+  // The socket is never started; its events are wired all the same, so that the counts hold
+  // should it ever listen on kServerSocketPort.
+  ServerSocket1.setObjectName("ServerSocket1");
+  connect(&ServerSocket1, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket* client = ServerSocket1.nextPendingConnection()) {
+      connect(client, &QTcpSocket::disconnected, this,
+              &TMainServerForm::ServerSocket1ClientDisconnect);
+      connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+      ServerSocket1ClientConnect();
     }
-    SetSettingsEditable(true);
-  } catch (const std::exception&) {
-  }
+  });
+  connect(&ServerSocket1, &QTcpServer::acceptError, this,
+          &TMainServerForm::ServerSocket1ClientError);
 }
 
-void TMainServerForm::P2_BT2Click() {
-  bool whole = false;
-  P2_EdMaxTPrcie->text().trimmed().toInt(&whole);
-  if (!whole) {
-    Message(QStringLiteral("房价最大调节金额设置有误！"));
-    return;
-  }
-  for (QLineEdit* time : {P2_EdBFFTime, P2_EdQFFTime, P2_EdYSSTime, P2_EdYSETime}) {
-    if (!platform::ParseTimeOfDay(time->text().toStdString())) {
-      Message(QStringLiteral("时间设置有误!"));
-      return;
-    }
-  }
-  const std::pair<const char*, QLineEdit*> saved[] = {
-      {"corpname", P2_EDCorp},   {"MaxTZPrice", P2_EdMaxTPrcie}, {"MaxLogDate", P2_EdMaxLogDay},
-      {"PhonePath", P2_EdPhone}, {"BFFTime", P2_EdBFFTime},      {"QFFTime", P2_EdQFFTime},
-      {"YSSTime", P2_EdYSSTime}, {"YSETime", P2_EdYSETime}};
-  for (auto [key, edit] : saved) helpers_->WriteSysInfo(key, edit->text());
-  state_.phonePath = P2_EdPhone->text();
-  SetSettingsEditable(false);
+void TMainServerForm::ServerSocket1ClientConnect() {
+  ++state_.tcpConnections;
 }
 
-void TMainServerForm::Button1Click() {
-  log_->Clear();
-  try {
-    log_->Save();
-  } catch (const std::exception& e) {
-    Message(QString::fromUtf8(e.what()));
-  }
+void TMainServerForm::ServerSocket1ClientDisconnect() {
+  state_.tcpConnections = std::max(0, state_.tcpConnections - 1);
 }
 
-void TMainServerForm::Button2Click() {
-  try {
-    P3_EdYSDate->setText(helpers_->ReadSysInfo(settings::kYSDatePage));
-  } catch (const std::exception&) {
-    // The connection is gone; the program is ending.
-  }
-}
-
-void TMainServerForm::Button5Click() {
-  // A lost connection has been logged by the settings read and the program is ending.
-  try {
-    if (!env_.openUrl) return;
-    QUrl mail(QStringLiteral("mailto:") + helpers_->ReadSysInfo(settings::kSupportMail));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("cc"), helpers_->ReadSysInfo(settings::kSupportMailCopy));
-    query.addQueryItem(QStringLiteral("subject"),
-                       P2_EDCorp->text() + QStringLiteral("夜审错误反馈"));
-    query.addQueryItem(QStringLiteral("body"), QStringLiteral("请将错误信息粘贴到这里，谢谢"));
-    mail.setQuery(query);
-    env_.openUrl(mail);
-  } catch (const std::exception&) {
-  }
-}
-
-void TMainServerForm::Button6Click() {
-  const std::pair<const char*, QString> values[] = {
-      {"updatepath", Edit2->text()},
-      {"updateDate", Edit1->text()},
-      {"updateISauto", CBISAutoUP->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
-  try {
-    for (const auto& [key, value] : values) {
-      helpers_->ExecSql(QStringLiteral("delete from sysinfo where sysname = $1"), {key});
-      helpers_->ExecSql(QStringLiteral("insert into sysinfo (sysname, sysdes) values ($1, $2)"),
-                        {key, value});
-    }
-  } catch (const std::exception& e) {
-    Message(QString::fromUtf8(e.what()));
-  }
-}
-
-void TMainServerForm::Label23Click() {
-  // A lost connection has been logged by the settings read and the program is ending.
-  try {
-    if (env_.openUrl) env_.openUrl(QUrl(helpers_->ReadSysInfo(settings::kMakerWebSite)));
-  } catch (const std::exception&) {
-  }
+void TMainServerForm::ServerSocket1ClientError() {
+  ++state_.tcpErrors;
+  state_.tcpConnections = std::max(0, state_.tcpConnections - 1);
 }
 
 void TMainServerForm::BuildTrayIcon() {
@@ -437,8 +194,8 @@ void TMainServerForm::EndApplication(int status) {
 }
 
 void TMainServerForm::FormCreate() {
-  Label14->setText(QStringLiteral("Tevan国际酒店管理系统"));
-  Label27->setText(kVersion);
+  PageAbout->Label14->setText(QStringLiteral("Tevan国际酒店管理系统"));
+  PageAbout->Label27->setText(kVersion);
 
   CheckDateFormats();
   state_.tcpConnections = 0;
@@ -482,13 +239,7 @@ void TMainServerForm::FormCreate() {
   extra.eveningAudit = [this] { dayAudits_->EveningAuditWhenDue(); };
   connect(&GetTimer, &QTimer::timeout, this, &TMainServerForm::GetTimerTimer);
   connect(&MainTimer, &QTimer::timeout, this, &TMainServerForm::MainTimerTimer);
-  connect(Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);
-  connect(P2_BT1, &QPushButton::clicked, this, &TMainServerForm::P2_BT1Click);
-  connect(P2_BT2, &QPushButton::clicked, this, &TMainServerForm::P2_BT2Click);
-  connect(Button1, &QPushButton::clicked, this, &TMainServerForm::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TMainServerForm::Button2Click);
-  connect(Button5, &QPushButton::clicked, this, &TMainServerForm::Button5Click);
-  connect(Button6, &QPushButton::clicked, this, &TMainServerForm::Button6Click);
+  connect(PageAuditLog->Button3, &QPushButton::clicked, this, &TMainServerForm::MainTimerTimer);
 
   state_.loginsAllowed = true;
   GetTimer.start();
@@ -565,12 +316,7 @@ bool TMainServerForm::BindControlPort() {
 }
 
 bool TMainServerForm::Connect() {
-  db_ = std::make_unique<ServerDatabase>(env_.conninfo, env_.timeouts);
-  log_ = std::make_unique<ServerLog>(*env_.clock, env_.programDir);
-  helpers_ = std::make_unique<DbHelpers>(*db_, *log_, [this] { EndApplication(kExitForced); });
-  connect(log_.get(), &ServerLog::LineAdded, P3_MemoLog, &QPlainTextEdit::appendPlainText);
-  connect(log_.get(), &ServerLog::LinesReplaced, this,
-          [this] { P3_MemoLog->setPlainText(log_->Lines().join('\n')); });
+  logInUse_ = true;
   try {
     db_->Connection().Open();
     return true;
@@ -642,21 +388,10 @@ void TMainServerForm::FormShow() {
 }
 
 void TMainServerForm::FillSettingsPages() {
-  DbHelpers& h = *helpers_;
-  P2_EDCorp->setText(h.ReadSysInfo(settings::kCorpName));
-  P2_EdMaxTPrcie->setText(h.ReadSysInfo(settings::kMaxTZPrice));
-  P2_EdMaxLogDay->setText(h.ReadSysInfo(settings::kMaxLogDatePage));
-  P2_EdPhone->setText(h.ReadSysInfo(settings::kPhonePath));
-  P2_EdBFFTime->setText(h.ReadSysInfo(settings::kBFFTime));
-  P2_EdQFFTime->setText(h.ReadSysInfo(settings::kQFFTime));
-  P2_EdYSSTime->setText(h.ReadSysInfo(settings::kYSSTimePage));
-  P2_EdYSETime->setText(h.ReadSysInfo(settings::kYSETimePage));
-  P3_EdYSDate->setText(h.ReadSysInfo(settings::kYSDatePage));
-  Edit2->setText(h.ReadSysInfo(settings::kUpdatePath));
-  Edit1->setText(h.ReadSysInfo(settings::kUpdateDate));
-  CBISAutoUP->setChecked(h.ReadSysInfo(settings::kUpdateISauto) == "1");
-  QString site = h.ReadSysInfo(settings::kMakerWebSite);
-  Label23->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
+  PageSettings->Fill();
+  PageAuditLog->Fill();
+  PageUpdate->Fill();
+  PageAbout->Fill();
 }
 
 void TMainServerForm::ReloadOnlineUsers() {
@@ -742,7 +477,7 @@ bool TMainServerForm::FormCloseQuery() {
       // The database is gone; the log is still saved and the window still closes.
     }
   }
-  if (log_) {
+  if (logInUse_) {
     try {
       log_->Save();
     } catch (const std::exception& e) {

@@ -14,6 +14,8 @@
 #include <QUdpSocket>
 #include <memory>
 
+#include "AboutPage.h"
+#include "AuditLogPage.h"
 #include "ControlMessage.h"
 #include "DayAudits.h"
 #include "DbHelpers.h"
@@ -25,7 +27,9 @@
 #include "ServerEnvironment.h"
 #include "ServerLog.h"
 #include "ServerState.h"
+#include "SettingsPage.h"
 #include "SingleInstance.h"
+#include "UpdatePage.h"
 
 namespace vosk {
 
@@ -36,6 +40,8 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
 
  public:
   static constexpr const char* kVersion = "6.3.18";
+  // The port of ServerSocket1, which never listens.
+  static constexpr quint16 kServerSocketPort = 3888;
 
   explicit TMainServerForm(ServerEnvironment env, QWidget* parent = nullptr);
   ~TMainServerForm() override;
@@ -71,14 +77,11 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void ArmNightAudit() override { MainTimer.start(); }
   void StopAuditTimer() override { MainTimer.stop(); }
 
-  // The operator pages.
-  void P2_BT1Click();
-  void P2_BT2Click();
-  void Button1Click();
-  void Button2Click();
-  void Button5Click();
-  void Button6Click();
-  void Label23Click();
+  // Events of the TCP server socket: they only count, and nothing reads the counts.
+  void ServerSocket1ClientConnect();
+  void ServerSocket1ClientDisconnect();
+  // The error is handled here: nobody is told.
+  void ServerSocket1ClientError();
 
   // Window events.
   void FormCreate();
@@ -105,23 +108,11 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   QLineEdit* P1_ED1 = nullptr;
   QPushButton *P1_BT2 = nullptr, *P1_BT3 = nullptr;
 
-  QLineEdit *P2_EDCorp = nullptr, *P2_EdMaxTPrcie = nullptr, *P2_EdMaxLogDay = nullptr,
-            *P2_EdPhone = nullptr, *P2_EdBFFTime = nullptr, *P2_EdQFFTime = nullptr,
-            *P2_EdYSSTime = nullptr, *P2_EdYSETime = nullptr;
-  QLabel* P2_LbYSETime = nullptr;
-  QPushButton *P2_BT1 = nullptr, *P2_BT2 = nullptr;
-
-  QLabel* Label12 = nullptr;
-  QLineEdit* P3_EdYSDate = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPlainTextEdit* P3_MemoLog = nullptr;
-  QPushButton *Button1 = nullptr, *Button5 = nullptr, *Button3 = nullptr;
-
-  QLineEdit *Edit2 = nullptr, *Edit1 = nullptr;
-  QCheckBox* CBISAutoUP = nullptr;
-  QPushButton* Button6 = nullptr;
-
-  QLabel *Label14 = nullptr, *Label27 = nullptr, *Label23 = nullptr;
+  // The operator pages, each with its components and handlers.
+  SettingsPage* PageSettings = nullptr;
+  AuditLogPage* PageAuditLog = nullptr;
+  UpdatePage* PageUpdate = nullptr;
+  AboutPage* PageAbout = nullptr;
 
   QTimer GetTimer, MainTimer, GetTimer4, GetTimer5, MainTimer4, MainTimer5;
   QUdpSocket NMUDP;
@@ -136,10 +127,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
  private:
   void BuildWindow();
   QWidget* BuildOnlineUsersPage();
-  QWidget* BuildSettingsPage();
-  QWidget* BuildAuditLogPage();
-  QWidget* BuildUpdatePage();
-  QWidget* BuildAboutPage();
+  void BuildServerSocket();
   void BuildTrayIcon();
   void CheckDateFormats();
   bool CheckSingleInstance();
@@ -151,8 +139,6 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void FillSettingsPages();
   void EndApplication(int status);
   void Message(const QString& text);
-  void SetSettingsEditable(bool editable);
-  QList<QLineEdit*> SettingsEdits() const;
   void RestoreWindow();
 
   ServerEnvironment env_;
@@ -174,6 +160,9 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   bool started_ = false;
   int exitStatus_ = 0;
   bool holdsDatabaseLock_ = false;
+  // The log belongs to this copy only once it went for the database: a second copy that ends
+  // at once never writes the running copy's log file.
+  bool logInUse_ = false;
   bool ending_ = false;
   bool shown_ = false;
 };

@@ -15,6 +15,15 @@ class QWidget;
 
 namespace vosk {
 
+// The desktop services of the window and its operator pages.
+// A message box with an OK button; on the terminal when there is no display.
+using ShowMessage = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+// An input box; nullopt when the operator cancels. Password boxes do not echo.
+using AskText = std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                                     const QString& prompt, bool password)>;
+// Opens a web or mail link in the desktop's program for it.
+using OpenUrl = std::function<void(const QUrl& url)>;
+
 // Everything the server window takes from around it, so that tests can run it against a
 // database, a folder, a clock and dialogs of their choice.
 struct ServerEnvironment {
@@ -34,14 +43,9 @@ struct ServerEnvironment {
   // UDP port of the control protocol.
   quint16 udpPort = 3139;
 
-  // A message box with an OK button; on the terminal when there is no display.
-  std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
-  // An input box; nullopt when the operator cancels. Password boxes do not echo.
-  std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& prompt,
-                                       bool password)>
-      askText;
-  // Opens a web or mail link in the desktop's program for it.
-  std::function<void(const QUrl& url)> openUrl;
+  ShowMessage showMessage;
+  AskText askText;
+  OpenUrl openUrl;
   // The close confirmation: true when the operator confirmed.
   std::function<bool(QWidget* parent)> confirmClose;
   // Creates the shared login on the open connection.

@@ -45,8 +45,14 @@ TEST_F(DbHelpersTest, WriteSysInfoUpdatesInPlaceAndNeverCreatesOrFails) {
   helpers.WriteSysInfo("NoSuchKey", "it's here");
   EXPECT_EQ(helpers.ReadSysInfo("BFDate", ""), "2024-05-01");
   EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'NoSuchKey'"), 0);
+  // The variant that tells: a row took the value, or not.
+  EXPECT_TRUE(helpers.TryWriteSysInfo("BFDate", "2024-05-03"));
+  EXPECT_FALSE(helpers.TryWriteSysInfo("NoSuchKey", "x"));
+  EXPECT_FALSE(helpers.TryWriteSysInfo("BFDate", QString(256, 'x')));  // longer than the column
+  EXPECT_EQ(helpers.ReadSysInfo("BFDate", ""), "2024-05-03");
   db.Connection().Close();
   EXPECT_NO_THROW(helpers.WriteSysInfo("BFDate", "2024-05-02"));
+  EXPECT_FALSE(helpers.TryWriteSysInfo("BFDate", "2024-05-02"));
 }
 
 TEST_F(DbHelpersTest, LostConnectionInReadSysInfoLogsSavesAndAsksToEnd) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QUrlQuery>
 #include <memory>
@@ -47,14 +48,14 @@ TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
   EXPECT_EQ(form.P1_Model->rowCount(), 2);
   EXPECT_EQ(form.P1_Model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "用户名");
   EXPECT_EQ(form.P1_Model->data(form.P1_Model->index(1, 0), Qt::DisplayRole).toString(), "餐饮");
-  EXPECT_EQ(form.P3_MemoLog->toPlainText(), "2024-04-30 04:10:00 夜审完成");
-  EXPECT_EQ(form.P2_EDCorp->text(), "测试酒店");
-  EXPECT_EQ(form.P2_EdMaxLogDay->text(), "120");
-  EXPECT_EQ(form.P2_EdYSETime->text(), "3:30");  // the page's own default
-  EXPECT_EQ(form.P3_EdYSDate->text(), "2024-04-30");
+  EXPECT_EQ(form.PageAuditLog->P3_MemoLog->toPlainText(), "2024-04-30 04:10:00 夜审完成");
+  EXPECT_EQ(form.PageSettings->P2_EDCorp->text(), "测试酒店");
+  EXPECT_EQ(form.PageSettings->P2_EdMaxLogDay->text(), "120");
+  EXPECT_EQ(form.PageSettings->P2_EdYSETime->text(), "3:30");  // the page's own default
+  EXPECT_EQ(form.PageAuditLog->P3_EdYSDate->text(), "2024-04-30");
   EXPECT_EQ(form.PageControl->currentIndex(), 0);
   EXPECT_EQ(form.PageControl->tabText(2), " 夜 审 ");
-  EXPECT_FALSE(form.Button3->isVisible());
+  EXPECT_FALSE(form.PageAuditLog->Button3->isVisible());
   EXPECT_FALSE(form.P1_BT2->isVisible());
   EXPECT_TRUE(form.P1_BT5->isVisible());
 }
@@ -69,8 +70,8 @@ TEST_F(ServerWindowTest, UnreadableTimesAndDatesFallBackToDefaultsAndAreLogged) 
   EXPECT_DOUBLE_EQ(form.State().bfFTime, 0.5);
   EXPECT_EQ(form.State().ysDate.DateText(), "2002-09-03");
   form.show();
-  EXPECT_TRUE(form.P3_MemoLog->toPlainText().contains("YSSTime"));
-  EXPECT_TRUE(form.P3_MemoLog->toPlainText().contains("gestern"));
+  EXPECT_TRUE(form.PageAuditLog->P3_MemoLog->toPlainText().contains("YSSTime"));
+  EXPECT_TRUE(form.PageAuditLog->P3_MemoLog->toPlainText().contains("gestern"));
 }
 
 TEST_F(ServerWindowTest, CloseAsksForTheCodeCancelKeepsRunningOkDeletesVersionAndSavesLog) {
@@ -215,7 +216,7 @@ TEST_F(ServerWindowTest, DifferingRegionalFormatsAreLoggedAndNeverHoldTheStart) 
   EXPECT_TRUE(terminal[0].contains("yyyy-mm-dd hh:nn:ss"));
   EXPECT_FALSE(terminal[0].contains("更正"));  // nothing on the desktop was changed
   form.show();
-  EXPECT_EQ(form.P3_MemoLog->toPlainText().count(terminal[0]), 1);
+  EXPECT_EQ(form.PageAuditLog->P3_MemoLog->toPlainText().count(terminal[0]), 1);
 }
 
 TEST_F(ServerWindowTest, BuiltInLoginValuesAreLoggedOnceAndNeverTheValues) {
@@ -224,7 +225,7 @@ TEST_F(ServerWindowTest, BuiltInLoginValuesAreLoggedOnceAndNeverTheValues) {
     env.builtInLoginValues = builtIn;
     TMainServerForm form(env);
     form.show();
-    const QString memo = form.P3_MemoLog->toPlainText();
+    const QString memo = form.PageAuditLog->P3_MemoLog->toPlainText();
     EXPECT_EQ(memo.count("[login]"), builtIn ? 1 : 0) << memo.toStdString();
     if (builtIn) {
       for (const char* how : {"VoskLogin.ini", "Seed=", "Number="}) EXPECT_TRUE(memo.contains(how));
@@ -252,94 +253,73 @@ namespace {
 
 using testing_support::ServerWindowTest;
 
-TEST_F(ServerWindowTest, SettingsPageUnlocksWithThePasswordAndSavesOnlyValidValues) {
-  Seed(
-      "insert into sysinfo (sysname, sysdes) values ('corpname', '旧名'), ('MaxTZPrice', '10'), "
-      "('BFFTime', '12:00'), ('QFFTime', '18:00'), ('YSSTime', '3:00'), ('YSETime', '3:30'), "
-      "('MaxLogDate', '90'), ('PhonePath', '')");
+// The pages reach the window: the phone path saved on the settings page becomes the window's,
+// and the error report takes the hotel name from the settings page.
+TEST_F(ServerWindowTest, OperatorPagesWorkWithTheWindowState) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('corpname', '测试酒店'), ('PhonePath', '')");
   TMainServerForm form(Env());
   form.show();
-
-  typed = "wrong";
-  form.P2_BT1Click();
-  EXPECT_EQ(messages.value(0), "密码不正确!");
-  EXPECT_TRUE(form.P2_EDCorp->isReadOnly());
-
   typed = "kyto5186";
-  form.P2_BT1Click();
-  EXPECT_FALSE(form.P2_EDCorp->isReadOnly());
-  EXPECT_TRUE(form.P2_BT2->isEnabled());
-
-  form.P2_EDCorp->setText("新名");
-  form.P2_EdMaxTPrcie->setText("10.5");
-  form.P2_BT2Click();
-  EXPECT_EQ(messages.value(1), "房价最大调节金额设置有误！");
-  form.P2_EdMaxTPrcie->setText("20");
-  form.P2_EdBFFTime->setText("25:00");
-  form.P2_BT2Click();
-  EXPECT_EQ(messages.value(2), "时间设置有误!");
-  EXPECT_EQ(
-      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(),
-      "旧名");
-
-  form.P2_EdBFFTime->setText("12:30");
-  form.P2_EdPhone->setText("/srv/phone/");
-  form.P2_BT2Click();
-  EXPECT_EQ(
-      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'corpname'").Field(0, 0).Text(),
-      "新名");
-  EXPECT_EQ(
-      tdb.Admin().Query("select sysdes from sysinfo where sysname = 'BFFTime'").Field(0, 0).Text(),
-      "12:30");
+  form.PageSettings->P2_BT1Click();
+  form.PageSettings->P2_EdPhone->setText("/srv/phone/");
+  form.PageSettings->P2_BT2Click();
   EXPECT_EQ(form.State().phonePath, "/srv/phone/");
-  EXPECT_TRUE(form.P2_EDCorp->isReadOnly());
-  EXPECT_FALSE(form.P2_BT2->isEnabled());
 
-  // A hotel's own password is kept as its SHA-256 only.
-  Seed(
-      "insert into sysinfo (sysname, sysdes) values ('SettingsPassword', "
-      "encode(sha256('酒店'::bytea), 'hex'))");
-  typed = "kyto5186";
-  form.P2_BT1Click();
-  EXPECT_EQ(messages.value(3), "密码不正确!");
-  typed = "酒店";
-  form.P2_BT1Click();
-  EXPECT_FALSE(form.P2_EDCorp->isReadOnly());
+  form.PageAuditLog->Button5Click();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("subject", QUrl::FullyDecoded),
+            "测试酒店夜审错误反馈");
 }
 
-TEST_F(ServerWindowTest, UpdatePageSavesOneRowPerKeyAndFeedbackAndClearWork) {
+// The TCP server socket never listens; its events only count, never below 0.
+TEST_F(ServerWindowTest, ServerSocketEventsCountConnectionsAndErrors) {
+  enum Event { kConnect, kDisconnect, kError };
+  const struct {
+    std::vector<Event> events;
+    int connections;
+    int errors;
+  } cases[] = {
+      {{kConnect, kConnect}, 2, 0},
+      {{kConnect, kDisconnect, kDisconnect}, 0, 0},
+      {{kDisconnect}, 0, 0},
+      {{kError}, 0, 1},
+      {{kConnect, kConnect, kError}, 1, 1},
+      {{kConnect, kError, kError, kConnect}, 1, 2},
+  };
   TMainServerForm form(Env());
-  form.show();
-  form.Edit2->setText("\\\\server\\update\\");
-  form.Edit1->setText("20240501");
-  form.CBISAutoUP->setChecked(true);
-  form.Button6Click();
-  form.Button6Click();
-  EXPECT_EQ(Count("select count(*) from sysinfo where sysname in ('updatepath', 'updateDate', "
-                  "'updateISauto')"),
-            3);
-  EXPECT_EQ(tdb.Admin()
-                .Query("select sysdes from sysinfo where sysname = 'updateISauto'")
-                .Field(0, 0)
-                .Text(),
-            "1");
+  EXPECT_FALSE(form.ServerSocket1.isListening());
+  EXPECT_EQ(TMainServerForm::kServerSocketPort, 3888);
+  for (const auto& c : cases) {
+    form.State().tcpConnections = 0;
+    form.State().tcpErrors = 0;
+    for (Event e : c.events) {
+      if (e == kConnect) form.ServerSocket1ClientConnect();
+      if (e == kDisconnect) form.ServerSocket1ClientDisconnect();
+      if (e == kError) form.ServerSocket1ClientError();
+    }
+    EXPECT_EQ(form.State().tcpConnections, c.connections) << &c - cases;
+    EXPECT_EQ(form.State().tcpErrors, c.errors) << &c - cases;
+  }
+}
 
-  form.P2_EDCorp->setText("");
-  form.Button5Click();
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_EQ(opened[0].scheme(), "mailto");
-  EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("subject", QUrl::FullyDecoded), "夜审错误反馈");
-
-  form.Log().WriteLog("一");
-  form.Log().Save();
-  form.Button1Click();
-  EXPECT_TRUE(form.P3_MemoLog->toPlainText().isEmpty());
-  EXPECT_TRUE(ReadLogFile(dir.filePath("log.txt")).isEmpty());
-  EXPECT_EQ(Count("select count(*) from YSlogText"), 1);
-
-  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
-  form.Button2Click();
-  EXPECT_EQ(form.P3_EdYSDate->text(), "2024-04-30");
+// Should the socket ever listen, a client's arrival and departure and a refused accept reach
+// the handlers.
+TEST_F(ServerWindowTest, ServerSocketSignalsReachTheHandlers) {
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.ServerSocket1.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, form.ServerSocket1.serverPort());
+  auto waitFor = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] { return form.State().tcpConnections == 1; }));
+  client.disconnectFromHost();
+  EXPECT_TRUE(waitFor([&] { return form.State().tcpConnections == 0; }));
+  emit form.ServerSocket1.acceptError(QAbstractSocket::SocketResourceError);
+  EXPECT_EQ(form.State().tcpErrors, 1);
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace
@@ -353,7 +333,7 @@ TEST_F(ServerWindowTest, ALostConnectionEndsTheProgramWithoutAskingForTheCode) {
   form.show();
   auto pid = form.Db().Connection().Query("select pg_backend_pid()").Field(0, 0).Int();
   tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
-  form.Button2Click();  // any settings read notices it
+  form.PageAuditLog->Button2Click();  // any settings read notices it
   EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
   EXPECT_FALSE(form.GetTimer.isActive());
   EXPECT_TRUE(form.close());
