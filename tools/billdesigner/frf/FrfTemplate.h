@@ -161,6 +161,11 @@ LoadResult ReadFile(const QString& path);
 // gives the bytes it was read from.
 QByteArray Write(const Template& report);
 
+// Why the template cannot be written in its file's layout (a text too long for its count, a 0
+// byte inside a text of versions 21-22, an object on a page that does not exist), or empty when
+// it can. Write assumes it can; SaveFile checks first.
+QString Unwritable(const Template& report);
+
 // Saves atomically (a temporary file renamed over the target), keeping the previous file as
 // `path` + ".bak". False with a message when it could not be saved; the target is then as before.
 bool SaveFile(const Template& report, const QString& path, QString* error);
