@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -47,7 +48,6 @@ DesignerDialog::DesignerDialog(TfrReport& report, const BillDesignerServices& se
   for (int i = 0; i < working_.PageCount(); ++i)
     PageBox->addItem(QStringLiteral("第%1页").arg(i + 1));
   SaveButton = Button(QStringLiteral("保存"), this);
-  SaveButton->setShortcut(QKeySequence::Save);
   AddTextButton = Button(QStringLiteral("添加文本"), this);
   AddLineButton = Button(QStringLiteral("添加线"), this);
   DeleteButton = Button(QStringLiteral("删除"), this);
@@ -109,6 +109,9 @@ DesignerDialog::DesignerDialog(TfrReport& report, const BillDesignerServices& se
     UpdateControls();
   });
   connect(SaveButton, &QPushButton::clicked, this, &DesignerDialog::Save);
+  // Ctrl+S saves at once (a button's own shortcut clicks it a moment later).
+  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+          &DesignerDialog::Save);
   connect(AddTextButton, &QPushButton::clicked, this, &DesignerDialog::AddTextObject);
   connect(AddLineButton, &QPushButton::clicked, this, &DesignerDialog::AddLine);
   connect(DeleteButton, &QPushButton::clicked, this, &DesignerDialog::DeleteSelected);

@@ -78,21 +78,37 @@ TEST_F(BillDesignerFormTest, NoFileOpensTheDesignerOnAnEmptyReportWithoutAMessag
 }
 
 TEST_F(BillDesignerFormTest, AFileTheReaderRefusesIsNamedAndNeverWritten) {
-  const QByteArray good = frf::Write(SampleBill());
-  QByteArray newer = good;
-  newer[0] = char(24);
+  // Records of SampleSpec().
+  constexpr std::size_t kPicture = 4, kMemo2 = 8, kVariables = 9;
+  auto damaged = [](const std::function<void(testing_support::FrfFileSpec&)>& damage) {
+    testing_support::FrfFileSpec spec = SampleSpec();
+    damage(spec);
+    return testing_support::FrfBytes(spec);
+  };
+  auto object = [](testing_support::FrfFileSpec& spec, std::size_t record) -> FrfObjectSpec& {
+    return std::get<FrfObjectSpec>(spec.records[record]);
+  };
   const struct {
     const char* name;
     QByteArray bytes;
-  } kCases[] = {{"cut short", good.left(good.size() / 2)},
-                {"version 24", newer},
-                {"unknown tag", good.left(good.size() - 8) + QByteArray("\x20rest", 5)}};
+  } kCases[] = {
+      {"cut short", SampleBytes().left(SampleBytes().size() / 2)},
+      {"version 24", damaged([](auto& spec) { spec.versionByte = 24; })},
+      {"unknown tag", damaged([](auto& spec) {
+         spec.records.insert(spec.records.begin() + kVariables,
+                             testing_support::FrfRawSpec{QByteArray("\x20", 1)});
+       })},
+      {"unknown add-in",
+       damaged([&](auto& spec) { object(spec, kPicture + 1).className = "TfrMysteryView"; })},
+      {"offset backwards", damaged([&](auto& spec) { object(spec, kPicture).endOffset = 12; })},
+      {"page that does not exist", damaged([&](auto& spec) { object(spec, kMemo2).page = 5; })},
+  };
   for (const auto& refused : kCases) {
     SCOPED_TRACE(refused.name);
     Desk desk;
     TForm1 form(desk.Services());
     const QString good = Path("good.frf");
-    WriteBytes(good, frf::Write(SampleBill()));
+    WriteBytes(good, SampleBytes());
     form.Edit1->setText(good);
     form.Button2Click();
     ASSERT_EQ(desk.designerRuns, 1);
@@ -117,7 +133,7 @@ TEST_F(BillDesignerFormTest, AFileTheReaderRefusesIsNamedAndNeverWritten) {
 
 TEST_F(BillDesignerFormTest, DesigningTwiceOpensTheSavedChanges) {
   const QString path = Path("结帐单.frf");
-  WriteBytes(path, frf::Write(SampleBill()));
+  WriteBytes(path, SampleBytes());
   TForm1 form(desk_.Services());
   form.Edit1->setText(path);
   std::vector<std::int32_t> seen;

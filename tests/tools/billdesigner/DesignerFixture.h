@@ -15,6 +15,7 @@
 #include "BillDesignerServices.h"
 #include "DesignerDialog.h"
 #include "DesignerScene.h"
+#include "FrfWriter.h"
 #include "frf/FrfTemplate.h"
 
 namespace designer_test {
@@ -75,75 +76,73 @@ inline QByteArray Gbk(const char* utf8) {
   return frf::EncodeText(QString::fromUtf8(utf8));
 }
 
-inline frf::ReportObject Object(frf::ObjectType type, const char* name, int page, int x, int y,
-                                int dx, int dy) {
-  frf::ReportObject object;
-  object.type = type;
+using testing_support::FrfObjectSpec;
+
+inline FrfObjectSpec Placed(FrfObjectSpec object, const char* name, int page, int x, int y, int dx,
+                            int dy) {
+  object.name = QString::fromUtf8(name);
   object.page = std::uint8_t(page);
-  object.common.name = name;
-  object.common.x = x;
-  object.common.y = y;
-  object.common.dx = dx;
-  object.common.dy = dy;
+  object.x = x;
+  object.y = y;
+  object.dx = dx;
+  object.dy = dy;
   return object;
 }
 
-inline frf::ReportObject Text(const char* name, int page, int x, int y, const char* memo) {
-  frf::ReportObject object = Object(frf::ObjectType::Text, name, page, x, y, 200, 20);
-  object.common.memo = {Gbk(memo)};
-  object.common.frameType = frf::kFrameLeft | frf::kFrameBottom;
-  object.common.flags = 2;
-  object.common.format = 0x22C;
-  frf::TextFields text;
-  text.fontName = Gbk("黑体");
-  text.fontSize = 12;
-  text.fontStyle = 2;
-  text.alignment = 2 | 8;
-  text.charset = 134;
-  object.text = text;
+inline FrfObjectSpec Text(const char* name, int page, int x, int y, const char* memo) {
+  FrfObjectSpec object = Placed(testing_support::FrfTextObject(x, y, {QString::fromUtf8(memo)}),
+                                name, page, x, y, 200, 20);
+  object.frameType = frf::kFrameLeft | frf::kFrameBottom;
+  object.flags = 2;
+  object.format = 0x22C;
+  object.text->fontName = QStringLiteral("黑体");
+  object.text->size = 12;
+  object.text->style = 2;
+  object.text->alignment = 2 | 8;
   return object;
 }
 
 // A bill with two pages: a page header band, a text object, a line, a picture and a shape on
 // the first, a title band and a text object on the second, then variables and the data
 // manager's data.
-inline frf::Template SampleBill() {
-  frf::Template bill;
-  bill.header.version = 23;
-  bill.header.printerName = "LQ-1600K";
-  frf::Page first;
-  first.marginLeft = first.marginTop = first.marginRight = first.marginBottom = 100;
+inline testing_support::FrfFileSpec SampleSpec() {
+  testing_support::FrfFileSpec bill;
+  bill.printerName = QStringLiteral("LQ-1600K");
+  testing_support::FrfPageSpec first;
+  for (std::int32_t& margin : first.margins) margin = 100;
   bill.records.push_back(first);
-  frf::ReportObject header = Object(frf::ObjectType::Band, "PageHeader1", 0, 0, 20, 700, 80);
-  header.common.frameType = 2;
-  bill.records.push_back(header);
+  bill.records.push_back(Placed(testing_support::FrfBand(2, 20), "PageHeader1", 0, 0, 20, 700, 80));
   bill.records.push_back(Text("Memo1", 0, 40, 40, "房费合计"));
-  frf::ReportObject line = Object(frf::ObjectType::Line, "Line1", 0, 40, 90, 300, 0);
-  line.common.frameType = frf::kFrameLeft;
-  line.common.frameWidth = 2;
+  FrfObjectSpec line = Placed(testing_support::FrfLine(40, 90, 300), "Line1", 0, 40, 90, 300, 0);
+  line.frameType = frf::kFrameLeft;
+  line.frameWidth = 2;
   bill.records.push_back(line);
-  frf::ReportObject picture = Object(frf::ObjectType::Picture, "Picture1", 0, 400, 120, 60, 40);
-  picture.pictureKind = 1;
-  picture.pictureData = QByteArray("BM\x10\0\0\0pixels", 12);
-  bill.records.push_back(picture);
-  frf::ReportObject shape = Object(frf::ObjectType::AddIn, "Shape1", 0, 500, 200, 40, 40);
-  shape.className = "TfrShapeView";
-  shape.addIn = frf::AddInKind::Shape;
-  shape.tail = QByteArray(1, '\1');
-  bill.records.push_back(shape);
-  frf::Page second;
+  bill.records.push_back(
+      Placed(testing_support::FrfPicture(1, QByteArray("BM\x10\0\0\0pixels", 12)), "Picture1", 0,
+             400, 120, 60, 40));
+  bill.records.push_back(Placed(testing_support::FrfShape(), "Shape1", 0, 500, 200, 40, 40));
+  testing_support::FrfPageSpec second;
   second.orientation = 1;
   bill.records.push_back(second);
-  frf::ReportObject title = Object(frf::ObjectType::Band, "ReportTitle1", 1, 0, 10, 1000, 50);
-  title.common.frameType = 0;
-  bill.records.push_back(title);
+  bill.records.push_back(
+      Placed(testing_support::FrfBand(0, 10), "ReportTitle1", 1, 0, 10, 1000, 50));
   bill.records.push_back(Text("Memo2", 1, 30, 20, "宾客签名"));
-  frf::Variables variables;
-  variables.entries.push_back({2, 0, "", "[房号]", "RoomNo"});
-  variables.list = {"帐单", " RoomNo"};
-  bill.records.push_back(variables);
-  bill.records.push_back(frf::DataManagerTail{QByteArray("\x02\x00tail", 6)});
+  bill.records.push_back(testing_support::FrfVariablesSpec{
+      {{2, 0, QString(), QStringLiteral("[房号]"), QStringLiteral("RoomNo")}},
+      {QStringLiteral("帐单"), QStringLiteral(" RoomNo")}});
+  bill.records.push_back(testing_support::FrfDataManagerSpec{QByteArray("\x02\x00tail", 6)});
   return bill;
+}
+
+inline QByteArray SampleBytes() {
+  return testing_support::FrfBytes(SampleSpec());
+}
+
+// The sample bill as the reader gives it.
+inline frf::Template SampleBill() {
+  frf::LoadResult loaded = frf::Read(SampleBytes());
+  EXPECT_TRUE(loaded.report) << loaded.error.toStdString();
+  return loaded.report ? *loaded.report : frf::Template{};
 }
 
 inline QByteArray ReadBytes(const QString& path) {

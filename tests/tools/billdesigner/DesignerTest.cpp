@@ -38,7 +38,7 @@ class DesignerTest : public testing::Test {
 
   // The designer on the sample bill loaded from its file.
   DesignerDialog& OpenFile(const QString& path) {
-    WriteBytes(path, frf::Write(SampleBill()));
+    WriteBytes(path, SampleBytes());
     EXPECT_TRUE(report_.LoadFromFile(path)) << report_.Error().toStdString();
     return Show();
   }
@@ -241,13 +241,13 @@ TEST_F(DesignerTest, AddsAndDeletesTextObjectsAndLines) {
   designer.SelectObject(std::size_t(text));
   Press(*designer.View, Qt::Key_Delete);
   EXPECT_EQ(designer.Working().records.size(), SampleBill().records.size());
-  EXPECT_EQ(frf::Write(designer.Working()), frf::Write(SampleBill()));
+  EXPECT_EQ(frf::Write(designer.Working()), SampleBytes());
   EXPECT_TRUE(designer.IsModified());
 }
 
 TEST_F(DesignerTest, SavesOnlyTheMovedPositionAndAsksBeforeDroppingChanges) {
   const QString path = Path("房费.frf");
-  const QByteArray original = frf::Write(SampleBill());
+  const QByteArray original = SampleBytes();
   DesignerDialog& designer = OpenFile(path);
   designer.SelectObject(kMemo1);
   Press(*designer.View, Qt::Key_Right);
@@ -259,7 +259,9 @@ TEST_F(DesignerTest, SavesOnlyTheMovedPositionAndAsksBeforeDroppingChanges) {
   EXPECT_TRUE(designer.isVisible());
   EXPECT_EQ(ReadBytes(path), original);
 
-  Press(designer, Qt::Key_S, Qt::ControlModifier);
+  QApplication::setActiveWindow(&designer);
+  ASSERT_TRUE(designer.isActiveWindow());
+  Press(*designer.View, Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(designer.IsModified());
   const QByteArray saved = ReadBytes(path);
   EXPECT_EQ(ReadBytes(path + ".bak"), original);
