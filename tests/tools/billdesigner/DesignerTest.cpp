@@ -349,3 +349,63 @@ TEST_F(DesignerTest, ANewReportAsksForItsFileName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TemplateEditsTest, AlignmentKeepsTheBitsItDoesNotSet) {
+  const struct {
+    std::int32_t stored;
+    HAlign horizontal;
+    VAlign vertical;
+    std::int32_t expected;
+  } kCases[] = {
+      {0, HAlign::Right, VAlign::Top, 1},
+      {2 | 8, HAlign::Left, VAlign::Bottom, 16},
+      {4 | 1, HAlign::Centre, VAlign::Middle, 4 | 2 | 8},  // 4: text set vertically
+      {0x100 | 16, HAlign::Left, VAlign::Top, 0x100},      // an odd bit as read
+  };
+  for (const auto& c : kCases) {
+    const std::int32_t result = billdesigner::WithVertical(
+        billdesigner::WithHorizontal(c.stored, c.horizontal), c.vertical);
+    EXPECT_EQ(result, c.expected) << c.stored;
+    EXPECT_EQ(billdesigner::HorizontalOf(result), c.horizontal);
+    EXPECT_EQ(billdesigner::VerticalOf(result), c.vertical);
+  }
+  // 3 is shown as left; choosing left again keeps it.
+  EXPECT_EQ(billdesigner::WithHorizontal(3, HAlign::Left), 3);
+  EXPECT_EQ(billdesigner::WithHorizontal(3, HAlign::Right), 1);
+}
+
+TEST(TemplateEditsTest, FrameWidthsKeepTheirStoredForm) {
+  const struct {
+    std::int32_t previous;
+    double pixels;
+    std::int32_t stored;
+  } kCases[] = {{1, 2, 2}, {1, 1.5, 1500}, {1500, 2, 2000}, {2000, 0.5, 500}, {0, 10, 10}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(billdesigner::StoredFrameWidth(c.pixels, c.previous), c.stored) << c.pixels;
+    EXPECT_DOUBLE_EQ(billdesigner::FrameWidthPixels(c.stored), c.pixels);
+  }
+}
+
+TEST(TemplateEditsTest, PaperTurnsForLandscapeOnce) {
+  frf::Page page;
+  EXPECT_LT(billdesigner::PaperSize(page).width(), billdesigner::PaperSize(page).height());
+  page.orientation = 1;
+  const QSizeF turned = billdesigner::PaperSize(page);
+  EXPECT_NEAR(turned.width(), 1064.1, 0.1);
+  std::swap(page.width, page.height);  // stored already turned
+  EXPECT_EQ(billdesigner::PaperSize(page), turned);
+  page.marginLeft = 254;
+  EXPECT_NEAR(billdesigner::MarginRect(page).left(), 91, 1e-9);
+  EXPECT_EQ(billdesigner::MarginRect(page).right(), turned.width());
+}
+
+TEST(TemplateEditsTest, NewNamesAreFreeIgnoringCase) {
+  frf::Template bill = SampleBill();
+  std::get<frf::ReportObject>(bill.records[kMemo2]).common.name = "MEMO2";
+  EXPECT_EQ(billdesigner::UniqueName(bill, "Memo"), QByteArray("Memo3"));
+  EXPECT_EQ(billdesigner::UniqueName(bill, "Line"), QByteArray("Line2"));
+}
+
+}  // namespace
