@@ -144,7 +144,7 @@ TEST(FrfTemplate, TheVariantOfOneBuildIsKnownAlsoWithAnEmptyPrinterName) {
     frf::Template report = MustRead(bytes);
     EXPECT_EQ(report.layout, frf::TextLayout::Counted32NoZero) << printer.toStdString();
     ASSERT_EQ(Objects(report).size(), 1u);
-    EXPECT_EQ(Objects(report)[0]->common.memo, frf::Lines{kRoomTotalGbk});
+    EXPECT_EQ(Objects(report).at(0)->common.memo, frf::Lines{kRoomTotalGbk});
     EXPECT_EQ(frf::Write(report), bytes);
   }
 }
@@ -264,7 +264,7 @@ TEST(FrfTemplate, MovingATextObjectChangesOnlyItsPosition) {
     file.records.insert(file.records.begin() + 2, FrfTextObject(10, 20, {kRoomTotal}));
     const QByteArray before = FrfBytes(file);
     frf::Template report = MustRead(before);
-    frf::ReportObject& moved = *Objects(report)[1];
+    frf::ReportObject& moved = *Objects(report).at(1);
     ASSERT_EQ(moved.common.x, 10);
     moved.common.x = 300;
     moved.common.y = -4;
@@ -294,15 +294,15 @@ TEST(FrfTemplate, AChangedMemoShiftsTheOffsetsAfterIt) {
                                   FrfRichText("TfrRichView", kRtf)});
     frf::Template report = MustRead(FrfBytes(file));
     const frf::Lines longer = {kRoomTotalGbk, "second line"};
-    Objects(report)[0]->common.memo = longer;
+    Objects(report).at(0)->common.memo = longer;
     const QByteArray written = frf::Write(report);
 
     std::get<FrfObjectSpec>(file.records[1]).memo = {kRoomTotal, QStringLiteral("second line")};
     EXPECT_EQ(written, FrfBytes(file));
     frf::Template reread = MustRead(written);
-    EXPECT_EQ(Objects(reread)[0]->common.memo, longer);
-    EXPECT_EQ(Objects(reread)[1]->pictureData, kImage);
-    EXPECT_EQ(Objects(reread)[2]->richData, kRtf);
+    EXPECT_EQ(Objects(reread).at(0)->common.memo, longer);
+    EXPECT_EQ(Objects(reread).at(1)->pictureData, kImage);
+    EXPECT_EQ(Objects(reread).at(2)->richData, kRtf);
   }
 }
 
@@ -347,6 +347,24 @@ TEST(FrfTemplate, EveryCutIsRefusedUnlessItFallsBetweenRecords) {
       } else {
         ASSERT_FALSE(result.report) << length;
         EXPECT_TRUE(result.error.startsWith(QStringLiteral("帐单文件"))) << length;
+      }
+    }
+  }
+}
+
+TEST(FrfTemplate, AnyDamagedByteIsRefusedOrWrittenBackAsItWas) {
+  for (const LayoutCase& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const QByteArray bytes = FrfBytes(Full(layout.fixture));
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+      for (const char damage : {'\x00', '\x0d', '\x7f', '\xff'}) {
+        QByteArray damaged = bytes;
+        damaged[at] = damage;
+        const frf::LoadResult result = frf::Read(damaged);
+        if (result.report)
+          ASSERT_EQ(frf::Write(*result.report), damaged) << at;
+        else
+          ASSERT_FALSE(result.error.isEmpty()) << at;
       }
     }
   }
@@ -487,7 +505,7 @@ TEST_F(FrfFileTest, SavingKeepsThePreviousFileAsABackup) {
   Put(path + ".bak", "an older backup");
   frf::LoadResult loaded = frf::ReadFile(path);
   ASSERT_TRUE(loaded.report) << loaded.error.toStdString();
-  Objects(*loaded.report)[0]->common.x = 99;
+  Objects(*loaded.report).at(0)->common.x = 99;
 
   QString error;
   ASSERT_TRUE(frf::SaveFile(*loaded.report, path, &error)) << error.toStdString();
@@ -496,7 +514,7 @@ TEST_F(FrfFileTest, SavingKeepsThePreviousFileAsABackup) {
 
   // A second save replaces the backup with the file as it was just before.
   const QByteArray second = Contents(path);
-  Objects(*loaded.report)[0]->common.y = 77;
+  Objects(*loaded.report).at(0)->common.y = 77;
   ASSERT_TRUE(frf::SaveFile(*loaded.report, path, &error)) << error.toStdString();
   EXPECT_EQ(Contents(path + ".bak"), second);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -511,7 +529,7 @@ TEST_F(FrfFileTest, AFailedSaveLeavesTheTargetAsItWas) {
   const QString path = Path("bill.frf");
   Put(path, original);
   frf::Template report = MustRead(original);
-  Objects(report)[0]->common.x = 5;
+  Objects(report).at(0)->common.x = 5;
   QString error;
 
   // The folder cannot hold files: its "folder" is a file (tests run as root, so permissions
@@ -530,12 +548,12 @@ TEST_F(FrfFileTest, AFailedSaveLeavesTheTargetAsItWas) {
 
   // What the file's layout cannot hold is refused before anything is written.
   ASSERT_TRUE(QDir(Path("bill.frf.bak")).removeRecursively());
-  Objects(report)[0]->common.memo = {QByteArray("a\0b", 3)};
+  Objects(report).at(0)->common.memo = {QByteArray("a\0b", 3)};
   error.clear();
   EXPECT_FALSE(frf::SaveFile(report, path, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("0 字节"))) << error.toStdString();
-  Objects(report)[0]->common.memo = {};
-  Objects(report)[0]->page = 2;
+  Objects(report).at(0)->common.memo = {};
+  Objects(report).at(0)->page = 2;
   error.clear();
   EXPECT_FALSE(frf::SaveFile(report, path, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("第 2 页"))) << error.toStdString();
@@ -543,16 +561,25 @@ TEST_F(FrfFileTest, AFailedSaveLeavesTheTargetAsItWas) {
   EXPECT_FALSE(QFile::exists(Path("bill.frf.bak")));
 }
 
-TEST(FrfTemplate, TextsTooLongForTheirCountAreNotWritten) {
+TEST(FrfTemplate, WhatTheLayoutCannotHoldIsNotWritten) {
   frf::Template report = MustRead(FrfBytes(TwoPages(FrfLayout::V23, {FrfTextObject(1, 2, {})})));
   EXPECT_EQ(frf::Unwritable(report), QString());
-  Objects(report)[0]->common.memo = {QByteArray(65535, 'a')};
+  Objects(report).at(0)->common.memo = {QByteArray(65535, 'a')};
   EXPECT_EQ(frf::Unwritable(report), QString());
-  Objects(report)[0]->common.memo = {QByteArray(65536, 'a')};
+  Objects(report).at(0)->common.memo = {QByteArray(65536, 'a')};
   EXPECT_TRUE(frf::Unwritable(report).contains(QStringLiteral("65536"))) << "memo line";
-  Objects(report)[0]->common.memo = frf::Lines(65536, "a");
+  Objects(report).at(0)->common.memo = frf::Lines(65536, "a");
   EXPECT_TRUE(frf::Unwritable(report).contains(QStringLiteral("65536 行")));
-  Objects(report)[0]->common.memo = {};
+  Objects(report).at(0)->common.memo = {};
+  frf::ReportObject shape;
+  shape.type = frf::ObjectType::AddIn;
+  shape.addIn = frf::AddInKind::Shape;
+  report.records.emplace_back(shape);
+  EXPECT_EQ(frf::Unwritable(report), QString()) << "a new add-in takes its kind's class name";
+  shape.className = "TfrRichView";
+  report.records.back() = shape;
+  EXPECT_TRUE(frf::Unwritable(report).contains(QStringLiteral("TfrRichView"))) << "other kind";
+  report.records.pop_back();
   report.records.emplace_back(frf::Variables{{{1, 0, QByteArray(256, 'd'), {}, {}}}, {}});
   EXPECT_TRUE(frf::Unwritable(report).contains(QStringLiteral("256"))) << "short string";
 }

@@ -42,6 +42,7 @@ inline constexpr char kTooManyLines[] =
 inline constexpr char kSaveNoSuchPage[] = "帐单无法保存：有对象放在第 %1 页上，而帐单只有 %2 页";
 inline constexpr char kSaveNoSuchSubReportPage[] =
     "帐单无法保存：有子报表指向第 %1 页，而帐单只有 %2 页";
+inline constexpr char kSaveWrongClass[] = "帐单无法保存：对象“%1”的类型与它的内容不符";
 inline constexpr char kZeroByte[] = "帐单无法保存：%1中有 0 字节，这一版的帐单文件存不下";
 inline constexpr char kSaveFailed[] = "帐单文件无法保存：%1（%2），原文件没有改动";
 inline constexpr char kBackupFailed[] = "帐单文件的备份 %1 无法保存（%2），原文件没有改动";

@@ -162,8 +162,9 @@ LoadResult ReadFile(const QString& path);
 QByteArray Write(const Template& report);
 
 // Why the template cannot be written in its file's layout (a text too long for its count, a 0
-// byte inside a text of versions 21-22, an object on a page that does not exist), or empty when
-// it can. Write assumes it can; SaveFile checks first.
+// byte inside a text of versions 21-22, an object on a page that does not exist, an add-in whose
+// class name names another kind), or empty when it can. Write assumes it can; SaveFile checks
+// first.
 QString Unwritable(const Template& report);
 
 // Saves atomically (a temporary file renamed over the target), keeping the previous file as

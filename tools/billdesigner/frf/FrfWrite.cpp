@@ -230,6 +230,11 @@ class WriteCheck {
 
   void Object(const ReportObject& o, int pages) {
     String(o.className);
+    if (o.type == ObjectType::AddIn && !o.className.isEmpty()) {
+      const AddInLayout* stored = FindAddIn(o.className);
+      if (!stored || stored->kind != o.addIn)
+        Fail(Message(messages::kSaveWrongClass).arg(DecodeText(o.className)));
+    }
     String(o.common.name);
     String(o.common.formatString);
     TextLines(o.common.memo);
