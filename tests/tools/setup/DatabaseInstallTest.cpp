@@ -145,12 +145,12 @@ class DatabaseInstallTest : public ::testing::Test {
 TEST_F(DatabaseInstallTest, FreshInstallRestoresBothDatabasesAndEndsDone) {
   setup_testing::SetupRecorder recorder;
   setup::TForm1 form(recorder.Environment(medium_));
-  const QString folder = dir_.path() + QStringLiteral("/Data/");
+  const QString folder = dir_.path() + QStringLiteral("/Hotel's Data/");
   form.dxButtonEdit1->setText(folder);
   form.AALinkLabel3->click();
   form.AALinkLabel10->click();
 
-  const QString data = dir_.path() + QStringLiteral("/Data");
+  const QString data = dir_.path() + QStringLiteral("/Hotel's Data");
   EXPECT_EQ(StatusLines(form.AAText3),
             QStringList({data + QStringLiteral("/ZiduVev.dump") + kCopied,
                          data + QStringLiteral("/ZiduVevDemo.dump") + kCopied, kConnected,

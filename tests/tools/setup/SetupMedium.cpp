@@ -69,9 +69,8 @@ void CopyDumps(const QString& mediumFolder) {
     const QString to = target + QLatin1Char('/') + QString::fromUtf8(name);
     ASSERT_TRUE(
         QFile::copy(DumpFolder(SharedMedium()) + QLatin1Char('/') + QString::fromUtf8(name), to));
-    // As a disc holds it: read-only.
-    ASSERT_TRUE(QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::ReadUser |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // Read-only, and for its owner only.
+    ASSERT_TRUE(QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::ReadUser));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SetupEnvironment.h"
+#include "policebridge/takeup/QStringPrinter.h"
 
 namespace setup_testing {
 
