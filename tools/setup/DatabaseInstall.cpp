@@ -81,7 +81,8 @@ bool DatabaseInstall::Run(const QString& folder) {
   for (int i = 0; i < 2; ++i) {
     const Entry& entry = kEntries[i];
     // A dump that is not in the folder is not attached: there is nothing to restore from.
-    const bool attached = inPlace[i] && Attach(entry, JoinPath(folder, entry.dumpFile));
+    const bool attached =
+        inPlace[i] && Attach(entry, JoinPath(folder, QString::fromUtf8(entry.dumpFile)));
     Status(QString::fromUtf8(attached ? entry.doneLine : entry.failedLine));
     Progress(kAttachProgress[i]);
   }
