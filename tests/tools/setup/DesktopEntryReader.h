@@ -57,8 +57,15 @@ inline QMap<QString, QString> ReadDesktopEntry(const QString& path) {
   return entry;
 }
 
+// %% is a percent sign; any other %x is a field code, which a desktop starting the entry
+// without files or addresses leaves out.
+inline void Percent(const QString& exec, qsizetype* i, QString* current) {
+  if (*i + 1 < exec.size() && exec[*i + 1] == u'%') *current += u'%';
+  ++*i;
+}
+
 // An Exec value (already string-unescaped) split into arguments: blanks separate them, double
-// quotes group them with \", \`, \$ and \\ standing for the character, %% is a percent sign.
+// quotes group them with \", \`, \$ and \\ standing for the character.
 inline QStringList SplitExec(const QString& exec) {
   QStringList arguments;
   QString current;
@@ -72,8 +79,8 @@ inline QStringList SplitExec(const QString& exec) {
       } else if (c == u'\\' && i + 1 < exec.size() &&
                  QStringLiteral("\"`$\\").contains(exec[i + 1])) {
         current += exec[++i];
-      } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
-        current += exec[++i];
+      } else if (c == u'%') {
+        Percent(exec, &i, &current);
       } else {
         current += c;
       }
@@ -83,8 +90,8 @@ inline QStringList SplitExec(const QString& exec) {
       inArgument = false;
     } else if (c == u'"') {
       quoted = inArgument = true;
-    } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
-      current += exec[++i];
+    } else if (c == u'%') {
+      Percent(exec, &i, &current);
       inArgument = true;
     } else {
       current += c;

@@ -350,5 +350,18 @@ TEST_F(ProgramInstallTest, TheConfiguredRegistrationCommandRunsWithTheLibraryPat
   EXPECT_EQ(ReadFile(marker), ("--quiet\n" + folder + "/midas.dll\n").toUtf8());
 }
 
+TEST_F(ProgramInstallTest, ServicesLeftEmptyAreTheRealOnes) {
+  WriteFile(ClientSource("midas.dll"), "library");
+  setup::InstallServices services;
+  services.mediumFolder = medium_;
+  services.desktopFolder = desktop_;
+  services.registerCommand = {"/bin/true"};
+  InstallRecord record;
+  ProgramInstall install(InstallKind::Client, services, record.View());
+  install.Start(Path("Client"));
+  EXPECT_EQ(install.Caption(), "安装完毕");
+  EXPECT_EQ(record.lines, QStringList{Path("Client") + " 创建成功。"});
+}
+
 }  // namespace
 }  // namespace setup_test
