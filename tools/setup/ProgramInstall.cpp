@@ -179,7 +179,13 @@ const QString ProgramInstall::kRunningCaption = QStringLiteral("正在安装");
 const QString ProgramInstall::kDoneCaption = QStringLiteral("安装完毕");
 
 ProgramInstall::ProgramInstall(InstallKind kind, InstallServices services, InstallView view)
-    : kind_(kind), services_(std::move(services)), view_(std::move(view)) {}
+    : kind_(kind), services_(std::move(services)), view_(std::move(view)) {
+  // A caller that sets only some services gets the real ones for the rest.
+  const InstallServices defaults = DefaultInstallServices(services_.mediumFolder);
+  if (services_.desktopFolder.isEmpty()) services_.desktopFolder = defaults.desktopFolder;
+  if (!services_.startDetached) services_.startDetached = defaults.startDetached;
+  if (!services_.showError) services_.showError = defaults.showError;
+}
 
 void ProgramInstall::Start(const QString& folder) {
   if (caption_ == kDoneCaption) return;
