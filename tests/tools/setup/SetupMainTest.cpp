@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextEdit>
 
 #include "SetupRecorder.h"
 #include "StatusLines.h"
@@ -250,6 +251,30 @@ TEST_F(SetupWindowTest, FolderPickersFillTheirFieldsUnlessCancelled) {
     ASSERT_EQ(recorder_.pickers.size(), 2u);
     EXPECT_EQ(recorder_.pickers[0], std::make_pair(c.title, c.start));
   }
+}
+
+// The window's own links drive the real panels: the picked folder is where the tree goes.
+TEST_F(SetupWindowTest, ServerLinkInstallsIntoThePickedFolderOnce) {
+  MakeFile(full_ + QStringLiteral("/2.服务器端程序/VoskServer"));
+  setup::SetupEnvironment env = recorder_.Environment(full_);
+  env.install.desktopFolder = dir_.path() + QStringLiteral("/desktop");
+  TForm1 form(env);
+  const QString target = dir_.path() + QStringLiteral("/hotel server");
+  recorder_.pickerAnswer = target;
+  form.RzP3->FolderButton()->click();
+  form.AALinkLabel4->click();
+  form.RzP3->StartLink()->click();
+  EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/VoskServer")));
+  EXPECT_TRUE(QFileInfo::exists(env.install.desktopFolder +
+                                QStringLiteral("/Tevan酒店管理系统服务管理器.desktop")));
+  EXPECT_EQ(form.RzP3->StartLink()->text(), QStringLiteral("安装完毕"));
+  const QString lines = form.RzP3->StatusArea()->toPlainText();
+  EXPECT_TRUE(lines.contains(QStringLiteral("VoskServer 安装成功"))) << lines.toStdString();
+  // Done: a second press changes nothing.
+  QFile::remove(target + QStringLiteral("/VoskServer"));
+  form.RzP3->StartLink()->click();
+  EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VoskServer")));
+  EXPECT_EQ(form.RzP3->StatusArea()->toPlainText(), lines);
 }
 
 TEST_F(SetupWindowTest, ExitLinkClosesTheWindow) {
