@@ -1,30 +1,20 @@
 #pragma once
 
-#include <QCheckBox>
-#include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QList>
 #include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QStatusBar>
-#include <QSystemTrayIcon>
-#include <QTimer>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 
 #include "BridgeFrame.h"
+#include "BridgeWindow.h"
 #include "PhoneBridgeEnvironment.h"
 
 namespace vosk {
 
 // The phone bridge's one window: it holds the hotel connection, the settings read at connect
 // and the timers; a collection pass (set with SetPass) runs at every tick of Timer1 and reaches
-// what it needs through the public members below.
-class TMainPhoneForm : public QMainWindow {
+// what it needs through the public members: those below and the controls (BridgeWindowControls),
+// where Memo1, hidden, buffers the statement trace file.
+class TMainPhoneForm : public QMainWindow, public BridgeWindowControls {
   Q_OBJECT
 
  public:
@@ -83,26 +73,6 @@ class TMainPhoneForm : public QMainWindow {
   void ErrorReport(const QString& text) { Message(text); }
   QString ReadSysInfo(const QString& name, const QString& defaultValue);
   QString ServerTimeText(int kind);
-
-  // Controls, named as the window names them.
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QLabel* Label3 = nullptr;
-  QSpinBox* SEdit1 = nullptr;
-  QLabel* Label4 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QLabel* Label6 = nullptr;
-  QStatusBar* SBar = nullptr;
-  QLabel* SBarPanel = nullptr;
-  QSystemTrayIcon* RzTrayIcon1 = nullptr;
-  QList<QIcon> ImageList1;
-  QPlainTextEdit* Memo1 = nullptr;  // hidden: the buffer of the statement trace file
-  QTimer Timer1;
-  QTimer Timer2;
 
  protected:
   void showEvent(QShowEvent* event) override;

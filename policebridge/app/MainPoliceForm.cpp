@@ -2,10 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <cstdio>
 
@@ -15,12 +12,6 @@
 namespace vosk {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 // ImageList1: the alarm glyph (a bell) and the tray icon (a blue shield).
 QList<QIcon> Images() {
@@ -67,92 +58,16 @@ TMainPoliceForm::TMainPoliceForm(PoliceBridgeEnvironment env, QWidget* parent)
 TMainPoliceForm::~TMainPoliceForm() = default;
 
 void TMainPoliceForm::BuildWindow() {
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-
-  auto* central = new QWidget(this);
-  auto* grid = new QGridLayout(central);
-  Label1 = Named(new QLabel(QStringLiteral("Tevan酒店管理系统服务器IP: "), central), "Label1");
-  Edit1 = Named(new QLineEdit(central), "Edit1");
-  Button1 = Named(new QPushButton(QStringLiteral("连接"), central), "Button1");
-  grid->addWidget(Label1, 0, 0);
-  grid->addWidget(Edit1, 0, 1);
-  grid->addWidget(Button1, 0, 2);
-
-  Label2 = Named(new QLabel(QStringLiteral("公安户籍软件路径: "), central), "Label2");
-  Edit2 = Named(new QLineEdit(central), "Edit2");
-  Edit2->setEnabled(false);
-  grid->addWidget(Label2, 1, 0);
-  grid->addWidget(Edit2, 1, 1, 1, 2);
-
-  CheckBox1 = Named(new QCheckBox(QStringLiteral("程序启动后自动建立连接"), central), "CheckBox1");
-  grid->addWidget(CheckBox1, 2, 0, 1, 3);
-
-  auto* interval = new QHBoxLayout;
-  Label3 = Named(new QLabel(QStringLiteral("每隔"), central), "Label3");
-  SEdit1 = Named(new QSpinBox(central), "SEdit1");
-  SEdit1->setRange(2, 20);
-  SEdit1->setValue(2);
-  Label4 = Named(new QLabel(QStringLiteral("分钟自动采集一次数据"), central), "Label4");
-  SpeedButton1 = Named(new QToolButton(central), "SpeedButton1");
-  SpeedButton1->setAutoRaise(true);
-  // The hint's two lines: the original separates them with a carriage return.
-  SpeedButton1->setToolTip(
-      QStringLiteral("本程序在异常中断连接时会发生声音报警\n请查明中断连接原因后，重新打开本程序"));
-  interval->addWidget(Label3);
-  interval->addWidget(SEdit1);
-  interval->addWidget(Label4);
-  interval->addStretch();
-  interval->addWidget(SpeedButton1);
-  grid->addLayout(interval, 3, 0, 1, 3);
-
-  Label6 =
-      Named(new QLabel(QStringLiteral("该程序必须保证24小时运行，并且网络无中断情况"), central),
-            "Label6");
-  Label6->setStyleSheet(QStringLiteral("color: red"));
-  Label8 = Named(new QLabel(central), "Label8");
-  Label8->setStyleSheet(QStringLiteral("color: red"));
-  grid->addWidget(Label6, 4, 0, 1, 2);
-  grid->addWidget(Label8, 4, 2);
-  setCentralWidget(central);
-
-  SBar = Named(new QStatusBar(this), "SBar");
-  SBar->setSizeGripEnabled(false);
-  SBarPanel = Named(new QLabel(SBar), "SBarPanel0");
-  SBarPanel->setMinimumWidth(50);
-  SBar->addWidget(SBarPanel, 1);
-  setStatusBar(SBar);
-
-  ImageList1 = Images();
-  RzTrayIcon1 = Named(new QSystemTrayIcon(this), "RzTrayIcon1");
-  RzTrayIcon1->setToolTip(QString::fromUtf8(kCaption));
-  RzTrayIcon1->setIcon(ImageList1[kImageTray]);
-  connect(RzTrayIcon1, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger) return;
-            showNormal();
-            raise();
-            activateWindow();
-          });
-
-  Timer1.setObjectName("Timer1");
-  Timer1.setInterval(kPassIntervalMs);
-  Timer2.setObjectName("Timer2");
-  Timer2.setInterval(kAlarmIntervalMs);
-
-  connect(Button1, &QPushButton::clicked, this, &TMainPoliceForm::Button1Click);
-  connect(CheckBox1, &QCheckBox::clicked, this, &TMainPoliceForm::CheckBox1Click);
-  connect(SEdit1, &QSpinBox::textChanged, this, &TMainPoliceForm::SEdit1Change);
-  connect(SpeedButton1, &QToolButton::clicked, this, &TMainPoliceForm::SpeedButton1Click);
-  connect(&Timer1, &QTimer::timeout, this, &TMainPoliceForm::Timer1Timer);
-  connect(&Timer2, &QTimer::timeout, this, &TMainPoliceForm::Timer2Timer);
-
-  adjustSize();
-  setFixedSize(sizeHint());
-  if (QScreen* screen = this->screen())
-    move(screen->availableGeometry().center() - rect().center());
+  BuildBridgeWindow(*this,
+                    {.caption = kCaption,
+                     .pathLabel = QStringLiteral("公安户籍软件路径: "),
+                     .intervalMaximum = 20,
+                     .warning = QStringLiteral("该程序必须保证24小时运行，并且网络无中断情况"),
+                     .withLabel8 = true,
+                     .images = Images(),
+                     .trayImage = kImageTray,
+                     .passIntervalMs = kPassIntervalMs,
+                     .alarmIntervalMs = kAlarmIntervalMs});
 }
 
 void TMainPoliceForm::FormCreate() {

@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QCheckBox>
-#include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QList>
 #include <QMainWindow>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QStatusBar>
-#include <QSystemTrayIcon>
-#include <QTimer>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 
 #include "BridgeFrame.h"
+#include "BridgeWindow.h"
 #include "PoliceBridgeEnvironment.h"
 #include "PolicePass.h"
 
@@ -23,7 +13,10 @@ namespace vosk {
 
 // The police bridge's one window: it holds the hotel connection, the settings read at connect
 // and the timers, and runs one import pass at every tick of Timer1.
-class TMainPoliceForm : public QMainWindow, private police::PolicePassHost {
+// The controls (BridgeWindowControls) are its public members; Label8 shows the region.
+class TMainPoliceForm : public QMainWindow,
+                        public BridgeWindowControls,
+                        private police::PolicePassHost {
   Q_OBJECT
 
  public:
@@ -60,26 +53,6 @@ class TMainPoliceForm : public QMainWindow, private police::PolicePassHost {
   // Guests taken up since the window was shown.
   int TotalCount() const override { return totalCount_; }
   BridgeIni& Ini() { return ini_; }
-
-  // Controls, named as the window names them.
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QLabel* Label3 = nullptr;
-  QSpinBox* SEdit1 = nullptr;
-  QLabel* Label4 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label8 = nullptr;
-  QStatusBar* SBar = nullptr;
-  QLabel* SBarPanel = nullptr;
-  QSystemTrayIcon* RzTrayIcon1 = nullptr;
-  QList<QIcon> ImageList1;
-  QTimer Timer1;
-  QTimer Timer2;
 
  protected:
   void showEvent(QShowEvent* event) override;
