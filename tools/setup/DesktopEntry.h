@@ -23,7 +23,7 @@ bool WriteDesktopShortcut(const QString& folder, const DesktopShortcut& shortcut
 // The entry's text, UTF-8.
 QByteArray DesktopEntryText(const DesktopShortcut& shortcut);
 
-// One argument of an Exec line, quoted as the Desktop Entry Specification asks.
+// One argument of an Exec line, quoted as freedesktop desktops read it.
 QString QuoteExecArgument(const QString& argument);
 // The escapes of a string value (backslash, newline, tab, return, a leading blank).
 QString EscapeDesktopString(const QString& value);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a desktop entry file back and launches it the way a desktop does, written from the
-// Desktop Entry Specification and independent of the code that writes the entries.
+// Reads a desktop entry file back and launches it the way a freedesktop desktop does, written
+// from the desktops' own quoting rules and independent of the code that writes the entries.
 
 #include <QFile>
 #include <QMap>

@@ -22,9 +22,9 @@ QString EntryLine(const DesktopShortcut& shortcut, const QString& key) {
   return QStringLiteral("<no %1>").arg(key);
 }
 
-// The Exec line as the Desktop Entry Specification spells it: quoted, \ " ` $ escaped inside the
+// The Exec line as freedesktop desktops read it: quoted, \ " ` $ escaped inside the
 // quotes, % doubled, and then the string escapes of any value.
-TEST(DesktopEntryTest, ExecLinesQuoteAndEscapeTheTargetAsTheSpecificationAsks) {
+TEST(DesktopEntryTest, ExecLinesQuoteAndEscapeTheTargetAsDesktopsRead) {
   struct Case {
     QString target;
     QString exec;
