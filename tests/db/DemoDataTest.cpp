@@ -64,7 +64,8 @@ TEST_F(DemoDataTest, DemoHotelLoadsAndHoldsTogether) {
        "where t.Roomtypeid = r.Roomtypeid)) + (select count(*) from Sorder s where not exists "
        "(select 1 from roomtype t where t.Roomtypeid = s.RoomTypeID))"},
       {"reservation arriving in the past",
-       "select count(*) from Sorder where State in ('R', 'C') and arvDate::date < current_date"},
+       "select count(*) from Sorder where State in ('R', 'C') and arvDate::date < "
+       "(select sysdes::date from sysinfo where sysname = 'YSDate')"},
       {"group member of an unknown group",
        "select count(*) from Sorder s where GAccount is not null and not exists "
        "(select 1 from Gorder g where g.GAccount = s.GAccount)"},
@@ -150,8 +151,10 @@ TEST_F(DemoDataTest, DemoHotelLoadsAndHoldsTogether) {
               1)
         << key.name;
   }
-  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'YSDate' "
-                  "and sysdes = to_char(current_date, 'YYYY-MM-DD')"),
+  // The day of the load (a load just before midnight is checked just after it).
+  EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'YSDate' and "
+                  "sysdes in (to_char(current_date, 'YYYY-MM-DD'), "
+                  "to_char(current_date - 1, 'YYYY-MM-DD'))"),
             1);
   EXPECT_EQ(Count("select count(*) from sysinfo where sysname in ('BFDate', 'QFDate') "
                   "and sysdes ~ '^\\d{4}-\\d{2}-\\d{2}$'"),

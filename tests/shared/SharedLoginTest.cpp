@@ -9,6 +9,7 @@
 #include "LoginPassword.h"
 #include "LoginValues.h"
 #include "TestDatabase.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 
@@ -58,13 +59,10 @@ class SharedLoginTest : public ::testing::Test {
   }
 
   void AwaitSessionEnd(long long pid) {
-    for (int i = 0; i < 400; ++i) {
-      if (Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid}).RowCount() ==
-          0)
-        return;
-      usleep(5'000);
-    }
-    ADD_FAILURE() << "session " << pid << " did not end";
+    EXPECT_TRUE(testing_support::WaitFor([&] {
+      return Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid}).RowCount() ==
+             0;
+    })) << "session " << pid << " did not end";
   }
 
   bool Exists() {

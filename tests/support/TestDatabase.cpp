@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+
+#include "WaitFor.h"
 
 namespace testing_support {
 
@@ -34,14 +37,15 @@ TestDatabase::TestDatabase(const std::string& templateName) {
   name_ = "t_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
   auto& m = Maintenance();
   m.Exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-  // The template is only read; several tests may clone it at once.
-  for (int attempt = 0;; ++attempt) {
+  // The template is only read; several tests may clone it at once ("source database is being
+  // accessed by other users": another clone is starting), so try again until the limit.
+  const auto end = std::chrono::steady_clock::now() + kEventLimit;
+  for (;;) {
     try {
       m.Exec("CREATE DATABASE " + name_ + " TEMPLATE " + templateName + " STRATEGY FILE_COPY");
       break;
     } catch (const platform::DbError& e) {
-      // "source database is being accessed by other users": another clone is starting.
-      if (attempt > 200 || e.SqlState() != "55006") throw;
+      if (e.SqlState() != "55006" || std::chrono::steady_clock::now() >= end) throw;
       usleep(50'000);
     }
   }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "WaitFor.h"
+
 namespace testing_support {
 
 // A simulated serial reader (the cardsim program) on a pseudo-terminal, reachable as
@@ -39,9 +41,8 @@ class SerialSim {
             card.c_str(), control.c_str(), log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 500 && !std::filesystem::is_symlink(Link()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::is_symlink(Link())) << "cardsim did not start";
+    ASSERT_TRUE(testing_support::WaitFor([this] { return std::filesystem::is_symlink(Link()); }))
+        << "cardsim did not start";
   }
   void Stop() {
     if (pid_ <= 0) return;

@@ -17,6 +17,7 @@
 #include "PbxBillWriter.h"
 #include "PhoneBridgePass.h"
 #include "TestDatabase.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 
@@ -222,10 +223,10 @@ TEST_F(PhoneBridgeEndToEndTest, ALostConnectionIsOpenedAgainAtTheNextPass) {
   platform::Database& db = bridge.MainConnection();
   const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
   Seed("select pg_terminate_backend($1::int)", {std::to_string(pid)});
-  for (int i = 0; i < 400 && Text("select count(*) from pg_stat_activity where pid = " +
-                                  std::to_string(pid)) != "0";
-       ++i)
-    usleep(5'000);
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    return Text("select count(*) from pg_stat_activity where pid = " + std::to_string(pid)) ==
+           "0";
+  }));
 
   bridge.Timer1Timer();
   EXPECT_TRUE(bridge.Timer1.isActive());

@@ -16,6 +16,7 @@
 #include "SharedLogin.h"
 #include "StoreLayouts.h"
 #include "TestDatabase.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 using vosk::police::testing::RecordingSink;
@@ -326,12 +327,10 @@ TEST_F(MainPoliceFormTest, KeepsWorkingAcrossRestartsOfTheServer) {
   platform::Database& db = f.MainConnection();
   const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
   tdb.Admin().Exec("select pg_terminate_backend($1::int)", {pid});
-  for (int i = 0;
-       i < 400 &&
-       tdb.Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid}).RowCount() !=
-           0;
-       ++i)
-    usleep(5'000);
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    return tdb.Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid})
+               .RowCount() == 0;
+  }));
   SetUpSharedLogin(server, {}, login);
   registerAndPass("马丽");
   EXPECT_EQ(guests(), "林晓 孙浩 马丽");

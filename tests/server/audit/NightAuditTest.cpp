@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "NightAudit.h"
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 
@@ -193,12 +193,7 @@ TEST_F(NightAuditTest, ALoginRequestWaitingThroughTheAuditIsAnsweredByTheStateAf
   client.writeDatagram("VoskCanLoginxxxx", QHostAddress::LocalHost, form.NMUDP.localPort());
   client.waitForBytesWritten(100);
   // Answered while the audit is armed: refused.
-  QElapsedTimer t;
-  t.start();
-  while (!client.hasPendingDatagrams() && t.elapsed() < 1000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  ASSERT_TRUE(client.hasPendingDatagrams());
+  ASSERT_TRUE(testing_support::WaitForEvents([&] { return client.hasPendingDatagrams(); }));
   EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VoskNotLoginxxxx"));
 
   // Sent during the run: it waits in the socket and meets the reopened gate afterwards.
@@ -209,10 +204,7 @@ TEST_F(NightAuditTest, ALoginRequestWaitingThroughTheAuditIsAnsweredByTheStateAf
                        }}});
   form.MainTimerTimer();
   EXPECT_FALSE(client.hasPendingDatagrams());
-  t.restart();
-  while (!client.hasPendingDatagrams() && t.elapsed() < 1000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(client.hasPendingDatagrams());
+  ASSERT_TRUE(testing_support::WaitForEvents([&] { return client.hasPendingDatagrams(); }));
   EXPECT_EQ(client.receiveDatagram().data(), QByteArray("VoskYesLoginxxxx"));
 }
 

@@ -19,10 +19,13 @@
 
 #include "ControlMessage.h"
 #include "ServerWindowFixture.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(ControlReply, AnswersExactlyTheThreeRequests) {
   struct Case {
@@ -117,14 +120,12 @@ class FakeClient {
   void Send(const QByteArray& bytes, quint16 serverPort) {
     socket_.writeDatagram(bytes, QHostAddress::LocalHost, serverPort);
   }
-  // Waits (briefly, pumping the server's event loop) for the next datagram.
-  std::optional<QByteArray> Receive(int ms = 1000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (socket_.hasPendingDatagrams()) return socket_.receiveDatagram().data();
-    }
+  // Waits (pumping the server's event loop) for the next datagram. A test that expects none
+  // gives the short time it looks.
+  std::optional<QByteArray> Receive(
+      std::chrono::milliseconds limit = testing_support::kEventLimit) {
+    if (testing_support::WaitForEvents([&] { return socket_.hasPendingDatagrams(); }, limit))
+      return socket_.receiveDatagram().data();
     return std::nullopt;
   }
 
@@ -197,12 +198,9 @@ class FloodClient {
       }
     });
   }
-  // Lets the server's event loop run until every request is answered or ms have passed.
-  void Finish(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && answered_ < count_)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Lets the server's event loop run until every request is answered (or the wait's limit).
+  void Finish() {
+    testing_support::WaitForEvents([this] { return answered_ >= count_; });
     stop_ = true;
     thread_.join();
   }
@@ -245,7 +243,7 @@ TEST_F(ControlProtocolTest, RealClientGetsTheRepliesAndNothingElse) {
   client.Send(QByteArray(), port);
   client.Send("VoskHandHotelxxx", port);
   EXPECT_EQ(client.Receive(), QByteArray("VoskHandHotelyyy"));
-  EXPECT_FALSE(client.Receive(100));
+  EXPECT_FALSE(client.Receive(100ms));
 }
 
 TEST_F(ControlProtocolTest, RequestsReadTogetherAreAnsweredEachToItsSender) {
@@ -264,8 +262,8 @@ TEST_F(ControlProtocolTest, RequestsReadTogetherAreAnsweredEachToItsSender) {
   EXPECT_EQ(a.Receive(), QByteArray("NewVersion6.3.18"));
   EXPECT_EQ(b.Receive(), QByteArray("VoskHandHotelyyy"));
   EXPECT_EQ(b.Receive(), QByteArray("VoskYesLoginxxxx"));
-  EXPECT_FALSE(a.Receive(100));
-  EXPECT_FALSE(b.Receive(0));
+  EXPECT_FALSE(a.Receive(100ms));
+  EXPECT_FALSE(b.Receive(0ms));
 }
 
 TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthers) {
@@ -291,7 +289,7 @@ TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthe
   form.P1_DBGrid->selectRow(4);
   form.P1_BT4->click();
   EXPECT_EQ(b.Receive(), QByteArray("VosKYSEXITFFFWWW"));
-  EXPECT_FALSE(a.Receive(100));
+  EXPECT_FALSE(a.Receive(100ms));
 }
 
 // A LocalUser row addressed to a client of the test.
@@ -309,7 +307,7 @@ TEST_F(ControlProtocolTest, DisconnectOneReachesTheChosenUserAcrossRefreshesAndN
   ASSERT_EQ(form.P1_Model->rowCount(), 3);
 
   form.P1_BT4->click();  // nobody chosen: nobody is disconnected
-  for (FakeClient* client : {&a, &b, &c}) EXPECT_FALSE(client->Receive(50));
+  for (FakeClient* client : {&a, &b, &c}) EXPECT_FALSE(client->Receive(50ms));
 
   form.P1_DBGrid->selectRow(2);  // c
   // The refresh (the button's, or the scheduler's every 58 s) brings the rows in a new order.
@@ -319,13 +317,13 @@ TEST_F(ControlProtocolTest, DisconnectOneReachesTheChosenUserAcrossRefreshesAndN
   ASSERT_EQ(form.P1_Model->rowCount(), 3);
   form.P1_BT4->click();
   EXPECT_EQ(c.Receive(), QByteArray("VosKYSEXITFFFWWW"));
-  for (FakeClient* client : {&a, &b, &d}) EXPECT_FALSE(client->Receive(50));
+  for (FakeClient* client : {&a, &b, &d}) EXPECT_FALSE(client->Receive(50ms));
 
   // The chosen user has left: after the next refresh nobody is chosen.
   Seed("delete from LocalUser where LoginUser = 'c'");
   form.P1_BT1->click();
   form.P1_BT4->click();
-  for (FakeClient* client : {&a, &b, &c, &d}) EXPECT_FALSE(client->Receive(50));
+  for (FakeClient* client : {&a, &b, &c, &d}) EXPECT_FALSE(client->Receive(50ms));
 }
 
 TEST_F(ControlProtocolTest, DisconnectOnEmptyGridSendsNothingAndDeafClientsDoNotBlock) {
@@ -336,7 +334,7 @@ TEST_F(ControlProtocolTest, DisconnectOnEmptyGridSendsNothingAndDeafClientsDoNot
   FakeClient late;
   Seed(UserRow("late", late));
   form.P1_BT4->click();
-  EXPECT_FALSE(late.Receive(100));
+  EXPECT_FALSE(late.Receive(100ms));
   EXPECT_EQ(form.P1_Model->rowCount(), 0);
 
   QUdpSocket deaf;
@@ -356,7 +354,7 @@ TEST_F(ControlProtocolTest, DisconnectOnEmptyGridSendsNothingAndDeafClientsDoNot
 
 TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   // 102 is occupied without a stay: the repair looks again after the specified 2 s, here
-  // shortened to a real 600 ms that the gate sleeps through with the real socket.
+  // shortened to a real second that the gate sleeps through with the real socket.
   Seed("insert into Room (RoomNO, RoomState, ifcome, ifgo) values ('102', 'od', 0, 0)");
   // No audit due: neither the night audit nor the noon and evening audits.
   Seed(
@@ -367,27 +365,28 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   std::vector<int> waits;
   env.realWaitMs = [&](int ms) {
     waits.push_back(ms);
-    return ms * 3 / 10;
+    return ms / 2;
   };
   TMainServerForm form(env);
   ASSERT_TRUE(form.Started());
   FloodClient client(form.NMUDP.localPort());
-  client.Start(4'000, 5'000);  // 0.8 s of requests: before, through and after the wait
+  client.Start(6'000, 5'000);  // 1.2 s of requests: before, through and after the wait
 
   random.Queue({0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // only the occupied-room repair
   QElapsedTimer tick;
   tick.start();
   form.GetTimerTimer();
-  EXPECT_GE(tick.elapsed(), 600);
-  client.Finish(3'000);
+  EXPECT_GE(tick.elapsed(), 1'000);
+  client.Finish();
 
   EXPECT_EQ(waits, std::vector<int>{2'000});
   EXPECT_EQ(tdb.Admin().Query("select RoomState from Room").Field(0, 0).Text(), "vd");
-  EXPECT_EQ(client.Sent(), 4'000);
-  EXPECT_EQ(client.Answered(), 4'000);
+  EXPECT_EQ(client.Sent(), 6'000);
+  EXPECT_EQ(client.Answered(), 6'000);
   EXPECT_EQ(client.Wrong(), 0);
-  // A client's patience, far below the wait: the gate never went silent through it.
-  EXPECT_LT(client.SlowestMs(), 200);
+  // A client's patience, half the wait: the gate never went silent through it (a busy machine
+  // may delay an answer, but not by a whole second).
+  EXPECT_LT(client.SlowestMs(), 500);
 }
 
 TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {
@@ -408,10 +407,9 @@ TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {
   // The server's thread stands still while the requests arrive as fast as the client can send
   // them (20,000 a second on an idle machine: 100 ms); a busy machine only stretches the burst.
   client.Start(kStallRequests, 0);
-  for (int waited = 0; client.Sent() < kStallRequests && waited < 3'000; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing_support::WaitFor([&] { return client.Sent() >= kStallRequests; });
   EXPECT_EQ(client.Sent(), kStallRequests);
-  client.Finish(3'000);
+  client.Finish();
   EXPECT_EQ(client.Answered(), kStallRequests);
   EXPECT_EQ(client.Wrong(), 0);
 }

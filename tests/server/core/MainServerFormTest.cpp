@@ -12,6 +12,7 @@
 
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 
@@ -201,9 +202,7 @@ TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
   EXPECT_EQ(loginSetups, 1);
   EXPECT_TRUE(messages.isEmpty());         // no connection attempt, so no connection message
   EXPECT_EQ(exitStatuses, QList<int>{0});  // the running copy shows itself: nothing failed
-  for (int i = 0; i < 50 && first.isMinimized(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(first.isMinimized());
+  EXPECT_TRUE(testing_support::WaitForEvents([&] { return !first.isMinimized(); }));
 }
 
 TEST_F(ServerWindowTest, DifferingRegionalFormatsAreLoggedAndNeverHoldTheStart) {
@@ -309,10 +308,8 @@ TEST_F(ServerWindowTest, ServerSocketSignalsReachTheHandlers) {
   ASSERT_TRUE(form.ServerSocket1.listen(QHostAddress::LocalHost, 0));
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, form.ServerSocket1.serverPort());
-  auto waitFor = [&](auto done) {
-    for (int i = 0; i < 200 && !done(); ++i)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+  auto waitFor = [](const std::function<bool()>& done) {
+    return testing_support::WaitForEvents(done);
   };
   EXPECT_TRUE(waitFor([&] { return form.State().tcpConnections == 1; }));
   client.disconnectFromHost();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QRegularExpression>
 #include <cstdlib>
+#include <cstring>
 
 #include "ServerWindowFixture.h"
 
@@ -26,7 +27,9 @@ class SimulatedDayTest : public testing_support::ServerWindowTest {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     demo_.emplace("dbname=" + name_);
     demo_->Open();
-    today_ = *platform::DateTime::Parse(demo_->Query("select current_date").Field(0, 0).Text());
+    // The demo's day is the day it was loaded (YSDate), which the clock may have left already.
+    today_ = *platform::DateTime::Parse(
+        demo_->Query("select sysdes from sysinfo where sysname = 'YSDate'").Field(0, 0).Text());
   }
   void TearDown() override {
     demo_.reset();
@@ -35,6 +38,14 @@ class SimulatedDayTest : public testing_support::ServerWindowTest {
     maintenance.Exec("drop database if exists " + name_ + " with (force)");
   }
   std::string DemoText(const std::string& sql) { return demo_->Query(sql).Field(0, 0).Text(); }
+  // The statement with current_date as the demo's day, whatever day the computer has reached.
+  std::string OnDemoDay(std::string sql) const {
+    const std::string day = "date '" + today_.DateText() + "'";
+    for (std::size_t at = sql.find("current_date"); at != std::string::npos;
+         at = sql.find("current_date", at + day.size()))
+      sql.replace(at, std::strlen("current_date"), day);
+    return sql;
+  }
   long long DemoCount(const std::string& sql) { return demo_->Query(sql).Field(0, 0).Int(); }
   platform::DateTime At(int hour, int minute) const {
     return today_.AddMilliseconds((hour * 60LL + minute) * 60'000);
@@ -95,7 +106,7 @@ TEST_F(SimulatedDayTest, ADayOfTicksRunsEachJobAtItsTime) {
   while (clock.Now() < At(23, 59)) {
     for (Client& c : clients) {
       if (c.done || clock.Now() < c.at) continue;
-      for (const std::string& sql : c.statements) demo_->Exec(sql);
+      for (const std::string& sql : c.statements) demo_->Exec(OnDemoDay(sql));
       c.done = true;
     }
     // Every draw misses, except the room chart sync's once in the evening.
@@ -163,7 +174,7 @@ TEST_F(SimulatedDayTest, ADayOfTicksRunsEachJobAtItsTime) {
       {"stay or house-use block that ends before tomorrow",
        "select count(*) from RoomChart where Type in ('I', 'U') and EDate <= current_date"},
   };
-  for (const auto& [what, sql] : violations) EXPECT_EQ(DemoCount(sql), 0) << what;
+  for (const auto& [what, sql] : violations) EXPECT_EQ(DemoCount(OnDemoDay(sql)), 0) << what;
   EXPECT_EQ(DemoText("select string_agg(Type || RoomNo, ' ' order by Account) from RoomChart "
                      "where Account in ('S0040', 'S0041')"),
             "I202 R210");

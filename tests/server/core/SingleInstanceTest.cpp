@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "WaitFor.h"
 
 using namespace vosk;
 using Outcome = SingleInstance::Outcome;
@@ -47,11 +48,7 @@ class ScopedEnvironment {
 };
 
 bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 2000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  return testing_support::WaitForEvents(done);
 }
 
 TEST(SingleInstance, CopiesOfOneUserMeetWhateverTheirSessionSays) {

@@ -11,6 +11,7 @@
 
 #include "TempFolder.h"
 #include "TestDatabase.h"
+#include "WaitFor.h"
 #include "db/CardDb.h"
 
 namespace {
@@ -270,10 +271,10 @@ TEST_F(CardDbTest, TwoStationsNeverTakeTheSameLogId) {
   auto racing = std::async(std::launch::async, [&] {
     return second->PrepareCost(Cost("R2", 200)) && second->CommitPosting();
   });
-  for (int i = 0; i < 500 && Row("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                 "current_database() AND wait_event_type = 'Lock'") != "1\n";
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    return Row("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+               "wait_event_type = 'Lock'") == "1\n";
+  }));
   ASSERT_EQ(racing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   ASSERT_TRUE(first->CommitPosting());
   EXPECT_TRUE(racing.get());
