@@ -289,7 +289,8 @@ int main(int argc, char** argv) {
   const std::string protocol = base.Get("protocol"), link = base.Get("link");
   if ((protocol != "iclock" && protocol != "mifare") || link.empty()) return Usage();
   const Card card{base.Get("card")};
-  const std::string control = base.Get("control"), log = base.Get("log");
+  const std::string control = base.Get("control"), log = base.Get("log"),
+                    answered = base.Get("answered");
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
@@ -328,6 +329,7 @@ int main(int argc, char** argv) {
       if (!log.empty()) std::ofstream(log, std::ios::app) << Hex(request) << "\n";
       const Options o = ReadControl(base, control);
       Send(master, isIc ? IcAnswer(request, o, card, ic) : MfAnswer(request, o, card), o);
+      if (!answered.empty()) std::ofstream(answered, std::ios::app) << "\n";
     }
   }
   unlink(link.c_str());

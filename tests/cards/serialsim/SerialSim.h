@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,12 +34,14 @@ class SerialSim {
   void Start() {
     std::filesystem::remove(Link());
     const std::string link = "--link=" + Link(), card = "--card=" + File("card"),
-                      control = "--control=" + File("control"), log = "--log=" + File("log");
+                      control = "--control=" + File("control"), log = "--log=" + File("log"),
+                      answered = "--answered=" + File("answered");
     pid_ = fork();
     if (pid_ == 0) {
       freopen("/dev/null", "w", stdout);  // it names its terminal there
       execl(CARDSIM_PATH, CARDSIM_PATH, ("--protocol=" + protocol_).c_str(), link.c_str(),
-            card.c_str(), control.c_str(), log.c_str(), static_cast<char*>(nullptr));
+            card.c_str(), control.c_str(), log.c_str(), answered.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_TRUE(testing_support::WaitFor([this] { return std::filesystem::is_symlink(Link()); }))
@@ -59,6 +62,11 @@ class SerialSim {
   std::vector<std::uint8_t> Card() const {
     const std::string text = Get(File("card"));
     return {text.begin(), text.end()};
+  }
+  // How many requests the reader has answered (or left unanswered as told) since it started.
+  std::size_t Answered() const {
+    const std::string text = Get(File("answered"));
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   }
   // The requests (hex, one a line) the reader received since the last look.
   std::vector<std::string> TakeRequests() const {
