@@ -4,12 +4,11 @@
 #include <sys/stat.h>  // mkfifo
 
 #include <QDateTime>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QUrl>
 
 #include "DesktopEntryReader.h"
 #include "InstallFixture.h"
+#include "WaitFor.h"
 
 namespace setup_test {
 namespace {
@@ -345,9 +344,10 @@ TEST_F(ProgramInstallTest, TheConfiguredRegistrationCommandRunsWithTheLibraryPat
   install.Start(folder);
   EXPECT_EQ(install.Caption(), "安装完毕");
   // Not awaited by the install: wait here until the command has written its arguments.
-  QDeadlineTimer deadline(10000);
-  while (!QFileInfo::exists(marker) && !deadline.hasExpired()) QThread::msleep(10);
-  EXPECT_EQ(ReadFile(marker), ("--quiet\n" + folder + "/midas.dll\n").toUtf8());
+  const QByteArray arguments = ("--quiet\n" + folder + "/midas.dll\n").toUtf8();
+  testing_support::WaitFor(
+      [&] { return QFileInfo::exists(marker) && ReadFile(marker) == arguments; });
+  EXPECT_EQ(ReadFile(marker), arguments);
 }
 
 TEST_F(ProgramInstallTest, ServicesLeftEmptyAreTheRealOnes) {

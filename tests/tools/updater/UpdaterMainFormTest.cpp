@@ -5,18 +5,17 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
 #include "BridgeFrame.h"
 #include "UpdateIni.h"
 #include "VirtualTimers.h"
+#include "WaitFor.h"
 
 using namespace vosk;
 using testing_support::VirtualTimers;
@@ -84,11 +83,10 @@ class UpdaterFixture : public ::testing::Test {
     return form;
   }
 
-  // The marker file once the started packages wrote it (they run as real processes).
+  // The marker file once the started packages wrote it (they run as real processes and write
+  // one whole line each).
   QByteArray MarkerOnceWritten() {
-    QDeadlineTimer deadline(10'000);
-    while (!QFile::exists(marker) && !deadline.hasExpired()) QThread::msleep(10);
-    QThread::msleep(50);  // one line each: the writer has finished it by now
+    testing_support::WaitFor([this] { return FileBytes(marker).endsWith('\n'); });
     return FileBytes(marker);
   }
 
