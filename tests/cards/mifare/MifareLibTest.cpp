@@ -217,12 +217,11 @@ TEST_F(MifareLibTest, ResultCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim_.Control(c.control);
-    const std::size_t answered = sim_.Answered();
     EXPECT_EQ(c.call(), c.result);
     EXPECT_EQ(sim_.TakeRequests().size(), c.sends ? 1u : 0u);
     // A late reply is the simulator's, not the library's: let it come (and the next command
     // purge it).
-    if (c.sends) EXPECT_TRUE(testing_support::WaitFor([&] { return sim_.Answered() > answered; }));
+    EXPECT_TRUE(sim_.AwaitAllAnswered());
     // The port stays open and the next command gets its own reply.
     sim_.Control("");
     EXPECT_EQ(lib_.mf_Halt(), 0);

@@ -63,10 +63,11 @@ class SerialSim {
     const std::string text = Get(File("card"));
     return {text.begin(), text.end()};
   }
-  // How many requests the reader has answered (or left unanswered as told) since it started.
-  std::size_t Answered() const {
-    const std::string text = Get(File("answered"));
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // Waits until the reader has answered (or left unanswered as told) every request it
+  // received, a late reply included.
+  bool AwaitAllAnswered() const {
+    return testing_support::WaitFor(
+        [this] { return Lines(File("answered")) >= taken_ + Lines(File("log")); });
   }
   // The requests (hex, one a line) the reader received since the last look.
   std::vector<std::string> TakeRequests() const {
@@ -75,6 +76,7 @@ class SerialSim {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     in.close();
     Put(File("log"), "");
+    taken_ += lines.size();
     return lines;
   }
 
@@ -85,10 +87,15 @@ class SerialSim {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  static std::size_t Lines(const std::string& path) {
+    const std::string text = Get(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
 
  private:
   std::string folder_, protocol_, name_;
   pid_t pid_ = -1;
+  mutable std::size_t taken_ = 0;  // requests TakeRequests has handed out
 };
 
 // A fresh temporary folder that is also the current folder (the libraries write their INI
