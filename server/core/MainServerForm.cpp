@@ -199,7 +199,7 @@ void TMainServerForm::FormCreate() {
 
   CheckDateFormats();
   state_.tcpConnections = 0;
-  if (!CheckSingleInstance()) return;
+  TakeSingleInstance();
   // A second server on the database or a taken control port ends the start-up before the
   // port is bound or any timer is armed.
   if (!Connect()) return;
@@ -270,23 +270,24 @@ void TMainServerForm::CheckDateFormats() {
   if (env_.notifyTerminal) env_.notifyTerminal(notice);
 }
 
-bool TMainServerForm::CheckSingleInstance() {
+void TMainServerForm::TakeSingleInstance() {
+  // Whether this copy may run is the hotel database's lock to say (one server per database,
+  // whoever starts it, from wherever). The user's lock only lets a copy that is refused bring
+  // the running window forward; a copy for another database runs beside it without the lock.
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   connect(instance_.get(), &SingleInstance::RaiseRequested, this, &TMainServerForm::RestoreWindow);
   switch (instance_->Acquire()) {
     case SingleInstance::Outcome::kAcquired:
-      return true;
+      return;
     case SingleInstance::Outcome::kUnavailable:
-      // The database lock still keeps a second server off the hotel's database.
       startupNotes_.append(QStringLiteral("单实例锁无法使用: ") + instance_->ErrorText());
-      return true;
+      instance_.reset();
+      return;
     case SingleInstance::Outcome::kAnotherRuns:
-      break;
+      anotherCopyRuns_ = true;
+      instance_.reset();
+      return;
   }
-  instance_.reset();
-  // The running copy shows its window: this copy did what it was started for.
-  EndApplication(0);
-  return false;
 }
 
 bool TMainServerForm::LockHotelDatabase() {
@@ -301,6 +302,8 @@ bool TMainServerForm::LockHotelDatabase() {
               QString::fromUtf8(e.what());
   }
   if (holdsDatabaseLock_) return true;
+  // Most likely the user's own running copy: it shows its window.
+  if (anotherCopyRuns_) SingleInstance(env_.instanceKey).RaiseRunning();
   Message(refusal);
   EndApplication(kExitForced);
   return false;

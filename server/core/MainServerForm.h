@@ -130,7 +130,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void BuildServerSocket();
   void BuildTrayIcon();
   void CheckDateFormats();
-  bool CheckSingleInstance();
+  void TakeSingleInstance();
   bool Connect();
   bool LockHotelDatabase();
   bool BindControlPort();
@@ -147,6 +147,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<ServerLog> log_;
   std::unique_ptr<DbHelpers> helpers_;
   std::unique_ptr<SingleInstance> instance_;
+  bool anotherCopyRuns_ = false;  // the user's lock is held by another copy
   std::unique_ptr<GateSleeper> gateSleeper_;
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;

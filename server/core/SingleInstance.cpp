@@ -111,14 +111,19 @@ SingleInstance::Outcome SingleInstance::Acquire() {
     error_ = QDir(folder).filePath(key_ + ".lock") + QStringLiteral(": cannot be written");
     return Outcome::kUnavailable;
   }
+  return Outcome::kAnotherRuns;
+}
+
+void SingleInstance::RaiseRunning() {
+  const QString folder = Folder();
+  if (folder.isEmpty()) return;
   QLocalSocket socket;
-  socket.connectToServer(socketPath);
+  socket.connectToServer(QDir(folder).filePath(key_ + ".sock"));
   if (socket.waitForConnected(2000)) {
     socket.write("raise");
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
   }
-  return Outcome::kAnotherRuns;
 }
 
 }  // namespace vosk

@@ -189,20 +189,35 @@ TEST_F(ServerWindowTest, AControlPortHeldByAnotherProgramEndsTheStartAsAFailure)
   EXPECT_EQ(loginSetups, 0);
 }
 
-TEST_F(ServerWindowTest, SecondCopyRaisesTheFirstAndNeverTouchesTheDatabase) {
+// The user's copies: one per hotel database. A second copy for the same database is refused by
+// the database's lock, says so, ends as a failure and brings the running window forward; a copy
+// for another hotel database runs beside the first.
+TEST_F(ServerWindowTest, TheUsersSecondCopyRunsOnlyForAnotherDatabase) {
   auto env = Env();
   TMainServerForm first(env);
   ASSERT_TRUE(first.Started());
   first.show();
   first.showMinimized();
 
-  env.conninfo = "dbname=must_not_be_opened";
-  TMainServerForm second(env);
-  EXPECT_FALSE(second.Started());
-  EXPECT_EQ(loginSetups, 1);
-  EXPECT_TRUE(messages.isEmpty());         // no connection attempt, so no connection message
-  EXPECT_EQ(exitStatuses, QList<int>{0});  // the running copy shows itself: nothing failed
+  {
+    TMainServerForm second(env);
+    EXPECT_FALSE(second.Started());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("另一个服务管理器已在使用本酒店数据库"));
+    EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+    EXPECT_EQ(second.NMUDP.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(loginSetups, 1);
+  }
   EXPECT_TRUE(testing_support::WaitForEvents([&] { return !first.isMinimized(); }));
+
+  testing_support::TestDatabase otherHotel;
+  env.conninfo = otherHotel.ConnInfo();
+  TMainServerForm other(env);
+  EXPECT_TRUE(other.Started());
+  EXPECT_TRUE(other.GetTimer.isActive());
+  EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+  EXPECT_EQ(loginSetups, 2);
+  EXPECT_TRUE(first.GetTimer.isActive());
 }
 
 TEST_F(ServerWindowTest, DifferingRegionalFormatsAreLoggedAndNeverHoldTheStart) {

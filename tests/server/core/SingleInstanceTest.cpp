@@ -66,6 +66,7 @@ TEST(SingleInstance, CopiesOfOneUserMeetWhateverTheirSessionSays) {
   environment.Set("XDG_RUNTIME_DIR", serviceRuntime.path().toLocal8Bit());
   SingleInstance second(key);
   EXPECT_EQ(second.Acquire(), Outcome::kAnotherRuns);
+  second.RaiseRunning();
   EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
 
   // A bare shell: no runtime folder and another temp folder. The second copy left the first
@@ -74,6 +75,7 @@ TEST(SingleInstance, CopiesOfOneUserMeetWhateverTheirSessionSays) {
   environment.Set("TMPDIR", otherTemp.path().toLocal8Bit());
   SingleInstance third(key);
   EXPECT_EQ(third.Acquire(), Outcome::kAnotherRuns);
+  third.RaiseRunning();
   EXPECT_TRUE(WaitFor([&] { return raised == 2; }));
 }
 
