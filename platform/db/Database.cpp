@@ -82,10 +82,12 @@ ResultSet Database::Query(const std::string& sql, const DbParams& params, int ti
 
 void Database::Begin() {
   beginPending_ = true;  // sent with the transaction's first statement
+  inTransaction_ = true;
 }
 void Database::Commit() {
   // In a transaction that a failed statement aborted, COMMIT succeeds and answers ROLLBACK:
   // nothing was stored, and the caller must not think otherwise.
+  inTransaction_ = false;
   if (Run("COMMIT", {}, kDefaultTimeoutMs).CommandStatus() != "COMMIT") {
     sessionTimeoutMs_ = -1;  // a time-out set inside the transaction went with it
     throw DbError("the transaction was rolled back: a statement inside it failed", "25P02");
@@ -97,10 +99,30 @@ void Database::Rollback() noexcept {
   // A time-out set inside the transaction is undone with it: set it again before the next command.
   sessionTimeoutMs_ = -1;
   beginPending_ = false;
+  inTransaction_ = false;
   ++statements_;
   ++roundTrips_;
   PGresult* result = PQexec(conn_, "ROLLBACK");
   PQclear(result);
+}
+
+// Savepoint commands keep the time-out in force (they change nothing a time-out could hold up)
+// and are never wrapped in a statement's own savepoint (releasing that would release them).
+void Database::Savepoint(const std::string& name) {
+  RunStatement("SAVEPOINT " + name, {},
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+}
+
+void Database::ReleaseSavepoint(const std::string& name) {
+  RunStatement("RELEASE SAVEPOINT " + name, {},
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+}
+
+void Database::RollbackToSavepoint(const std::string& name) {
+  RunStatement("ROLLBACK TO SAVEPOINT " + name, {},
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+  // A time-out set after the savepoint went with it: set it again before the next command.
+  sessionTimeoutMs_ = -1;
 }
 
 std::string Database::QuoteLiteral(std::string_view text) {
@@ -237,7 +259,50 @@ Database::Prepared* Database::PreparedFor(const std::string& sql,
   return &entry;
 }
 
+namespace {
+
+// SAVEPOINT, RELEASE, ROLLBACK and the like: a statement's own savepoint around one of them
+// would take the caller's savepoint away with it.
+bool IsTransactionControl(const std::string& sql) {
+  std::size_t start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return false;
+  std::string word;
+  for (std::size_t i = start; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]));
+       ++i)
+    word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i]))));
+  return word == "savepoint" || word == "release" || word == "rollback" || word == "commit" ||
+         word == "begin" || word == "end" || word == "abort";
+}
+
+}  // namespace
+
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
+  if (!statementRollback_ || !inTransaction_ || IsTransactionControl(sql))
+    return RunStatement(sql, params, timeoutMs);
+  static const std::string kSavepoint = "vosk_statement";
+  const int kept = sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_;
+  RunStatement("SAVEPOINT " + kSavepoint, {}, kept);
+  try {
+    ResultSet rows = RunStatement(sql, params, timeoutMs);
+    RunStatement("RELEASE SAVEPOINT " + kSavepoint, {}, timeoutMs);
+    return rows;
+  } catch (const DbError& e) {
+    if (!e.ConnectionLost()) {
+      try {
+        RunStatement("ROLLBACK TO SAVEPOINT " + kSavepoint, {},
+                     sessionTimeoutMs_ < 0 ? kept : sessionTimeoutMs_);
+        RunStatement("RELEASE SAVEPOINT " + kSavepoint, {},
+                     sessionTimeoutMs_ < 0 ? kept : sessionTimeoutMs_);
+      } catch (const DbError&) {
+        // The transaction stays aborted and fails at its commit.
+      }
+      sessionTimeoutMs_ = -1;  // a time-out set with the statement went with it
+    }
+    throw;
+  }
+}
+
+ResultSet Database::RunStatement(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
     throw DbError("the database connection is closed", "08003", true);
 
@@ -264,7 +329,12 @@ ResultSet Database::Run(const std::string& sql, const DbParams& params, int time
   }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
-  return ResultSet(result);
+  ResultSet rows(result);
+  const std::string command = rows.CommandStatus();
+  if (command.starts_with("INSERT") || command.starts_with("UPDATE") ||
+      command.starts_with("DELETE"))
+    rowsChanged_ += rows.AffectedRows();
+  return rows;
 }
 
 void Database::Fail(PGresult* result) {

@@ -52,6 +52,16 @@ class Database {
   void Begin();
   void Commit();
   void Rollback() noexcept;
+  // Savepoints inside a transaction: a failure taken back to one leaves the transaction usable.
+  // The rollback throws DbError when the server refuses it (the connection is gone).
+  void Savepoint(const std::string& name);
+  void ReleaseSavepoint(const std::string& name);
+  void RollbackToSavepoint(const std::string& name);
+  // Inside a transaction, each statement under a savepoint of its own: a statement that fails
+  // is taken back alone and the transaction goes on, as each statement would outside one; the
+  // error still reaches the caller. Off by default (a failed statement then fails the whole
+  // transaction).
+  void SetStatementRollback(bool on) { statementRollback_ = on; }
 
   // For the few statements that cannot take $n parameters (role DDL): the server's own quoting
   // of a literal and of an identifier. Throw DbError when the connection is closed.
@@ -66,10 +76,14 @@ class Database {
   // Commands sent to the server since the object was made (time-out settings and BEGIN
   // included), and the round trips they took.
   std::int64_t StatementCount() const { return statements_; }
+  // Rows inserted, updated or deleted by the statements sent so far (a rolled-back
+  // transaction's too; triggers' rows not).
+  std::int64_t RowsChanged() const { return rowsChanged_; }
   std::int64_t RoundTripCount() const { return roundTrips_; }
 
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
+  ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs);
   // A statement the session keeps parsed and planned under a name of its own.
   struct Prepared {
     std::string key;
@@ -93,6 +107,9 @@ class Database {
   std::int64_t preparedNames_ = 0;
   std::int64_t statements_ = 0;
   std::int64_t roundTrips_ = 0;
+  std::int64_t rowsChanged_ = 0;
+  bool inTransaction_ = false;
+  bool statementRollback_ = false;
 };
 
 }  // namespace platform

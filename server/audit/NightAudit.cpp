@@ -3,17 +3,38 @@
 #include <QDir>
 #include <QFile>
 
+#include "AuditJournal.h"
 #include "SettingValues.h"
 
 namespace vosk {
 
 void NightAudit::Run() {
-  Start();
-  for (const AuditStep& step : steps_) {
-    // The steps guard their own statements; this only catches what a step let escape.
-    ctx_.Guard(step.name, [&] { step.run(ctx_); });
+  AuditJournal journal(ctx_, ctx_.YsDate());
+  if (std::optional<QString> finished = journal.FinishedAt()) {
+    SkipFinishedDate(*finished);
+    return;
   }
-  Finish();
+  Start();
+  ctx_.Guard(QStringLiteral("AuditJournal"), [&] { journal.Start(); });
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const AuditStep& step = steps_[i];
+    const int seq = static_cast<int>(i) + 1;
+    // Done (or failed) on an earlier attempt at this date: its work is stored, or was taken
+    // back as a whole and journaled; it never runs twice.
+    if (journal.Closed(seq, step.name)) continue;
+    // The steps guard their own statements; this only catches what a step let escape.
+    ctx_.Guard(step.name, [&] { journal.RunStep(seq, step.name, [&] { step.run(ctx_); }); });
+  }
+  Finish(&journal, static_cast<int>(steps_.size()) + 1);
+}
+
+void NightAudit::SkipFinishedDate(const QString& finishedAt) {
+  // The date is closed already (YSDate set back by a restored backup, a clock put back, a hand
+  // edit): nothing is posted or rebuilt again; the audit date moves on as the audit's did.
+  host_.StopAuditTimer();
+  ctx_.WriteLog(QStringLiteral("营业日期 %1 的夜审已于 %2 完成，不再重复夜审")
+                    .arg(QString::fromStdString(ctx_.YsDate().DateText()), finishedAt));
+  Reopen(ctx_.Today(), WriteAuditDate(ctx_.Today(), nullptr, 0));
 }
 
 void NightAudit::Start() {
@@ -42,20 +63,32 @@ void NightAudit::NotifyClients() {
   });
 }
 
-bool NightAudit::WriteAuditDate(const platform::DateTime& today) {
-  return ctx_.Guard(QStringLiteral("20002"), [&] { StoreAuditDate(ctx_.Db(), today); });
+bool NightAudit::WriteAuditDate(const platform::DateTime& today, AuditJournal* journal,
+                                int endSeq) {
+  // The journal's end row and the new date are stored together: a date the journal calls
+  // finished has its audit date written.
+  return ctx_.Guard(QStringLiteral("20002"), [&] {
+    ctx_.InTransaction([&] {
+      if (journal) journal->End(endSeq);
+      StoreAuditDate(ctx_.Db(), today);
+    });
+  });
 }
 
-void NightAudit::Finish() {
+void NightAudit::Finish(AuditJournal* journal, int endSeq) {
   platform::DateTime today = ctx_.Today();
-  bool dateWritten = WriteAuditDate(today);
+  bool dateWritten = WriteAuditDate(today, journal, endSeq);
   ctx_.WriteLog(QStringLiteral("夜审完成"));
   for (auto* ds : {&ctx_.Db().ADOS, &ctx_.Db().ADOS1, &ctx_.Db().ADOS2, &ctx_.Db().ADOS3,
                    &ctx_.Db().ADOS4, &ctx_.Db().ADOSS, &ctx_.Db().ADOSS1})
     ds->Close();
   SaveAndRotateLog(today);
   state_.tcpConnections = 0;
+  Reopen(today, dateWritten);
+  TrimDatabaseLog();
+}
 
+void NightAudit::Reopen(const platform::DateTime& today, bool dateWritten) {
   if (dateWritten) {
     try {
       state_.ysDate = ReadDateSetting(ctx_.Helpers(), settings::kYSDateAfterAudit);
@@ -71,7 +104,6 @@ void NightAudit::Finish() {
   state_.lastAuditRun = today;
   state_.loginsAllowed = true;
   host_.StartScheduler();
-  TrimDatabaseLog();
 }
 
 void NightAudit::SaveAndRotateLog(const platform::DateTime& today) {

@@ -11,6 +11,8 @@
 
 namespace vosk {
 
+class AuditJournal;
+
 // What a night-audit run needs of the window around it.
 class NightAuditHost {
  public:
@@ -48,8 +50,11 @@ class NightAudit {
  private:
   void Start();
   void NotifyClients();
-  void Finish();
-  bool WriteAuditDate(const platform::DateTime& today);
+  void Finish(AuditJournal* journal, int endSeq);
+  void SkipFinishedDate(const QString& finishedAt);
+  // The new audit date, logins open again, the scheduler on: the end of any audit run.
+  void Reopen(const platform::DateTime& today, bool dateWritten);
+  bool WriteAuditDate(const platform::DateTime& today, AuditJournal* journal, int endSeq);
   void SaveAndRotateLog(const platform::DateTime& today);
   void TrimDatabaseLog();
 

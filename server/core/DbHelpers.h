@@ -35,11 +35,12 @@ class DbHelpers {
   bool TryWriteSysInfo(const QString& name, const QString& value);
 
   // Runs work in one transaction: all of it is stored, or none of it. A call inside another
-  // one joins the outer transaction. Errors reach the caller after the rollback.
+  // one is a savepoint of the outer transaction: its failure takes back just its own work
+  // before it reaches the caller. Errors reach the caller after the rollback.
   template <typename Work>
   void InTransaction(Work&& work) {
     if (inTransaction_) {
-      work();
+      Protected(std::forward<Work>(work));
       return;
     }
     platform::Database& db = db_.Connection();
@@ -56,6 +57,36 @@ class DbHelpers {
     }
   }
 
+  // Runs work that may fail while the caller goes on (a guarded step, a row skipped): inside a
+  // transaction under a savepoint, so that its failure is taken back and leaves the transaction
+  // usable; outside one as it is. Errors reach the caller.
+  template <typename Work>
+  void Protected(Work&& work) {
+    if (!inTransaction_) {
+      work();
+      return;
+    }
+    platform::Database& db = db_.Connection();
+    const std::string name = "vosk_sp" + std::to_string(++savepointDepth_);
+    try {
+      db.Savepoint(name);
+      work();
+      db.ReleaseSavepoint(name);
+    } catch (...) {
+      --savepointDepth_;
+      // Taken back to the savepoint; should even that fail (the connection is gone), the
+      // transaction fails as a whole at its end.
+      try {
+        db.RollbackToSavepoint(name);
+        db.ReleaseSavepoint(name);
+      } catch (const std::exception&) {
+      }
+      throw;
+    }
+    --savepointDepth_;
+  }
+  bool InTransactionNow() const { return inTransaction_; }
+
   ServerDatabase& Db() { return db_; }
 
  private:
@@ -63,6 +94,7 @@ class DbHelpers {
   ServerLog& log_;
   std::function<void()> requestQuit_;
   bool inTransaction_ = false;
+  int savepointDepth_ = 0;
 };
 
 }  // namespace vosk

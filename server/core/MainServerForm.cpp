@@ -257,6 +257,8 @@ void TMainServerForm::FormCreate() {
   }
   state_.startupComplete = true;
   started_ = true;
+  // A database older than the journal has nothing to resume.
+  jobs_->Quietly([&] { scheduler_->ResumeCutOffAudit(); });
 }
 
 void TMainServerForm::CheckDateFormats() {

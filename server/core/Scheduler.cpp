@@ -76,11 +76,29 @@ bool Scheduler::CheckNightAuditTrigger() {
       !ctx_.Helpers().QueryHasRows("select 1 from HotelYSOperator where YSDate = $1",
                                    {platform::DbDate{ctx_.Today()}}))
     return false;
+  ArmNightAudit();
+  return true;
+}
+
+void Scheduler::ArmNightAudit() {
   state_.loginsAllowed = false;
   host_.StopScheduler();
   // Clients that cannot be told still find logins closed; the audit goes ahead.
   ctx_.Quietly([&] { host_.SendControlToAllUsers(control::kExitAuditDue); });
   host_.ArmNightAudit();
+}
+
+bool Scheduler::ResumeCutOffAudit() {
+  if (!(ctx_.Today() > state_.ysDate)) return false;
+  const platform::DateTime day = ctx_.YsDate();
+  if (!ctx_.Helpers().QueryHasRows(
+          "select 1 from AuditJournal s where s.ysdate = $1 and s.seq = 0 and not exists "
+          "(select 1 from AuditJournal e where e.ysdate = s.ysdate and e.code = 'end')",
+          {platform::DbDate{day}}))
+    return false;
+  ctx_.WriteLog(QStringLiteral("营业日期 %1 的夜审曾经中断，现在续审")
+                    .arg(QString::fromStdString(day.DateText())));
+  ArmNightAudit();
   return true;
 }
 

@@ -49,12 +49,16 @@ class Scheduler {
 
   // True when it armed the night audit: logins closed, clients told, MainTimer on.
   bool CheckNightAuditTrigger();
+  // At start-up: a night audit that was cut off (its journal has the start and no end) is armed
+  // at once, whatever the hour, to resume where it stopped. True when it armed it.
+  bool ResumeCutOffAudit();
   void UpkeepLoginsAllowed();
 
  private:
   bool Draw(int n, int k) { return random_.NextInt(n) == k; }
   void RunGated(int n, int k, const std::function<void()>& job);
   bool AuditDue();
+  void ArmNightAudit();
   void StoreUnstoredAuditDate();
 
   JobContext& ctx_;

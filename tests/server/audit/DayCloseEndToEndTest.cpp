@@ -186,11 +186,11 @@ TEST_F(DayCloseEndToEndTest, TwoNightsCloseTwoDays) {
 TEST_F(DayCloseEndToEndTest, NoPostingIsLostOrDoubled) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    Seed({"delete from Cashier", "delete from HisCashier", "delete from Sorder",
-          "delete from HisSorder", "delete from Gorder", "delete from HisGOrder",
-          "delete from Corder", "delete from HisCOrder", "delete from YDSorder",
-          "delete from YDGorder", "delete from SKFeeName", "delete from sysinfo",
-          "drop trigger if exists refuse on hissorder",
+    Seed({"delete from AuditJournal", "delete from Cashier", "delete from HisCashier",
+          "delete from Sorder", "delete from HisSorder", "delete from Gorder",
+          "delete from HisGOrder", "delete from Corder", "delete from HisCOrder",
+          "delete from YDSorder", "delete from YDGorder", "delete from SKFeeName",
+          "delete from sysinfo", "drop trigger if exists refuse on hissorder",
           "drop trigger if exists refuse on hiscashier",
           "drop function if exists refuse_hissorder()",
           "drop function if exists refuse_hiscashier()"});

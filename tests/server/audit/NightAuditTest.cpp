@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <memory>
 
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
@@ -44,8 +45,47 @@ TEST_F(NightAuditTest, NoticesArePacedAndAnEmptyListWaitsNothing) {
 
   sleeper.waits.clear();
   Seed("delete from LocalUser");
+  Seed("delete from AuditJournal");  // the same date again, as if never audited
   form.MainTimerTimer();
   EXPECT_TRUE(sleeper.waits.empty());
+  EXPECT_EQ(Count("select count(*) from YSlogText where logname = '夜审开始'"), 2);
+}
+
+// A server started after its audit was cut off (the journal has the start, not the end) arms
+// the audit at once, past the audit's hours too, and the audit then finishes the date.
+TEST_F(NightAuditTest, AnAuditCutOffIsResumedWhenTheServerStarts) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
+  Seed(
+      "insert into AuditJournal (ysdate, seq, code, state, started, ended) values "
+      "('2024-04-30', 0, 'start', 'done', '2024-05-01 04:10', '2024-05-01 04:10'), "
+      "('2024-04-30', 1, 'A', 'done', '2024-05-01 04:10', '2024-05-01 04:11'), "
+      "('2024-04-30', 2, 'B', 'running', '2024-05-01 04:11', null)");
+  clock.Set(platform::DateTime(2024, 5, 1, 11, 0));
+  auto form = std::make_unique<TMainServerForm>(Env());
+  ASSERT_TRUE(form->Started());
+  EXPECT_TRUE(form->MainTimer.isActive());
+  EXPECT_FALSE(form->GetTimer.isActive());
+  EXPECT_FALSE(form->State().loginsAllowed);
+  EXPECT_TRUE(LogText(*form).contains("营业日期 2024-04-30 的夜审曾经中断，现在续审"));
+
+  std::vector<std::string> ran;
+  auto step = [&](const char* code) {
+    return AuditStep{code, [&ran, code](JobContext&) { ran.push_back(code); }};
+  };
+  form->SetAuditSteps({step("A"), step("B"), step("C")});
+  form->MainTimerTimer();
+  EXPECT_EQ(ran, (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(Text("select string_agg(code || ':' || state || ':' || attempt, ' ' order by seq) "
+                 "from AuditJournal"),
+            "start:done:2 A:done:1 B:done:2 C:done:1 end:done:1");
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+  EXPECT_TRUE(form->GetTimer.isActive());
+
+  // Started again the same day: nothing to resume.
+  form.reset();
+  TMainServerForm again(Env());
+  ASSERT_TRUE(again.Started());
+  EXPECT_FALSE(again.MainTimer.isActive());
 }
 
 TEST_F(NightAuditTest, ARunWhoseEveryStepFailsStillEndsTheDay) {
@@ -110,6 +150,8 @@ TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsT
     EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'YSDate'"), 1);
     EXPECT_EQ(form.State().ysDate.DateText(), "2024-05-01");
   }
+  // The same date again, as a hotel database without its audit's journal would have it.
+  Seed("delete from AuditJournal");
   Seed("delete from sysinfo where sysname = 'YSDate'");
   Seed(
       "create function refuse_ysdate() returns trigger language plpgsql as $$ begin "

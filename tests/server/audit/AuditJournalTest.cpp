@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "NightAuditRun.h"
+
+using namespace vosk;
+
+namespace {
+
+// What a process that dies takes with it: no handler of the program sees it, and PostgreSQL
+// rolls back the transaction that was open.
+struct ProcessDied {};
+
+class AuditJournalTest : public testing_support::NightAuditRunTest {
+ protected:
+  void SetUp() override {
+    NightAuditRunTest::SetUp();
+    Seed("create table posted (step text, n int)");
+  }
+  // A step that posts one row, and may fail or die after it the first times it runs.
+  AuditStep Posting(const char* code, int* diesFirst = nullptr, bool fails = false) {
+    return {code, [this, code, diesFirst, fails](JobContext& c) {
+              c.ExecSql("insert into posted values ($1, 1)", {std::string(code)});
+              if (diesFirst && *diesFirst > 0) {
+                --*diesFirst;
+                throw ProcessDied{};
+              }
+              if (fails) throw std::runtime_error("disk full");
+            }};
+  }
+  void Run(std::vector<AuditStep> steps, platform::DateTime at) {
+    clock.Set(at);
+    NightAudit(ctx, state, host, std::move(steps)).Run();
+  }
+  std::string Posted() {
+    return Text("select coalesce(string_agg(step || 'x' || n, ' ' order by step), '') from posted");
+  }
+  std::string Journal() {
+    return Text(
+        "select string_agg(seq || ':' || code || ':' || state || ':' || attempt || ':' || "
+        "coalesce(rowschanged::text, '-'), ' ' order by seq) from AuditJournal "
+        "where ysdate = '2024-04-30'");
+  }
+};
+
+// An audit cut off inside a step resumes at that step: the steps done before it do not run
+// again, the cut-off step (whose work was never stored) runs again in full, and every posting
+// is made exactly once, as in an audit that was never cut off.
+TEST_F(AuditJournalTest, AnAuditCutOffResumesAtItsFirstUnfinishedStep) {
+  int dies = 1;
+  const auto steps = [&] {
+    return std::vector<AuditStep>{Posting("A"), Posting("B", &dies), Posting("C")};
+  };
+  EXPECT_THROW(Run(steps(), platform::DateTime(2024, 5, 1, 4, 10)), ProcessDied);
+  EXPECT_EQ(Posted(), "Ax1");
+  EXPECT_EQ(Journal(), "0:start:done:1:- 1:A:done:1:1 2:B:running:1:-");
+
+  // The server starts again: a new process state, the same database.
+  state = ServerState{};
+  Run(steps(), platform::DateTime(2024, 5, 1, 4, 20));
+  EXPECT_EQ(Posted(), "Ax1 Bx1 Cx1");
+  EXPECT_EQ(Journal(), "0:start:done:2:- 1:A:done:1:1 2:B:done:2:1 3:C:done:1:1 4:end:done:1:-");
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+}
+
+// A step whose error escapes it stores nothing, is journaled as failed with the error, and the
+// audit goes on; a failure inside a step's own guard marks the step failed and keeps the rest
+// of its work. A resumed audit runs neither again.
+TEST_F(AuditJournalTest, FailedStepsAreJournaledAndNotRunAgain) {
+  int dies = 1;
+  const auto steps = [&] {
+    return std::vector<AuditStep>{
+        Posting("A", nullptr, true),
+        {"B",
+         [](JobContext& c) {
+           c.ExecSql("insert into posted values ('B', 1)");
+           c.Guard("B-1", [&] { c.ExecSql("insert into no_such_table values (1)"); });
+           c.ExecSql("insert into posted values ('B', 2)");
+         }},
+        Posting("C", &dies)};
+  };
+  EXPECT_THROW(Run(steps(), platform::DateTime(2024, 5, 1, 4, 10)), ProcessDied);
+  EXPECT_EQ(Posted(), "Bx1 Bx2");
+  EXPECT_EQ(Text("select errortext from AuditJournal where code = 'A'"),
+            "内部错误代码:A  disk full");
+  EXPECT_TRUE(Text("select errortext from AuditJournal where code = 'B'")
+                  .starts_with("内部错误代码:B-1  "));
+
+  state = ServerState{};
+  Run(steps(), platform::DateTime(2024, 5, 1, 4, 20));
+  EXPECT_EQ(Posted(), "Bx1 Bx2 Cx1");
+  EXPECT_EQ(Journal(),
+            "0:start:done:2:- 1:A:failed:1:0 2:B:failed:1:2 3:C:done:2:1 4:end:done:1:-");
+  EXPECT_EQ(Count("select count(*) from YSlogText where logname like '内部错误代码:A %'"), 1);
+}
+
+// A finished date with YSDate set back (a restored backup, a clock put back, a hand edit): the
+// server posts nothing and rebuilds nothing, says why, and moves the audit date on again.
+TEST_F(AuditJournalTest, AFinishedDateIsNeverAuditedAgain) {
+  const auto steps = [&] { return std::vector<AuditStep>{Posting("A"), Posting("B")}; };
+  Run(steps(), platform::DateTime(2024, 5, 1, 4, 10));
+  ASSERT_EQ(Posted(), "Ax1 Bx1");
+  Seed("update sysinfo set sysdes = '2024-04-30' where sysname = 'YSDate'");
+
+  state = ServerState{};
+  state.loginsAllowed = false;  // as the scheduler leaves them when it arms the audit
+  Run(steps(), platform::DateTime(2024, 5, 1, 5, 0));
+  EXPECT_EQ(Posted(), "Ax1 Bx1");
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+  EXPECT_EQ(state.ysDate.DateText(), "2024-05-01");
+  EXPECT_TRUE(state.loginsAllowed);
+  EXPECT_EQ(host.starts, 2);
+  EXPECT_NE(LogText().find("营业日期 2024-04-30 的夜审已于 2024-05-01 04:10:00 完成，不再重复夜审"),
+            std::string::npos)
+      << LogText();
+  EXPECT_EQ(Count("select count(*) from YSlogText where logname = '夜审开始'"), 1);
+}
+
+}  // namespace
