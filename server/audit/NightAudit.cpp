@@ -9,7 +9,16 @@
 namespace vosk {
 
 void NightAudit::Run() {
-  AuditJournal journal(ctx_, ctx_.YsDate());
+  std::optional<AuditJournal> read;
+  if (!ctx_.Guard(QStringLiteral("AuditJournal"), [&] { read.emplace(ctx_, ctx_.YsDate()); })) {
+    // Without its journal the audit cannot tell what of the date is done: nothing runs now,
+    // and a later tick arms it again.
+    host_.StopAuditTimer();
+    state_.loginsAllowed = true;
+    host_.StartScheduler();
+    return;
+  }
+  AuditJournal& journal = *read;
   if (std::optional<QString> finished = journal.FinishedAt()) {
     SkipFinishedDate(*finished);
     return;

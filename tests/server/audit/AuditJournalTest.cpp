@@ -117,4 +117,27 @@ TEST_F(AuditJournalTest, AFinishedDateIsNeverAuditedAgain) {
   EXPECT_EQ(Count("select count(*) from YSlogText where logname = '夜审开始'"), 1);
 }
 
+// A journal that cannot be read holds the audit back until a later tick (it cannot tell what is
+// done); a hotel database older than the journal audits as it did, saying it cannot resume.
+TEST_F(AuditJournalTest, WithoutItsJournalTheAuditWaitsOrRunsAsItDid) {
+  const auto steps = [&] { return std::vector<AuditStep>{Posting("A")}; };
+  Seed("alter table AuditJournal rename column state to st");
+  state.loginsAllowed = false;
+  Run(steps(), platform::DateTime(2024, 5, 1, 4, 10));
+  EXPECT_EQ(Posted(), "");
+  EXPECT_TRUE(state.loginsAllowed);
+  EXPECT_EQ(host.starts, 1);
+  EXPECT_NE(LogText().find("内部错误代码:AuditJournal"), std::string::npos) << LogText();
+  EXPECT_EQ(
+      Count("select count(*) from sysinfo where sysname = 'YSDate' and sysdes = '2024-05-01'"), 0);
+
+  Seed("drop table AuditJournal");
+  Run(steps(), platform::DateTime(2024, 5, 1, 4, 20));
+  EXPECT_EQ(Posted(), "Ax1");
+  EXPECT_EQ(
+      Count("select count(*) from YSlogText where logname like '夜审日志表 AuditJournal 不存在%'"),
+      1);
+  EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
+}
+
 }  // namespace
