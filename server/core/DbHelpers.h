@@ -39,11 +39,27 @@ class DbHelpers {
   // before it reaches the caller. Errors reach the caller after the rollback.
   template <typename Work>
   void InTransaction(Work&& work) {
+    platform::Database& db = db_.Connection();
     if (inTransaction_) {
-      Protected(std::forward<Work>(work));
+      const std::string name = "vosk_sp" + std::to_string(++savepointDepth_);
+      try {
+        db.Savepoint(name);
+        work();
+        db.ReleaseSavepoint(name);
+      } catch (...) {
+        --savepointDepth_;
+        // Should even this fail (the connection is gone), the outer transaction fails as a
+        // whole at its end.
+        try {
+          db.RollbackToSavepoint(name);
+          db.ReleaseSavepoint(name);
+        } catch (const platform::DbError&) {
+        }
+        throw;
+      }
+      --savepointDepth_;
       return;
     }
-    platform::Database& db = db_.Connection();
     db.Begin();
     inTransaction_ = true;
     try {
@@ -56,36 +72,6 @@ class DbHelpers {
       throw;
     }
   }
-
-  // Runs work that may fail while the caller goes on (a guarded step, a row skipped): inside a
-  // transaction under a savepoint, so that its failure is taken back and leaves the transaction
-  // usable; outside one as it is. Errors reach the caller.
-  template <typename Work>
-  void Protected(Work&& work) {
-    if (!inTransaction_) {
-      work();
-      return;
-    }
-    platform::Database& db = db_.Connection();
-    const std::string name = "vosk_sp" + std::to_string(++savepointDepth_);
-    try {
-      db.Savepoint(name);
-      work();
-      db.ReleaseSavepoint(name);
-    } catch (...) {
-      --savepointDepth_;
-      // Taken back to the savepoint; should even that fail (the connection is gone), the
-      // transaction fails as a whole at its end.
-      try {
-        db.RollbackToSavepoint(name);
-        db.ReleaseSavepoint(name);
-      } catch (const std::exception&) {
-      }
-      throw;
-    }
-    --savepointDepth_;
-  }
-  bool InTransactionNow() const { return inTransaction_; }
 
   ServerDatabase& Db() { return db_; }
 

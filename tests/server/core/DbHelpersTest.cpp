@@ -83,7 +83,9 @@ TEST_F(DbHelpersTest, AReadThatFailsWithTheConnectionUpOnlyReachesTheCaller) {
   EXPECT_EQ(helpers.ReadSysInfo(settings::kYSDate), "2002-09-03");
 }
 
-TEST_F(DbHelpersTest, ATransactionStoresAllOrNothingAndANestedOneJoinsIt) {
+// A transaction stores all or nothing; one inside it is a savepoint, whose failure takes back
+// only its own work when the outer part goes on.
+TEST_F(DbHelpersTest, ATransactionStoresAllOrNothingAndANestedOneIsASavepoint) {
   testing_support::FakeSleeper sleeper{&clock};
   JobContext ctx{helpers, log, clock, sleeper};
   tdb.Admin().Exec("create table t (a int)");
@@ -107,6 +109,19 @@ TEST_F(DbHelpersTest, ATransactionStoresAllOrNothingAndANestedOneJoinsIt) {
          ctx.Quietly([&] { ctx.Db().Connection().Exec("insert into no_such_table values (1)"); });
        },
        true, 0},
+      {"a failed nested part the outer part goes on after",
+       [&] {
+         insert(1);
+         try {
+           ctx.InTransaction([&] {
+             insert(2);
+             throw std::runtime_error("nested part failed");
+           });
+         } catch (const std::runtime_error&) {
+         }
+         insert(3);
+       },
+       false, 2},
       {"everything runs through", [&] { insert(1), ctx.InTransaction([&] { insert(2); }); }, false,
        2},
   };
