@@ -49,6 +49,11 @@ bool AuditJournal::Closed(int seq, const QString& code) const {
 void AuditJournal::Start() {
   if (!available_) return;
   Write(0, QStringLiteral("start"), QStringLiteral("done"));
+  Notify();
+}
+
+void AuditJournal::Notify() {
+  ctx_.Log().NotifyJournal(QString::fromStdString(day_.DateText()));
 }
 
 void AuditJournal::End(int seq) {
@@ -84,6 +89,12 @@ void AuditJournal::RunStep(int seq, const QString& code, const std::function<voi
     return;
   }
   Write(seq, code, QStringLiteral("running"));
+  Notify();
+  RunJournaled(seq, code, work);
+  Notify();
+}
+
+void AuditJournal::RunJournaled(int seq, const QString& code, const std::function<void()>& work) {
   // The failure lines the step's own guards write while it runs, and how many lines it logs
   // (each a row of YSlogText, not counted as the step's rows).
   QStringList failures;

@@ -32,8 +32,10 @@ class AuditJournal {
   // An error that escapes the step takes all of its work back; the step is journaled failed
   // and the error logged under its code. Either way the audit goes on with the next step.
   void RunStep(int seq, const QString& code, const std::function<void()>& work);
-  // The audit's end, in the caller's transaction (with the new audit date).
+  // The audit's end, in the caller's transaction (with the new audit date); Ended() tells the
+  // listeners once that transaction is committed.
   void End(int seq);
+  void Ended() { Notify(); }
 
  private:
   struct Entry {
@@ -41,7 +43,10 @@ class AuditJournal {
     QString state;
     QString ended;
   };
+  void RunJournaled(int seq, const QString& code, const std::function<void()>& work);
   void Write(int seq, const QString& code, const QString& state);
+  // Tells the log's listeners (the audit page) that the journal of the date changed.
+  void Notify();
   void Close(int seq, const QString& state, std::int64_t rows, const QString& error);
 
   JobContext& ctx_;

@@ -8,6 +8,16 @@
 
 namespace vosk {
 
+QString AuditStepTitle(const std::vector<AuditStep>& steps, int seq, const QString& code) {
+  if (code == QLatin1String("start")) return QStringLiteral("夜审开始");
+  if (code == QLatin1String("end")) return QStringLiteral("夜审完成");
+  if (seq >= 1 && seq <= static_cast<int>(steps.size()) && steps[seq - 1].name == code)
+    return steps[seq - 1].title;
+  for (const AuditStep& step : steps)
+    if (step.name == code) return step.title;
+  return code;
+}
+
 void NightAudit::Run() {
   std::optional<AuditJournal> read;
   if (!ctx_.Guard(QStringLiteral("AuditJournal"), [&] { read.emplace(ctx_, ctx_.YsDate()); })) {
@@ -76,12 +86,14 @@ bool NightAudit::WriteAuditDate(const platform::DateTime& today, AuditJournal* j
                                 int endSeq) {
   // The journal's end row and the new date are stored together: a date the journal calls
   // finished has its audit date written.
-  return ctx_.Guard(QStringLiteral("20002"), [&] {
+  const bool stored = ctx_.Guard(QStringLiteral("20002"), [&] {
     ctx_.InTransaction([&] {
       if (journal) journal->End(endSeq);
       StoreAuditDate(ctx_.Db(), today);
     });
   });
+  if (stored && journal) journal->Ended();
+  return stored;
 }
 
 void NightAudit::Finish(AuditJournal* journal, int endSeq) {

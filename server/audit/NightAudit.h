@@ -23,10 +23,21 @@ class NightAuditHost {
 };
 
 // One row of the audit's order: a routine that guards its own statements with their codes.
+// The name is the code the journal keeps; the title is what the operator reads.
 struct AuditStep {
+  AuditStep(QString name, std::function<void(JobContext&)> run)
+      : AuditStep(name, name, std::move(run)) {}
+  AuditStep(QString name, QString title, std::function<void(JobContext&)> run)
+      : name(std::move(name)), title(std::move(title)), run(std::move(run)) {}
+
   QString name;
+  QString title;
   std::function<void(JobContext&)> run;
 };
+
+// What the operator reads for a journal row: the title of the step at that place of the order
+// when its code is still there, else of the first step with that code, else the code itself.
+QString AuditStepTitle(const std::vector<AuditStep>& steps, int seq, const QString& code);
 
 // The steps of a night audit, in their order; they read the start-up settings from state,
 // which must outlive them.

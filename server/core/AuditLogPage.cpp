@@ -1,6 +1,8 @@
 #include "AuditLogPage.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -28,13 +30,37 @@ AuditLogPage::AuditLogPage(DbHelpers& helpers, ServerLog& log, ShowMessage showM
   top->addWidget(Button2);
   top->addStretch();
   layout->addLayout(top);
+
+  auto* journalBar = new QHBoxLayout;
+  journalBar->addWidget(NamedLabel("Label13", QStringLiteral("夜审步骤 营业日期:"), this));
+  P3_JournalDate = new QDateEdit(this);
+  P3_JournalDate->setObjectName("P3_JournalDate");
+  P3_JournalDate->setDisplayFormat("yyyy-MM-dd");
+  P3_JournalDate->setCalendarPopup(true);
+  journalBar->addWidget(P3_JournalDate);
+  journalBar->addStretch();
+  layout->addLayout(journalBar);
+  P3_Journal = new QTableWidget(0, kError + 1, this);
+  P3_Journal->setObjectName("P3_Journal");
+  P3_Journal->setHorizontalHeaderLabels({QStringLiteral("代码"), QStringLiteral("步骤"),
+                                         QStringLiteral("状态"), QStringLiteral("开始"),
+                                         QStringLiteral("用时(秒)"), QStringLiteral("行数"),
+                                         QStringLiteral("次数"), QStringLiteral("错误信息")});
+  P3_Journal->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  P3_Journal->setSelectionBehavior(QAbstractItemView::SelectRows);
+  P3_Journal->verticalHeader()->setVisible(false);
+  P3_Journal->horizontalHeader()->setStretchLastSection(true);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(P3_Journal);
+
   P3_MemoLog = new QPlainTextEdit(this);
   P3_MemoLog->setObjectName("P3_MemoLog");
   P3_MemoLog->setReadOnly(true);
   P3_MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   P3_MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   P3_MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  layout->addWidget(P3_MemoLog);
+  split->addWidget(P3_MemoLog);
+  layout->addWidget(split);
   auto* buttons = new QHBoxLayout;
   Button1 = NamedButton("Button1", QStringLiteral("清理记录"), this);
   Button5 = NamedButton("Button5", QStringLiteral("错误反馈(Email)"), this);
@@ -49,6 +75,13 @@ AuditLogPage::AuditLogPage(DbHelpers& helpers, ServerLog& log, ShowMessage showM
   connect(&log_, &ServerLog::LineAdded, P3_MemoLog, &QPlainTextEdit::appendPlainText);
   connect(&log_, &ServerLog::LinesReplaced, this,
           [this] { P3_MemoLog->setPlainText(log_.Lines().join('\n')); });
+  // A step of the running audit started or ended: the grid follows the audit unless an earlier
+  // date than the one shown changed.
+  connect(&log_, &ServerLog::JournalChanged, this, [this](const QString& ysdate) {
+    const QDate day = QDate::fromString(ysdate, Qt::ISODate);
+    if (P3_Journal->rowCount() == 0 || day >= P3_JournalDate->date()) ShowJournal(day);
+  });
+  connect(P3_JournalDate, &QDateEdit::dateChanged, this, [this](QDate day) { ShowJournal(day); });
   connect(Button1, &QPushButton::clicked, this, &AuditLogPage::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &AuditLogPage::Button2Click);
   connect(Button5, &QPushButton::clicked, this, &AuditLogPage::Button5Click);
@@ -56,6 +89,60 @@ AuditLogPage::AuditLogPage(DbHelpers& helpers, ServerLog& log, ShowMessage showM
 
 void AuditLogPage::Fill() {
   P3_EdYSDate->setText(helpers_.ReadSysInfo(settings::kYSDatePage));
+  ShowJournal();
+}
+
+bool AuditLogPage::ShowJournal(std::optional<QDate> day) {
+  platform::ResultSet rows;
+  try {
+    rows = helpers_.Db().Connection().Query(
+        "select to_char(ysdate, 'YYYY-MM-DD') as ysdate, seq, code, state, attempt, "
+        "to_char(started, 'HH24:MI:SS') as started, "
+        "round(extract(epoch from ended - started)::numeric, 1)::text as seconds, "
+        "rowschanged::text as rowschanged, coalesce(errortext, '') as errortext "
+        "from AuditJournal "
+        "where ysdate = coalesce($1::date, (select max(ysdate) from AuditJournal)) "
+        "order by seq",
+        {day ? std::optional(day->toString(Qt::ISODate)) : std::nullopt},
+        helpers_.Db().Timeouts().queryMs);
+  } catch (const std::exception& e) {
+    // Neither an old database without the journal nor a lost connection stops the page.
+    P3_Journal->setRowCount(1);
+    for (int column = 0; column <= kError; ++column)
+      P3_Journal->setItem(0, column, new QTableWidgetItem);
+    P3_Journal->item(0, kError)->setText(QStringLiteral("夜审步骤读取失败：") +
+                                         QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (rows.RowCount() > 0) {
+    const QSignalBlocker quiet(P3_JournalDate);
+    P3_JournalDate->setDate(
+        QDate::fromString(QString::fromStdString(rows.Field(0, "ysdate").Text()), Qt::ISODate));
+  }
+  P3_Journal->setRowCount(rows.RowCount());
+  for (int i = 0; i < rows.RowCount(); ++i) {
+    auto text = [&](const char* name) { return QString::fromStdString(rows.Field(i, name).Text()); };
+    const QString code = text("code");
+    const QString state = text("state");
+    const int seq = static_cast<int>(rows.Field(i, "seq").Int());
+    const QString stateText = state == QLatin1String("done")      ? QStringLiteral("完成")
+                              : state == QLatin1String("failed")  ? QStringLiteral("失败")
+                              : state == QLatin1String("running") ? QStringLiteral("进行中")
+                                                                  : state;
+    const QString values[] = {code,          stepTitles_ ? stepTitles_(seq, code) : code,
+                              stateText,     text("started"),
+                              text("seconds"), text("rowschanged"),
+                              text("attempt"), text("errortext")};
+    for (int column = 0; column <= kError; ++column) {
+      auto* item = new QTableWidgetItem(values[column]);
+      if (state == QLatin1String("failed")) {
+        item->setForeground(Qt::red);
+        item->setToolTip(values[kError]);
+      }
+      P3_Journal->setItem(i, column, item);
+    }
+  }
+  return true;
 }
 
 void AuditLogPage::Button1Click() {

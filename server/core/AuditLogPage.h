@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDate>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "DbHelpers.h"
 #include "ServerEnvironment.h"
@@ -13,8 +17,9 @@
 
 namespace vosk {
 
-// The audit-log page " 夜 审 ": the current audit date, the log memo, and the buttons that
-// clear the log and report an audit error by e-mail.
+// The audit-log page " 夜 审 ": the current audit date, the night audit's journal of a business
+// date (each step with its state, time taken and rows; a failed one in red with its error), the
+// log memo, and the buttons that clear the log and report an audit error by e-mail.
 class AuditLogPage : public QWidget {
   Q_OBJECT
 
@@ -23,8 +28,16 @@ class AuditLogPage : public QWidget {
   AuditLogPage(DbHelpers& helpers, ServerLog& log, ShowMessage showMessage, OpenUrl openUrl,
                std::function<QString()> hotelName, QWidget* parent = nullptr);
 
-  // Shows the stored audit date.
+  // Shows the stored audit date and the journal of the latest audited date.
   void Fill();
+
+  // The step titles the journal grid shows, from the journal row's place and code.
+  void SetStepTitles(std::function<QString(int seq, const QString& code)> titles) {
+    stepTitles_ = std::move(titles);
+  }
+  // Reads the journal of that business date back into the grid (the latest date in the journal
+  // when none is given): one query. False when it could not be read; the grid then says so.
+  bool ShowJournal(std::optional<QDate> day = std::nullopt);
 
   // Empties the log and its file; the YSlogText rows stay.
   void Button1Click();
@@ -36,6 +49,10 @@ class AuditLogPage : public QWidget {
   QLabel* Label12 = nullptr;
   QLineEdit* P3_EdYSDate = nullptr;
   QPushButton* Button2 = nullptr;
+  // The business date whose journal the grid shows, and the grid.
+  QDateEdit* P3_JournalDate = nullptr;
+  QTableWidget* P3_Journal = nullptr;
+  enum JournalColumn { kCode, kTitle, kState, kStarted, kSeconds, kRows, kAttempt, kError };
   QPlainTextEdit* P3_MemoLog = nullptr;
   // Button3 (hidden) runs the night audit: the window connects it.
   QPushButton *Button1 = nullptr, *Button5 = nullptr, *Button3 = nullptr;
@@ -46,6 +63,7 @@ class AuditLogPage : public QWidget {
   ShowMessage showMessage_;
   OpenUrl openUrl_;
   std::function<QString()> hotelName_;
+  std::function<QString(int, const QString&)> stepTitles_;
 };
 
 // The mailto link of an error report, each value percent-encoded on its own: a "%", "&", "=",

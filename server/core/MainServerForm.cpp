@@ -55,6 +55,8 @@ void TMainServerForm::BuildWindow() {
                                   [this](const QString& path) { state_.phonePath = path; });
   PageAuditLog = new AuditLogPage(*helpers_, *log_, env_.showMessage, env_.openUrl,
                                   [this] { return PageSettings->P2_EDCorp->text(); });
+  PageAuditLog->SetStepTitles(
+      [this](int seq, const QString& code) { return AuditStepTitle(auditSteps_, seq, code); });
   PageUpdate = new UpdatePage(*helpers_, env_.showMessage);
   PageAbout = new AboutPage(*helpers_, *log_, env_.openUrl);
   PageControl->addTab(PageSettings, QStringLiteral(" 系统信息 "));

@@ -38,9 +38,14 @@ class ServerLog : public QObject {
   // Creates an empty log.txt when there is none, then replaces the memo with its lines.
   void Load();
 
+  // The night audit's journal of that business date ("yyyy-MM-dd") has a new or changed row,
+  // stored: what shows the journal reads it again.
+  void NotifyJournal(const QString& ysdate) { emit JournalChanged(ysdate); }
+
  signals:
   void LineAdded(const QString& line);
   void LinesReplaced();
+  void JournalChanged(const QString& ysdate);
 
  private:
   platform::Clock& clock_;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "AuditLogPage.h"
 #include "NightAuditRun.h"
 
 using namespace vosk;
@@ -141,3 +142,48 @@ TEST_F(AuditJournalTest, WithoutItsJournalTheAuditWaitsOrRunsAsItDid) {
 }
 
 }  // namespace
+
+// The audit page shows the journal: while the audit runs each step as it starts and ends, with
+// its title, and afterwards any earlier date read back; a failed step in red with its error.
+TEST_F(AuditJournalTest, TheAuditPageShowsTheJournalAsTheAuditRunsAndAfterwards) {
+  Seed(
+      "insert into AuditJournal (ysdate, seq, code, state, attempt, started, ended, rowschanged) "
+      "values ('2024-04-29', 0, 'start', 'done', 1, '2024-04-30 04:10', '2024-04-30 04:10', null), "
+      "('2024-04-29', 1, 'A', 'done', 1, '2024-04-30 04:10', '2024-04-30 04:10:02.5', 7)");
+  AuditLogPage page(helpers, log, {}, {}, {});
+  std::vector<AuditStep> steps;
+  page.SetStepTitles(
+      [&](int seq, const QString& code) { return AuditStepTitle(steps, seq, code); });
+  page.Fill();
+  const auto row = [&](int i) {
+    QStringList cells;
+    for (int column = 0; column < page.P3_Journal->columnCount(); ++column)
+      cells << page.P3_Journal->item(i, column)->text();
+    return cells.join('|').toStdString();
+  };
+  ASSERT_EQ(page.P3_Journal->rowCount(), 2);
+  EXPECT_EQ(page.P3_JournalDate->date(), QDate(2024, 4, 29));
+  EXPECT_EQ(row(0), "start|夜审开始|完成|04:10:00|0.0||1|");
+  EXPECT_EQ(row(1), "A|A|完成|04:10:00|2.5|7|1|");
+
+  std::vector<std::string> seen;  // what the page showed of the step while it ran
+  steps = {{"A", "入账", [&](JobContext& c) {
+              seen.push_back(row(page.P3_Journal->rowCount() - 1));
+              c.ExecSql("insert into posted values ('A', 1)");
+            }},
+           Posting("B", nullptr, true)};
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 10));
+  NightAudit(ctx, state, host, steps).Run();
+  EXPECT_EQ(seen, std::vector<std::string>{"A|入账|进行中|04:10:00|||1|"});
+  EXPECT_EQ(page.P3_JournalDate->date(), QDate(2024, 4, 30));
+  ASSERT_EQ(page.P3_Journal->rowCount(), 4);
+  EXPECT_EQ(row(1), "A|入账|完成|04:10:00|0.0|1|1|");
+  EXPECT_EQ(row(2), "B|B|失败|04:10:00|0.0|0|1|内部错误代码:B  disk full");
+  EXPECT_EQ(page.P3_Journal->item(2, AuditLogPage::kTitle)->foreground().color(), QColor(Qt::red));
+  EXPECT_NE(page.P3_Journal->item(1, AuditLogPage::kTitle)->foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(row(3), "end|夜审完成|完成|04:10:00|0.0||1|");
+
+  page.P3_JournalDate->setDate(QDate(2024, 4, 29));
+  ASSERT_EQ(page.P3_Journal->rowCount(), 2);
+  EXPECT_EQ(row(1), "A|入账|完成|04:10:00|2.5|7|1|");
+}
