@@ -277,6 +277,7 @@ bool IsTransactionControl(const std::string& sql) {
 }  // namespace
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
+  if (beforeStatement_) beforeStatement_(sql);
   if (!statementRollback_ || !inTransaction_ || IsTransactionControl(sql))
     return RunStatement(sql, params, timeoutMs);
   static const std::string kSavepoint = "vosk_statement";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,11 @@ class Database {
   // error still reaches the caller. Off by default (a failed statement then fails the whole
   // transaction).
   void SetStatementRollback(bool on) { statementRollback_ = on; }
+  // Called with each statement a caller sends, before it goes out; what it throws reaches the
+  // caller as the statement's own failure would. Tests cut a run off there as a crash would.
+  void SetBeforeStatement(std::function<void(const std::string& sql)> hook) {
+    beforeStatement_ = std::move(hook);
+  }
 
   // For the few statements that cannot take $n parameters (role DDL): the server's own quoting
   // of a literal and of an identifier. Throw DbError when the connection is closed.
@@ -83,6 +89,7 @@ class Database {
 
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
+  std::function<void(const std::string&)> beforeStatement_;
   ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs);
   // A statement the session keeps parsed and planned under a name of its own.
   struct Prepared {
