@@ -28,10 +28,12 @@ Database::~Database() {
 void Database::Open() {
   Close();
   if (params_.empty()) {
-    std::string info = conninfo_;
-    // A fixed connection time-out, unless the caller names one.
-    if (info.find("connect_timeout") == std::string::npos) info += " connect_timeout=30";
-    conn_ = PQconnectdb(info.c_str());
+    // A fixed connection time-out, unless the text names one: the text (key=value pairs or a
+    // postgresql:// URI) is expanded after the time-out keyword, so its own settings win. The
+    // time-out is never appended to the text, which would break a URI.
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"30", conninfo_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
   } else {
     std::vector<const char*> keywords;
     std::vector<const char*> values;

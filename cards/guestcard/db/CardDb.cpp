@@ -14,6 +14,7 @@ namespace guestcard {
 namespace {
 
 constexpr const char* kUdlName = "KorvelADOConfig.UDL";
+constexpr const char* kLockTimeout = "5s";
 
 // Whole fen as the numeric text of the database: "-12.05".
 std::string FenText(std::int64_t fen) {
@@ -23,6 +24,21 @@ std::string FenText(std::int64_t fen) {
                 static_cast<unsigned long long>(magnitude / 100),
                 static_cast<unsigned long long>(magnitude % 100));
   return text;
+}
+
+// The money a posting moves off the account: the consumption, minus the amount taken back,
+// nothing for a points redemption.
+std::int64_t CostMoney(const CardPosting& posting) {
+  using Kind = CardPosting::Kind;
+  if (posting.kind == Kind::kTakeBack) return -posting.amountFen;
+  return posting.kind == Kind::kRedemption ? 0 : posting.amountFen;
+}
+
+// The points change: minus the points for a redemption or a take-back, plus them otherwise.
+std::int64_t PointsChange(const CardPosting& posting) {
+  using Kind = CardPosting::Kind;
+  const bool back = posting.kind == Kind::kRedemption || posting.kind == Kind::kTakeBack;
+  return back ? -static_cast<std::int64_t>(posting.points) : posting.points;
 }
 
 // The connection text of a data-link file; nothing when the file cannot be read.
@@ -35,7 +51,8 @@ std::optional<std::string> ReadUdl(const std::string& path) {
     std::size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     std::size_t end = line.find_last_not_of(" \t\r");
-    text += line.substr(start, end - start + 1) + " ";
+    // Nothing around the text: a trailing blank would end up inside a URI's last part.
+    text += (text.empty() ? "" : " ") + line.substr(start, end - start + 1);
   }
   return text;
 }
@@ -74,6 +91,11 @@ bool CardDb::Connect(CardGroup& group) {
   }
   db_ = std::move(db);
   connected_ = true;
+  // Another station's card write holds only its own card's row; a station that wants the same
+  // row, or a hung one holding the log lock, makes this one give up instead of waiting on. A
+  // lock time-out the data-link file sets (options=-c lock_timeout=...) stays.
+  Query("SELECT set_config('lock_timeout', $1, false) WHERE current_setting('lock_timeout') = '0'",
+        {std::string(kLockTimeout)});
 
   const std::string sql = "SELECT ID, I, S FROM SysConfig WHERE ID = 78 OR ID = 79";
   if (std::optional<platform::ResultSet> rows = Query(sql)) {
@@ -137,21 +159,20 @@ bool CardDb::PrepareFill(const CardPosting& posting) {
   return Prepare(posting, true);
 }
 
+bool CardDb::Reachable() const {
+  return connected_ && db_ && db_->IsOpen();
+}
+
 bool CardDb::Prepare(const CardPosting& posting, bool fill) {
   RollbackPosting();
   if (!connected_) return false;
   db_->Begin();
   postingOpen_ = true;
+  pending_ = posting;
+  pendingFill_ = fill;
 
-  using Kind = CardPosting::Kind;
-  std::int64_t money = 0;
-  std::int64_t pointsChange = posting.points;
-  if (posting.kind == Kind::kRedemption || posting.kind == Kind::kTakeBack)
-    pointsChange = -pointsChange;
-  if (posting.kind == Kind::kConsumption || posting.kind == Kind::kRecharge)
-    money = posting.amountFen;
-  if (posting.kind == Kind::kTakeBack) money = -posting.amountFen;
-
+  // Only this card's row is locked until the card is written; a debit never takes the
+  // account below zero, whatever the card said its balance was.
   std::optional<std::int64_t> updated =
       fill ? Exec(
                  "UPDATE Card SET Amount = Amount + $1, LJamount = LJamount + $1, "
@@ -160,43 +181,49 @@ bool CardDb::Prepare(const CardPosting& posting, bool fill) {
            : Exec(
                  "UPDATE Card SET Amount = Amount - $1, XFamount = XFamount + $1, "
                  "Integral = Integral + $2, AddUpIntegral = AddUpIntegral + $2 "
-                 "WHERE CardID = $3",
-                 {FenText(money), static_cast<long long>(pointsChange), posting.cardId});
-  // An account that is not there takes no posting.
+                 "WHERE CardID = $3 AND ($1::numeric <= 0 OR Amount - $1::numeric >= 0)",
+                 {FenText(CostMoney(posting)), static_cast<long long>(PointsChange(posting)),
+                  posting.cardId});
+  // An account that is not there, or that cannot pay, takes no posting.
   if (!updated || *updated != 1) {
-    RollbackPosting();
-    return false;
-  }
-  std::int32_t id = NextId();
-  if (id < 0) {
-    RollbackPosting();
-    return false;
-  }
-  std::optional<std::int64_t> inserted =
-      fill ? Exec(
-                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
-                 "opmanid, stationid, billcode, SPARE1) "
-                 "VALUES ($1, $2, $3, 4, $4, $5, LOCALTIMESTAMP, $6, $3, $7, $8)",
-                 {id, posting.cardId, posting.station, FenText(posting.paidFen),
-                  FenText(posting.amountFen), posting.operatorId, posting.billCode, posting.spare1})
-           : Exec(
-                 "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
-                 "optime, opmanid, stationid, billcode, SPARE1) "
-                 "VALUES ($1, $2, $3, $4, $5, $5, $6, LOCALTIMESTAMP, $7, $3, $8, $9)",
-                 {id, posting.cardId, posting.station,
-                  posting.kind == Kind::kRedemption ? 16384 : 514, FenText(money),
-                  static_cast<long long>(posting.kind == Kind::kRedemption ? posting.points
-                                                                           : pointsChange),
-                  posting.operatorId, posting.billCode, posting.spare1});
-  if (!inserted || *inserted != 1) {
     RollbackPosting();
     return false;
   }
   return true;
 }
 
+bool CardDb::InsertLog() {
+  std::int32_t id = NextId();
+  if (id < 0) return false;
+  const CardPosting& posting = pending_;
+  std::optional<std::int64_t> inserted =
+      pendingFill_
+          ? Exec(
+                "INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
+                "opmanid, stationid, billcode, SPARE1) "
+                "VALUES ($1, $2, $3, 4, $4, $5, LOCALTIMESTAMP, $6, $3, $7, $8)",
+                {id, posting.cardId, posting.station, FenText(posting.paidFen),
+                 FenText(posting.amountFen), posting.operatorId, posting.billCode, posting.spare1})
+          : Exec(
+                "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
+                "optime, opmanid, stationid, billcode, SPARE1) "
+                "VALUES ($1, $2, $3, $4, $5, $5, $6, LOCALTIMESTAMP, $7, $3, $8, $9)",
+                {id, posting.cardId, posting.station,
+                 posting.kind == CardPosting::Kind::kRedemption ? 16384 : 514,
+                 FenText(CostMoney(posting)),
+                 static_cast<long long>(posting.kind == CardPosting::Kind::kRedemption
+                                            ? posting.points
+                                            : PointsChange(posting)),
+                 posting.operatorId, posting.billCode, posting.spare1});
+  return inserted && *inserted == 1;
+}
+
 bool CardDb::CommitPosting() {
   if (!postingOpen_) return false;
+  if (!InsertLog()) {
+    RollbackPosting();
+    return false;
+  }
   postingOpen_ = false;
   try {
     db_->Commit();

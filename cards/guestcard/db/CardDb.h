@@ -69,11 +69,13 @@ class CardDb {
   // cannot be read.
   int CompareBalance(const GuestRecord& record);
 
-  // Postings in two steps, so that the card can be written and verified between them: Prepare
-  // opens the transaction, updates the account (failing when no account row was touched) and
-  // inserts the log row under a lock on cardlog, so that no two stations take the same id;
-  // Commit ends it; Rollback (also on destruction, or on a new Prepare) drops it. False on any
-  // failure, after which nothing stays posted.
+  // Postings in two steps, so that the card can be written and verified between them. Prepare
+  // opens the transaction and updates the account, which locks that card's row only: it fails
+  // when no account row was touched or a debit would take the balance below zero. Commit takes
+  // the next log id under a lock on cardlog, inserts the log row and commits, so that no two
+  // stations take the same id and no station waits for another one's card. Rollback (also on
+  // destruction, or on a new Prepare) drops it. False on any failure, after which nothing stays
+  // posted.
   bool PrepareCost(const CardPosting& posting);
   bool PrepareFill(const CardPosting& posting);
   bool CommitPosting();
@@ -82,6 +84,9 @@ class CardDb {
   // Prepare and commit in one.
   bool PostCost(const CardPosting& posting) { return PrepareCost(posting) && CommitPosting(); }
   bool PostFill(const CardPosting& posting) { return PrepareFill(posting) && CommitPosting(); }
+  // Connected and the connection still up: a failure then was the database's answer, not a
+  // lost server.
+  bool Reachable() const;
 
   // The next cardlog id: the highest + 1, 0 for an empty table; -1 when it cannot be read.
   // Inside a posting it holds the lock that keeps the id until the posting ends.
@@ -92,6 +97,8 @@ class CardDb {
 
  private:
   bool Prepare(const CardPosting& posting, bool fill);
+  // The log row of the open posting, under the lock that keeps its id.
+  bool InsertLog();
   // Run one statement; on failure append it to the SQL log and give nothing.
   std::optional<std::int64_t> Exec(const std::string& sql, const platform::DbParams& params = {});
   std::optional<platform::ResultSet> Query(const std::string& sql,
@@ -103,6 +110,8 @@ class CardDb {
   std::unique_ptr<platform::Database> db_;
   bool connected_ = false;
   bool postingOpen_ = false;
+  CardPosting pending_;  // the open posting
+  bool pendingFill_ = false;
 };
 
 }  // namespace guestcard

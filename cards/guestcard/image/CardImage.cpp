@@ -193,7 +193,12 @@ GuestRecord RecordFromImage(const CardBytes& image, const CardKey& key, std::int
 }
 
 bool KeyFits(const GuestRecord& record) {
-  return IsDigits(record.bytes.data() + field::kValidUntil, field::kDateWidth);
+  const auto letter = [&](std::size_t offset) {
+    const std::uint8_t c = record.bytes[offset];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  return IsDigits(record.bytes.data() + field::kValidUntil, field::kDateWidth) &&
+         letter(field::kLevel) && letter(field::kBlockA80);
 }
 
 std::optional<CardBytes> ImageFromRecord(const GuestRecord& record, const CardKey& key) {

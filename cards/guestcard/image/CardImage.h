@@ -164,9 +164,10 @@ GuestRecord DefaultGuestRecord(std::chrono::year_month_day today,
 // 25). Whether the key was the right one shows only in the result (KeyFits).
 GuestRecord RecordFromImage(const CardBytes& image, const CardKey& key, std::int32_t cardType);
 
-// Whether the blocks deciphered with the right key: the valid-until must be 8 digits. A card
-// of the group read with a wrong group password deciphers to garbage, and such a record must
-// never be enciphered and written back.
+// Whether the blocks deciphered to a card's plain text: block B's valid-until must be 8 digits
+// and block A's level code and the letter after it must be letters. A card of the group read
+// with a wrong group password deciphers to garbage, and so does a block that a torn write left
+// half old and half new; such a record must never be debited, enciphered or written back.
 bool KeyFits(const GuestRecord& record);
 
 // The image to write for a record (of which the library writes bytes 32-255 only): money back into

@@ -39,7 +39,8 @@ extern "C" {
 #define GC_OVER_BALANCE 162   /* amount greater than the card balance */
 #define GC_NOT_VERIFIED                                                                         \
   163                           /* the card read back neither as written nor as before; the old \
-                                   card was written back; nothing was posted */
+                                   card was written back and read back as it was; nothing was   \
+                                   posted */
 #define GC_KEY_NOT_VERIFIED 164 /* the new user key did not read back; the card holds the old */
 #define GC_NOT_ENOUGH_POINTS 165
 #define GC_BALANCE_DIFFERS 169 /* card balance differs from the card database */
@@ -56,6 +57,15 @@ extern "C" {
                                    points total the card cannot hold, a new user key that is not \
                                    6 hex digits, a null pointer */
 #define GC_INTERNAL_FAILURE 185 /* the library ran out of memory; nothing was posted */
+#define GC_CARD_STATE_UNKNOWN                                                                  \
+  186 /* card state unknown: a write was torn and writing the old card back failed too, so the \
+         card holds neither the old nor the new card; nothing was posted. Such a card may fail \
+         its checks (6) or show a balance that is not its own: compare it with the card        \
+         database before it is used again */
+#define GC_POSTING_REFUSED                                                                  \
+  187 /* the card database refused the posting before the card was written (no account row, \
+         a debit that would take the account below zero, the card's row locked by another   \
+         station beyond the lock time-out, or a failed statement); the card was not written */
 
 /* Operation types of SGuestCost (any other value acts as GC_OP_CONSUMPTION). */
 #define GC_OP_CONSUMPTION 0

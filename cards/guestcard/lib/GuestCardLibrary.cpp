@@ -215,19 +215,35 @@ int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& n
                                    const CardPosting& posting, bool fill, int notPosted) {
   std::optional<CardBytes> image = ImageFromRecord(next, group_.Key());
   if (!image) return GC_BAD_REQUEST;  // the checks above keep every value within the card
-  // The posting waits in its transaction until the card shows the new record; a card
-  // database that cannot take it leaves the card to be written alone (notPosted).
-  const bool prepared =
-      db_ && db_->Connected() && (fill ? db_->PrepareFill(posting) : db_->PrepareCost(posting));
+  // The posting waits in its transaction until the card shows the new record. A card database
+  // that answers but refuses it leaves the card as it is; one that cannot be reached leaves
+  // the card to be written alone (notPosted).
+  bool prepared = false;
+  if (db_ && db_->Connected()) {
+    prepared = fill ? db_->PrepareFill(posting) : db_->PrepareCost(posting);
+    if (!prepared && db_->Reachable()) return GC_POSTING_REFUSED;
+  }
   bool wrote = false;
   After after = WriteVerified(before, *image, kWriteFrom, kWriteLength, kStateReading, wrote);
   if (after != After::kNew) {
     if (prepared) db_->RollbackPosting();
-    if (after == After::kUnreadable) return GC_UNREADABLE;
-    return after == After::kOld && !wrote ? GC_WRITE_FAILED : GC_NOT_VERIFIED;
+    return WriteFailure(after, wrote, GC_NOT_VERIFIED);
   }
   card_.Finish();
   return prepared && db_->CommitPosting() ? GC_DONE : notPosted;
+}
+
+int GuestCardLibrary::WriteFailure(After after, bool wrote, int notVerified) {
+  switch (after) {
+    case After::kUnreadable:
+      return GC_UNREADABLE;
+    case After::kUnknown:
+      return GC_CARD_STATE_UNKNOWN;
+    case After::kOld:
+      return wrote ? notVerified : GC_WRITE_FAILED;
+    default:
+      return notVerified;
+  }
 }
 
 GuestCardLibrary::After GuestCardLibrary::WriteVerified(const CardBytes& before,
@@ -239,9 +255,13 @@ GuestCardLibrary::After GuestCardLibrary::WriteVerified(const CardBytes& before,
   if (!card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize))) return After::kUnreadable;
   if (SameRange(back, next, from, length)) return After::kNew;
   if (SameRange(back, before, from, length)) return After::kOld;
-  // Neither: a torn write. The old image goes back as it was read, enciphered.
+  // Neither: a torn write. The old image goes back as it was read, enciphered; whether it
+  // landed only the card can say, whatever the driver reported.
   card_.WriteRaw(before.data() + from, from, length);
-  return After::kRestored;
+  if (card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize)) &&
+      SameRange(back, before, from, length))
+    return After::kRestored;
+  return After::kUnknown;
 }
 
 int GuestCardLibrary::ChangeUserKey(const char* oldKey, const char* newKey) {
@@ -267,19 +287,10 @@ int GuestCardLibrary::ChangeUserKey(const char* oldKey, const char* newKey) {
   bool wrote = false;
   After after = mifare ? WriteVerified(before, image, kWriteFrom, kWriteLength, state, wrote)
                        : WriteVerified(before, image, kKeyBlockFrom, kKeyBlockLength, state, wrote);
-  switch (after) {
-    case After::kNew:
-      card_.Finish();
-      if (db_ && db_->Connected()) db_->SetPassword(w, *key);
-      return GC_DONE;
-    case After::kUnreadable:
-      return GC_UNREADABLE;
-    case After::kOld:
-      return wrote ? GC_KEY_NOT_VERIFIED : GC_WRITE_FAILED;
-    case After::kRestored:
-      break;
-  }
-  return GC_KEY_NOT_VERIFIED;
+  if (after != After::kNew) return WriteFailure(after, wrote, GC_KEY_NOT_VERIFIED);
+  card_.Finish();
+  if (db_ && db_->Connected()) db_->SetPassword(w, *key);
+  return GC_DONE;
 }
 
 }  // namespace guestcard

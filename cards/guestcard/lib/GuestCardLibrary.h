@@ -34,8 +34,10 @@ class GuestCardLibrary {
   void Abandon();
 
  private:
-  // What the card holds after a write, as read back.
-  enum class After { kNew, kOld, kRestored, kUnreadable };
+  // What the card holds after a write, as read back: the new image, the old one (untouched, or
+  // written back after a torn write), nothing readable, or neither image even after the old
+  // one was written back.
+  enum class After { kNew, kOld, kRestored, kUnreadable, kUnknown };
 
   // The checks every operation starts with; `image` and `record` hold the card when the read
   // worked (also when a later check fails).
@@ -48,9 +50,12 @@ class GuestCardLibrary {
   int WriteAndPost(const CardBytes& before, const GuestRecord& next, const CardPosting& posting,
                    bool fill, int notPosted);
   // Writes image bytes [from, from + length), then reads the card back in readBackState; a
-  // card that shows neither image gets the old one written back.
+  // card that shows neither image gets the old one written back and is read again.
   After WriteVerified(const CardBytes& before, const CardBytes& next, int from, int length,
                       std::uint8_t readBackState, bool& wrote);
+  // The result of a write that did not verify; notVerified when the card holds the old image
+  // after a write that reported success or was written back.
+  static int WriteFailure(After after, bool wrote, int notVerified);
 
   TCard card_;
   std::unique_ptr<CardDb> db_;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace guestcard::sim {
 
@@ -96,6 +98,8 @@ Settings ReadSettings(const std::string& path) {
       s.tornBytes = static_cast<int>(ToLong(value));
     else if (key == "lost_write")
       s.lostWrite = ToLong(value);
+    else if (key == "write_delay_ms")
+      s.writeDelayMs = ToLong(value);
   }
   return s;
 }
@@ -234,6 +238,14 @@ bool Simulator::WriteMemory(const Call& call, std::size_t offset, const unsigned
                             std::size_t length) const {
   if (bytes == nullptr || offset > memorySize_ || length > memorySize_ - offset) return false;
   const Settings& s = call.settings;
+  if (s.writeDelayMs > 0) {
+    // A slow reader; a test lets it go on at once by creating the release file.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.writeDelayMs);
+    struct stat release {};
+    while (std::chrono::steady_clock::now() < end &&
+           ::stat(FilePath("write.release").c_str(), &release) != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   for (const auto& [from, to] : s.protectedBytes) {
     if (static_cast<long>(offset) <= to && static_cast<long>(offset + length) > from) return false;
   }

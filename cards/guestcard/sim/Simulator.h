@@ -29,7 +29,8 @@ struct Settings {
   bool mifareAuth = true;
   long tornWrite = 0;  // this write call writes tornBytes bytes and then fails
   int tornBytes = 0;
-  long lostWrite = 0;  // this write call and every later one report success, write nothing
+  long lostWrite = 0;     // this write call and every later one report success, write nothing
+  long writeDelayMs = 0;  // every write waits this long (or until write.release exists)
 };
 
 constexpr int kDefaultPscErrors = 3;

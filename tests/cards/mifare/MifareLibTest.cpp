@@ -273,6 +273,18 @@ TEST_F(MifareLibTest, LoadCounterInTheCurrentFolder) {
   dlclose(library_);
   library_ = nullptr;
   EXPECT_EQ(SerialSim::Get(ini), "[LoadCount]\nCount=0\n");
+
+  // The counter's section last in the file, without the key: the key goes under its one
+  // header, and so it does when the section is empty.
+  for (const std::string& section :
+       {std::string("[LoadCount]\nName=x\n"), std::string("[LoadCount]\n")}) {
+    SCOPED_TRACE(section);
+    SerialSim::Put(ini, "[Other]\nA=1\n" + section);
+    library_ = LoadLibrary(lib_);
+    EXPECT_EQ(SerialSim::Get(ini), "[Other]\nA=1\n" + section + "Count=1\n");
+    dlclose(library_);
+    library_ = nullptr;
+  }
 }
 
 TEST_F(MifareLibTest, Crc16AndVersion) {

@@ -139,6 +139,26 @@ TEST_F(CardDbTest, WithoutADatabaseCardsPassAndPostingsFail) {
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
 }
 
+// The data-link file holds any libpq connection text: key=value pairs or a URI, whose own
+// connection time-out is kept.
+TEST_F(CardDbTest, DataLinkFileInEitherFormOfConnectionText) {
+  db_.Admin().Exec("INSERT INTO SysConfig (ID, I) VALUES (78, 31)");
+  const std::string name = db_.ConnInfo().substr(db_.ConnInfo().find('=') + 1);
+  const std::string texts[] = {
+      "# a comment\n  dbname=" + name + "  \n",
+      "postgresql:///" + name + "\n",
+      "postgres:///" + name + "?connect_timeout=5&application_name=station\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    WriteUdl(text);
+    group_.Set(0, "");
+    auto cardDb = Connected();
+    EXPECT_TRUE(cardDb->Reachable());
+    EXPECT_EQ(group_.Id(), 31);
+  }
+}
+
 TEST_F(CardDbTest, DataLinkFileBesideTheProgramUnlessTheEnvironmentNamesOne) {
   unsetenv("GUESTCARD_UDL");
   char exe[4096];
@@ -266,20 +286,81 @@ TEST_F(CardDbTest, TwoStationsNeverTakeTheSameLogId) {
   db_.Admin().Exec("INSERT INTO cardlog (id, cardid, optype) VALUES (41, 'old', 4)");
   auto first = Connected();
   auto second = Connected();
+  // While the first station's card is being written, the second one prepares its own posting
+  // without waiting.
   ASSERT_TRUE(first->PrepareCost(Cost("R1", 100)));
-  // The second station's posting starts while the first one's card is being written.
-  auto racing = std::async(std::launch::async, [&] {
-    return second->PrepareCost(Cost("R2", 200)) && second->CommitPosting();
-  });
+  auto preparing =
+      std::async(std::launch::async, [&] { return second->PrepareCost(Cost("R2", 200)); });
+  ASSERT_EQ(preparing.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the second station waited for the first one's card";
+  ASSERT_TRUE(preparing.get());
+
+  // Both commit at once, behind a reader of the whole log: each takes an id of its own.
+  platform::Database& admin = db_.Admin();
+  admin.Begin();
+  admin.Exec("LOCK TABLE cardlog IN SHARE MODE");
+  auto firstCommit = std::async(std::launch::async, [&] { return first->CommitPosting(); });
+  auto secondCommit = std::async(std::launch::async, [&] { return second->CommitPosting(); });
   ASSERT_TRUE(testing_support::WaitFor([&] {
     return Row("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-               "wait_event_type = 'Lock'") == "1\n";
+               "wait_event_type = 'Lock'") == "2\n";
   }));
-  ASSERT_EQ(racing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-  ASSERT_TRUE(first->CommitPosting());
-  EXPECT_TRUE(racing.get());
-  EXPECT_EQ(Row("SELECT id, cardid FROM cardlog ORDER BY id"), "41|old\n42|R1\n43|R2\n");
+  admin.Commit();
+  EXPECT_TRUE(firstCommit.get());
+  EXPECT_TRUE(secondCommit.get());
+  EXPECT_EQ(Row("SELECT id FROM cardlog ORDER BY id"), "41\n42\n43\n");
+  EXPECT_EQ(Row("SELECT cardid FROM cardlog WHERE id > 41 ORDER BY cardid"), "R1\nR2\n");
   EXPECT_EQ(Row("SELECT CardID, Amount FROM Card ORDER BY CardID"), "R1|99.0000\nR2|98.0000\n");
+}
+
+TEST_F(CardDbTest, ACardBeingWrittenHoldsUpItsOwnPostingsOnlyForTheLockTimeout) {
+  AddCard("W1", "0", "100", 0);
+  auto writing = Connected();
+  ASSERT_TRUE(writing->PrepareCost(Cost("W1", 100)));
+  // A second station on the same card gives up after the library's lock time-out, with the
+  // database still reachable (so its card is not written either).
+  auto waiting = Connected();
+  const auto start = std::chrono::steady_clock::now();
+  auto refused = std::async(std::launch::async, [&] {
+    const bool prepared = waiting->PrepareFill(Fill("W1", 100, 100));
+    waiting->RollbackPosting();
+    return prepared;
+  });
+  if (refused.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the second station waits on for the card being written";
+    writing->RollbackPosting();
+    return;
+  }
+  EXPECT_FALSE(refused.get());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+  EXPECT_TRUE(waiting->Reachable());
+  EXPECT_NE(SqlLog().find(" UPDATE Card SET Amount = Amount + $1"), std::string::npos);
+  // A time-out the data-link file sets stays.
+  WriteUdl(db_.ConnInfo() + " options='-c lock_timeout=200'\n");
+  auto impatient = Connected();
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_FALSE(impatient->PrepareCost(Cost("W1", 100)));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(4500));
+
+  ASSERT_TRUE(writing->CommitPosting());
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "99.0000\n");
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "1\n");
+}
+
+TEST_F(CardDbTest, ADebitNeverTakesTheAccountBelowZero) {
+  // The card may say more than the account holds (a card that was not posted, or one that
+  // reads wrong): the account stops at zero, a take-back or a recharge always goes through.
+  AddCard("Z1", "0", "12.05", 5);
+  auto cardDb = Connected();
+  EXPECT_FALSE(cardDb->PostCost(Cost("Z1", 1206)));
+  CardPosting takeBack = Cost("Z1", 5);
+  takeBack.kind = CardPosting::Kind::kTakeBack;
+  EXPECT_TRUE(cardDb->PostCost(takeBack));
+  EXPECT_TRUE(cardDb->PostCost(Cost("Z1", 1210)));
+  EXPECT_EQ(Row("SELECT Amount FROM Card"), "0.0000\n");
+  EXPECT_FALSE(cardDb->PostCost(Cost("Z1", 1)));
+  EXPECT_TRUE(cardDb->Reachable());
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "2\n");
 }
 
 TEST_F(CardDbTest, LostDatabaseIsNoConnectionAndLogsTheStatement) {
@@ -305,7 +386,7 @@ TEST_F(CardDbTest, ADatabaseLostBeforeTheCommitKeepsNothing) {
   ASSERT_TRUE(cardDb->PrepareFill(Fill("K1", 500, 500)));
   DropConnections();
   EXPECT_FALSE(cardDb->CommitPosting());
-  EXPECT_NE(SqlLog().find(" COMMIT\r\n"), std::string::npos);
+  EXPECT_NE(SqlLog().find(" LOCK TABLE cardlog"), std::string::npos);
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
   EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), "0\n");
 }

@@ -162,6 +162,26 @@ TEST(CardImage, WrongPasswordIsSeenInTheValidUntil) {
   EXPECT_FALSE(KeyFits(RecordFromImage(image, CardGroup().Key(), kSle4442)));
 }
 
+// Block A carries two letters (the level code and the one after it): a half of the block that
+// deciphers to garbage, as a torn write leaves it, shows there; any letter passes.
+TEST(CardImage, BlockAWithoutItsLettersDoesNotFit) {
+  const struct {
+    std::size_t offset;
+    std::uint8_t value;
+    bool fits;
+  } cases[] = {
+      {field::kLevel, 'A', true},      {field::kLevel, 'z', true}, {field::kBlockA80, 'b', true},
+      {field::kLevel, '@', false},     {field::kLevel, 0, false},  {field::kBlockA80, '[', false},
+      {field::kBlockA80, 0xC7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + ": " + std::to_string(c.value));
+    GuestRecord r = PlainCard();
+    r.bytes[c.offset] = c.value;
+    EXPECT_EQ(KeyFits(r), c.fits);
+  }
+}
+
 TEST(CardImage, MoneyGoesToTheCardAsWholeFen) {
   struct Case {
     double yuan;

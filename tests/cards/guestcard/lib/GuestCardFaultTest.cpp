@@ -27,9 +27,7 @@ TEST_F(GuestCardTest, CardFaultsDuringADebit) {
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
-    TearDown();
-    SetUp();
-    Start();
+    Restart();
     WriteIni(f.ini);
     EXPECT_EQ(SGuestCost(Request(23.45, 10)), f.expected);
     EXPECT_EQ(CardMoney(), f.cardChanged ? "10000|87" : "12345|77");
@@ -57,6 +55,106 @@ TEST_F(GuestCardTest, TornKeyWriteRestoresTheOldKey) {
   EXPECT_EQ(SChangeUserKey("1A2B3C", "ABCDEF"), GC_KEY_NOT_VERIFIED);
   EXPECT_EQ(ReadCard(), IssuedCard());
   EXPECT_EQ(Rows("SELECT Password FROM Card"), "\n");
+}
+
+// A torn write whose old card cannot be written back, or does not read back as it was, leaves
+// a card that is neither: nothing is posted and the result says so. The debit that follows
+// on such a card is never taken, whatever balance the card shows.
+TEST_F(GuestCardTest, ATornWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {
+  struct Torn {
+    const char* name;
+    std::string ini;  // the first write is torn after 40 bytes, into block A
+    int expected;
+    bool restored;  // the card holds the old image again
+  };
+  // A debit's driver calls from the first read: icc_read, icc_password, icc_write (torn),
+  // icc_read, icc_write (the old card back), icc_read.
+  const std::vector<Torn> cases = {
+      {"written back", "", GC_NOT_VERIFIED, true},
+      // It may have landed, but nobody can see that it did.
+      {"card unreadable after writing back", "fail_name=icc_read\nfail_call=3\n",
+       GC_CARD_STATE_UNKNOWN, true},
+      {"writing back fails", "fail_name=icc_write\nfail_call=2\n", GC_CARD_STATE_UNKNOWN, false},
+      {"writing back is lost", "lost_write=2\n", GC_CARD_STATE_UNKNOWN, false},
+  };
+  for (const Torn& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteIni("torn_write=1\ntorn_bytes=40\n" + c.ini);
+    EXPECT_EQ(SGuestCost(Request(23.45, 10)), c.expected);
+    EXPECT_EQ(Account(), "123.4500|77\n");
+    EXPECT_EQ(LogRows(), "");
+    EXPECT_EQ(ReadCard() == IssuedCard(), c.restored);
+  }
+
+  // The last card holds the first bytes of the new block A and the rest of the old one: its
+  // balance deciphers to a sum it never had, which the card alone cannot tell.
+  WriteIni("");
+  std::uint8_t buffer[256];
+  EXPECT_EQ(SReadGuestInfo(buffer), GC_BALANCE_DIFFERS);
+  const double shown = GetF64(buffer, field::kRecordBalance);
+  ASSERT_GT(shown, 123.45);
+  const CardBytes torn = ReadCard();
+  EXPECT_EQ(SGuestCost(Request(std::min(shown, 1000.0))), GC_POSTING_REFUSED);
+  EXPECT_EQ(ReadCard(), torn);
+  EXPECT_EQ(Account(), "123.4500|77\n");
+  EXPECT_EQ(LogRows(), "");
+
+  // A tear into the second half of block A leaves letters that are none: the card fails its
+  // checks and is never debited, with or without the card database.
+  Restart(false);
+  WriteIni("torn_write=1\ntorn_bytes=46\nlost_write=2\n");
+  EXPECT_EQ(SGuestCost(Request(23.45, 10)), GC_CARD_STATE_UNKNOWN);
+  WriteIni("");
+  EXPECT_EQ(SReadGuestInfo(buffer), GC_UNREADABLE);
+  EXPECT_EQ(SGuestCost(Request(1)), GC_UNREADABLE);
+  EXPECT_EQ(SFillMoney(Request(1)), GC_UNREADABLE);
+}
+
+TEST_F(GuestCardTest, ATornKeyWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {
+  Start();
+  WriteIni("torn_write=1\ntorn_bytes=5\nlost_write=2\n");
+  EXPECT_EQ(SChangeUserKey("1A2B3C", "ABCDEF"), GC_CARD_STATE_UNKNOWN);
+  EXPECT_NE(ReadCard(), IssuedCard());
+  EXPECT_EQ(Rows("SELECT Password FROM Card"), "\n");
+  WriteIni("");
+  std::uint8_t buffer[256];
+  EXPECT_EQ(SReadGuestInfo(buffer), GC_UNREADABLE);  // block B deciphers to no date
+}
+
+// A card database that answers but refuses the posting: the card is not written at all.
+TEST_F(GuestCardTest, ARefusedPostingLeavesTheCardAsItWas) {
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> sql;
+    bool fill;
+  };
+  const std::vector<Refusal> cases = {
+      {"the account cannot pay", {"UPDATE Card SET Amount = 23.44"}, false},
+      {"no account row updated",
+       {"CREATE FUNCTION skip() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$",
+        "CREATE TRIGGER skip BEFORE UPDATE ON Card FOR EACH ROW EXECUTE FUNCTION skip()"},
+       false},
+      {"the update fails",
+       {"ALTER TABLE Card ADD CONSTRAINT no_more CHECK (XFamount < 0) NOT VALID"},
+       false},
+      {"the recharge update fails",
+       {"ALTER TABLE Card ADD CONSTRAINT no_more CHECK (LJamount < 0) NOT VALID"},
+       true},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    for (const std::string& sql : c.sql) Sql(sql);
+    const std::string account = Account();
+    TakeLog();
+    EXPECT_EQ(c.fill ? SFillMoney(Request(23.45)) : SGuestCost(Request(23.45, 10)),
+              GC_POSTING_REFUSED);
+    for (const std::string& line : TakeLog()) EXPECT_NE(line.rfind("icc_write", 0), 0u) << line;
+    EXPECT_EQ(ReadCard(), IssuedCard());
+    EXPECT_EQ(Account(), account);
+    EXPECT_EQ(LogRows(), "");
+  }
 }
 
 TEST_F(GuestCardTest, DatabaseStoppedBeforeTheDebit) {

@@ -64,6 +64,13 @@ class GuestCardTest : public testing_support::SimReaderTest {
     TakeLog();
   }
 
+  // A fresh card, reader and card database for the next case of a table.
+  void Restart(bool withDatabase = true) {
+    TearDown();
+    SetUp();
+    Start(withDatabase);
+  }
+
   static GuestRecord IssuedRecord() {
     GuestRecord r = guestcard_test::PlainCard();
     PutU16(r.bytes.data(), field::kGroupId, kGroup);

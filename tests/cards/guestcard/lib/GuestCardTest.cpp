@@ -75,6 +75,38 @@ TEST_F(GuestCardTest, RoundTripKeepsCardAndDatabaseInStep) {
   EXPECT_EQ(Account(), "0.0000|52\n");
 }
 
+// Amounts whose fen are below ten reach the card and both tables exactly, each way.
+TEST_F(GuestCardTest, FewFenTravelExactly) {
+  Start();
+  ASSERT_EQ(SGuestCost(Request(0.05)), GC_DONE);
+  ASSERT_EQ(SGuestCost(Request(12.05)), GC_DONE);
+  EXPECT_EQ(CardMoney(), "11135|77");
+  EXPECT_EQ(Account(), "111.3500|77\n");
+  ASSERT_EQ(SFillMoney(Request(0.05)), GC_DONE);
+  ASSERT_EQ(SFillMoney(Request(12.05)), GC_DONE);
+  EXPECT_EQ(CardMoney(), "12345|77");
+  EXPECT_EQ(Rows("SELECT Amount, XFamount, LJamount, SSamount FROM Card"),
+            "123.4500|12.1000|12.1000|12.1000\n");
+  EXPECT_EQ(Rows("SELECT id, optype, opamount, Cost, FullAmount FROM cardlog ORDER BY id"),
+            "0|514|0.0500|0.0500|\n"
+            "1|514|12.0500|12.0500|\n"
+            "2|4|0.0500||0.0500\n"
+            "3|4|12.0500||12.0500\n");
+}
+
+// Every point on the card can be redeemed, and none are left anywhere; one more is refused.
+TEST_F(GuestCardTest, RedeemingAllThePointsLeavesNone) {
+  Start();
+  EXPECT_EQ(SGuestCost(Request(0, 78, GC_OP_REDEMPTION)), GC_NOT_ENOUGH_POINTS);
+  ASSERT_EQ(SGuestCost(Request(0, 77, GC_OP_REDEMPTION)), GC_DONE);
+  EXPECT_EQ(CardMoney(), "12345|0");
+  EXPECT_EQ(Account(), "123.4500|0\n");
+  EXPECT_EQ(LogRows(), "0|16384|0.0000|77|\n");
+  std::uint8_t buffer[256];
+  EXPECT_EQ(SReadGuestInfo(buffer), GC_IN_AGREEMENT);
+  EXPECT_EQ(SGuestCost(Request(0, 1, GC_OP_REDEMPTION)), GC_NOT_ENOUGH_POINTS);
+}
+
 enum class Op { kRead, kCost, kFill, kKey };
 
 struct Case {
