@@ -1,9 +1,12 @@
 #include "ServerDatabase.h"
 
+#include <cstdlib>
+
 namespace vosk {
 
 std::string ServerConnInfo() {
-  return "dbname=ziduvev";
+  const char* name = std::getenv("VOSK_DATABASE");
+  return std::string("dbname=") + (name && *name ? name : "ziduvev");
 }
 
 ServerDatabase::ServerDatabase(std::string conninfo, DatasetTimeouts timeouts)
