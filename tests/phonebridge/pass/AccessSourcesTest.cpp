@@ -55,7 +55,7 @@ struct MdbFile {
   std::vector<JetColumn> columns{};
 };
 
-enum class Outcome { kRead, kStoreFailure, kPassError };
+enum class Outcome { kRead, kStoreFailure };
 
 struct Case {
   const char* what;
@@ -292,7 +292,7 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
          "CallingExt",
          "",
          {{S("T801"), S("2007030x"), S("101500"), S("01088"), S("1秒"), M("1.2")}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"10: a blank PhonePWS opens the file without a password",
        10,
@@ -329,14 +329,14 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
          "",
          {},
          {{"PN"}, {"StartTime", testing_support::JetType::DateTime}, {"CalledNum"}, {"Duration"}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"12: the table missing",
        12,
        {},
        kNow,
        {{"bill.mdb", "calls", "", "", {}, {{"PN"}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"13: from the day before, seconds",
        13,
@@ -506,12 +506,6 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
     const std::string lastTime = LastTime();
     auto pass = MakePass(c.kind, services_);
     RegisterAccessSources(pass);
-    if (c.outcome == Outcome::kPassError) {
-      EXPECT_ANY_THROW(pass.Run());
-      EXPECT_EQ(LastTime(), lastTime);
-      EXPECT_FALSE(host_.alarm);
-      continue;
-    }
     ASSERT_NO_THROW(pass.Run());
     EXPECT_EQ(Posted(), c.rows);
     EXPECT_TRUE(host_.timerOn);
@@ -522,7 +516,7 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
       continue;
     }
     EXPECT_FALSE(host_.alarm);
-    EXPECT_EQ(LastTime(), c.now.AddMilliseconds(-2 * 3600 * 1000).ToText());
+    EXPECT_EQ(LastTime(), c.now.ToText());
     // The same span read again posts nothing twice.
     const int total = host_.total;
     Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'PhoneLastTime'", {lastTime});

@@ -69,15 +69,15 @@ TEST_F(CollectionPassTest, ZeroChargesAreSkippedOnlyWhereAsked) {
       "2=0.0100,3=0.0000");
 }
 
-// A kind-0 day file read by two passes: the repeated calls are refused and counted once; the
-// collection time stays behind the clock so that a call written late is still taken.
+// A kind-0 day file read by two passes: the repeated calls are refused and counted once; a call
+// written after a pass with an earlier start is still taken by the next one.
 TEST_F(CollectionPassTest, ACallReadInTwoPassesGivesOneRow) {
   WriteStore("20070305.txt", "2007-03-05 10:00:00;T801;8001;60;1.20;\r\n");
   SetNow(DateTime(2007, 3, 5, 10, 30, 0));
   auto pass = MakePass(0);
   pass.Run();
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(LastTime(), "2007-03-05 08:30:00");
+  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
   EXPECT_EQ(host_.status, "上次数据采集时间:2007-03-05 10:30:00 上次数据采集1条 共采集1条");
   EXPECT_TRUE(host_.timerOn);
   EXPECT_EQ(host_.intervalMs, 120'000);
@@ -108,7 +108,7 @@ TEST_F(CollectionPassTest, AnUnreachableStoreLeavesTheLastTimeForTheNextPass) {
   pass.Run();
   EXPECT_FALSE(host_.alarm);
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+  EXPECT_EQ(LastTime(), "2007-03-05 12:30:00");
 }
 
 // Values reach the database as parameters: quotes, semicolons and Chinese text stay as they are.

@@ -164,7 +164,7 @@ TEST_F(FileSourcesTest, BillFileCallsKeepTheirSecondsAndStoreNumber) {
   FileSourceServices services;
   services.readPbxFile = [&](const std::filesystem::path& path) {
     EXPECT_EQ(path.filename(), "20070305.BIL");
-    return std::optional(records);
+    return PbxFileCalls{records};
   };
   services.rateByCallType = [&](const QString& number, int, int, int) {
     if (number == "BAD" && !tableFixed) throw std::runtime_error("no rate");
