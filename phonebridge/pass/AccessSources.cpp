@@ -551,8 +551,9 @@ bool ReadFile(Reader& reader, const FileToRead& file, const std::optional<std::s
       if (const std::optional<CallRecord> call = reader.Call(row, reason))
         ctx.poster.PostCall(*call, reader.k.posting, reader.k.zeroSkipped);
       else
-        ctx.LogOnce(RecordKey(where, row), QString("%1: 分机 %2 的记录已跳过: %3")
-                                               .arg(where, TextOf(row[reader.k.extension]), reason));
+        ctx.LogOnce(RecordKey(where, row),
+                    QString("%1: 分机 %2 的记录已跳过: %3")
+                        .arg(where, TextOf(row[reader.k.extension]), reason));
       return true;
     });
   });

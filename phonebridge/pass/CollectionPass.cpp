@@ -184,8 +184,7 @@ void CollectionPass::RunPass() {
     // A PhoneLastTime later than the clock (set by hand ahead) stays as it is.
     const platform::DateTime kept = std::max(ctx.lastTime, *ctx.newLastTime);
     const QString text = QString::fromStdString(kept.ToText());
-    std::vector<std::pair<QString, QString>> rows = {{"PhoneLastTime", text},
-                                                     {kLastPassKey, text}};
+    std::vector<std::pair<QString, QString>> rows = {{"PhoneLastTime", text}, {kLastPassKey, text}};
     if (floor) rows.emplace_back(kReadFromKey, QString::fromStdString(floor->ToText()));
     WriteSysInfoRows(db_, rows);
   }

@@ -380,9 +380,10 @@ void ReadDatabaseSource(const DatabaseKind& kind, PassContext& ctx,
       // One record that cannot be read: the calls around it are posted.
       QStringList key{QString::number(kind.kind)};
       for (const Value& value : values) key << TextOf(value);
-      ctx.LogOnce(key.join('\n'), QString("第%1类话单库: 分机 %2 的记录已跳过: %3")
-                                       .arg(kind.kind)
-                                       .arg(TextOf(values.front()), QString::fromUtf8(error.what())));
+      ctx.LogOnce(key.join('\n'),
+                  QString("第%1类话单库: 分机 %2 的记录已跳过: %3")
+                      .arg(kind.kind)
+                      .arg(TextOf(values.front()), QString::fromUtf8(error.what())));
       continue;
     }
     ctx.poster.PostCall(*call, kind.posting);

@@ -275,8 +275,10 @@ void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QSt
   for (std::size_t index = 0; index < file.calls.size(); ++index) {
     const PbxCall& record = file.calls[index];
     if (!record.answerTime) {
-      ctx.LogOnce(QString("%1\n%2\n%3%4").arg(path).arg(index).arg(record.callingNumber,
-                                                                  record.calledNumber),
+      ctx.LogOnce(QString("%1\n%2\n%3%4")
+                      .arg(path)
+                      .arg(index)
+                      .arg(record.callingNumber, record.calledNumber),
                   QString("%1 第%2条话单已跳过: 应答时间无法识别 (%3 -> %4)")
                       .arg(path)
                       .arg(index + 1)

@@ -31,7 +31,7 @@ struct PassContext {
   CallPoster& poster;
   const PassSettings& settings;
 
-  platform::DateTime lastTime{};   // PhoneLastTime as the pass found it
+  platform::DateTime lastTime{};  // PhoneLastTime as the pass found it
   // The earliest call start the pass takes: a day before the last collection, since a store
   // writes a call with its start only when it ends; never before a PhoneLastTime that the
   // bridge did not store itself (one set by hand to skip a period).
@@ -65,7 +65,6 @@ struct PassContext {
 };
 
 // Writes sysinfo rows, each deleted and inserted again, in one transaction.
-void WriteSysInfoRows(platform::Database& db,
-                      const std::vector<std::pair<QString, QString>>& rows);
+void WriteSysInfoRows(platform::Database& db, const std::vector<std::pair<QString, QString>>& rows);
 
 }  // namespace vosk::phone

@@ -157,6 +157,28 @@ TEST_F(PhoneBridgeEndToEndTest, BillFileCallsAreRatedWithTheHotelsTables) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// The bill-file reader the window gives the pass says why a file is passed over whole.
+TEST(BridgeFileServices, ABillFilePassedOverSaysWhy) {
+  QTemporaryDir dir;
+  const std::optional<phone::RateTables> noRates;
+  const phone::FileSourceServices services = BridgeFileServices(noRates);
+  const std::filesystem::path file = dir.filePath("20070305.BIL").toStdString();
+  {
+    QFile bill(QString::fromStdString(file.string()));
+    ASSERT_TRUE(bill.open(QIODevice::WriteOnly));
+    bill.write(QByteArray(1181, '\0'));
+  }
+  phone::PbxFileCalls read = services.readPbxFile(file);
+  EXPECT_TRUE(read.calls.empty());
+  EXPECT_TRUE(read.passedOver.contains("1181")) << read.passedOver.toStdString();
+  read = services.readPbxFile(dir.filePath("none.BIL").toStdString());
+  EXPECT_FALSE(read.passedOver.isEmpty());
+  std::filesystem::resize_file(file, 1180);
+  read = services.readPbxFile(file);
+  EXPECT_TRUE(read.passedOver.isEmpty()) << read.passedOver.toStdString();
+  EXPECT_EQ(read.calls.size(), 10u);
+}
+
 // The database sources are the window's too; a table that lacks a column is a store that cannot
 // be read: the alarm sounds, collection goes on, and the table once put right is read.
 TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableSoundsTheAlarm) {
@@ -231,8 +253,7 @@ TEST_F(PhoneBridgeEndToEndTest, ALostConnectionIsOpenedAgainAtTheNextPass) {
   const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
   Seed("select pg_terminate_backend($1::int)", {std::to_string(pid)});
   ASSERT_TRUE(testing_support::WaitFor([&] {
-    return Text("select count(*) from pg_stat_activity where pid = " + std::to_string(pid)) ==
-           "0";
+    return Text("select count(*) from pg_stat_activity where pid = " + std::to_string(pid)) == "0";
   }));
 
   bridge.Timer1Timer();
