@@ -96,7 +96,8 @@ CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kin
       break;
   }
   const std::string amount = call.charge.Fixed(2);
-  if (zeroSkipped && (amount == "0.00" || amount == "-0.00")) return Outcome::kSkipped;
+  // A charge that rounds to no fen is no charge, below zero too: -0.004 is written 0.00.
+  if (zeroSkipped && amount == "0.00") return Outcome::kSkipped;
 
   platform::DbParams params;
   if (stayRow)

@@ -333,7 +333,7 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
   std::optional<Money> charge = ChargeOf(Cut(layout, line, layout.charge));
   if (!charge) return Malformed("话费无法识别");
   if (layout.test == LineTest::kChargeNotZero) {
-    if (charge->Fixed(2) == "0.00" || charge->Fixed(2) == "-0.00") return parsed;
+    if (charge->Fixed(2) == "0.00") return parsed;  // -0.004 is written 0.00 too
     const std::optional<Money> second = ChargeOf(Cut(layout, line, layout.charge2));
     if (!second) return Malformed("话费无法识别");
     charge = Money::FromUnits(charge->units + second->units);

@@ -64,7 +64,7 @@ TEST_F(CollectionPassTest, ZeroChargesAreSkippedOnlyWhereAsked) {
   EXPECT_EQ(poster.PostCall({"T801", "3", "1", start, Money::FromUnits(0)}, PostingKind::kStayOnly,
                             false),
             CallPoster::Outcome::kPostedToStay);
-  // -0.004 formats as -0.00: no charge either.
+  // -0.004 rounds to no fen either (the store may write it "-0.00"); -0.005 to -0.01.
   EXPECT_EQ(poster.PostCall({"T801", "4", "1", start, Money::FromUnits(-40)},
                             PostingKind::kStayOnly, true),
             CallPoster::Outcome::kSkipped);

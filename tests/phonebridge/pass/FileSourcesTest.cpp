@@ -70,6 +70,8 @@ TEST(FileLayouts, LineTests) {
       {23, "分机 号码 开始时间 时长 话费", ParsedLine::Kind::kNotTaken},
       {23, "分机    号码  开始时间", ParsedLine::Kind::kMalformed},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,0.004,0.3,", ParsedLine::Kind::kNotTaken},
+      {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,-0.004,0.3,", ParsedLine::Kind::kNotTaken},
+      {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,-0.00,0.3,", ParsedLine::Kind::kNotTaken},
       {26, "   ", ParsedLine::Kind::kNotTaken},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,1,x,", ParsedLine::Kind::kMalformed},
       {8, "801", ParsedLine::Kind::kMalformed},
