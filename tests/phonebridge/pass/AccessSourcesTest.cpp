@@ -517,12 +517,15 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
     }
     EXPECT_FALSE(host_.alarm);
     EXPECT_EQ(LastTime(), c.now.ToText());
-    // The same span read again posts nothing twice.
+    // The same span read again posts nothing twice, and says nothing again of the records it
+    // skips.
     const int total = host_.total;
+    const QStringList logged = host_.log;
     Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'PhoneLastTime'", {lastTime});
     ASSERT_NO_THROW(pass.Run());
     EXPECT_EQ(Posted(), c.rows);
     EXPECT_EQ(host_.total, total);
+    EXPECT_EQ(host_.log, logged);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <QFileInfo>
+#include <stdexcept>
 
 #include "PassFixture.h"
+#include "store/StoreError.h"
 
 namespace vosk::phone::testing {
 namespace {
@@ -258,6 +260,33 @@ TEST_F(CollectionPassTest, KindSixRunsSixteenAndUnknownKindsReadNothing) {
     EXPECT_EQ(ran, kind == 6 || kind == 16 ? 1 : 0) << kind;
     EXPECT_TRUE(host_.timerOn);
   }
+}
+
+// Whatever keeps a store from being read is the store's failure: the alarm, and the next pass
+// reads the same span. An error of the bridge itself ends the pass, for the window to stop.
+TEST_F(CollectionPassTest, AStoreThatCannotBeReadSoundsTheAlarmABridgeFaultEndsThePass) {
+  using platform::store::StoreError;
+  using platform::store::StoreErrorKind;
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 10:00:00')");
+  for (StoreErrorKind kind :
+       {StoreErrorKind::CannotOpen, StoreErrorKind::MissingTable, StoreErrorKind::MissingColumn,
+        StoreErrorKind::Damaged, StoreErrorKind::BadValue}) {
+    host_ = RecordingHost();
+    auto pass = MakePass(16);
+    pass.SetSource(16, [kind](PassContext&) { throw StoreError(kind, "page 5 is odd"); });
+    ASSERT_NO_THROW(pass.Run()) << int(kind);
+    EXPECT_TRUE(host_.alarm) << int(kind);
+    EXPECT_TRUE(host_.timerOn) << int(kind);
+    EXPECT_TRUE(host_.status.startsWith("无法访问")) << int(kind);
+    EXPECT_TRUE(host_.log.join("\n").contains("page 5 is odd")) << int(kind);
+    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00") << int(kind);
+  }
+  host_ = RecordingHost();
+  auto pass = MakePass(16);
+  pass.SetSource(16, [](PassContext&) { throw std::logic_error("a fault of the bridge"); });
+  EXPECT_THROW(pass.Run(), std::logic_error);
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_FALSE(host_.timerOn);
 }
 
 TEST_F(CollectionPassTest, AHotelDatabaseThatCannotBeReachedStopsThePassAndBeeps) {
