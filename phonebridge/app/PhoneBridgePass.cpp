@@ -11,21 +11,25 @@ namespace vosk {
 
 namespace {
 
-// The calls of a bill file as the pass's bill-file source takes them; nothing for a file that
-// cannot be opened or is no bill file (its size is not a whole number of records).
-std::optional<std::vector<phone::PbxCall>> ReadBillCalls(const std::filesystem::path& path) {
+// The calls of a bill file as the pass's bill-file source takes them; nothing, and the reason,
+// for a file that cannot be opened or is no bill file (its size is not a whole number of
+// records).
+phone::PbxFileCalls ReadBillCalls(const std::filesystem::path& path) {
   PbxBillFile file = ReadPbxBillFile(QString::fromStdString(path.string()));
-  if (file.status == PbxFileStatus::OpenFailed || file.status == PbxFileStatus::NotMultiple)
-    return std::nullopt;
+  phone::PbxFileCalls read;
+  if (file.status == PbxFileStatus::OpenFailed || file.status == PbxFileStatus::NotMultiple) {
+    read.passedOver = file.error;
+    if (read.passedOver.isEmpty()) read.passedOver = QString("%1 字节").arg(file.fileSize);
+    return read;
+  }
   // A file that failed part-way gives the records read before the failure; the rest follows
   // at the next pass, as the file is read whole each time.
-  std::vector<phone::PbxCall> calls;
-  calls.reserve(file.records.size());
+  read.calls.reserve(file.records.size());
   for (const PbxBillRecord& record : file.records) {
-    calls.push_back({record.CallingNumber, record.CalledNumber, record.AnswerTime.dateTime,
-                     record.CallSeconds, record.ClassByte, record.CallType});
+    read.calls.push_back({record.CallingNumber, record.CalledNumber, record.AnswerTime.dateTime,
+                          record.CallSeconds, record.ClassByte, record.CallType});
   }
-  return calls;
+  return read;
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ std::optional<std::string> PasswordOf(PasswordRule rule, const PassContext& ctx)
 }
 
 Filter FilterOf(const AccessKind& k, const PassContext& ctx) {
-  const DateTime date = ctx.lastTime.Date();
+  const DateTime date = ctx.readFrom.Date();
   Filter filter;
   switch (k.bound) {
     case Bound::kFromDate:
@@ -354,10 +354,14 @@ std::vector<FileToRead> FilesOf(const AccessKind& k, const PassContext& ctx) {
       if (files.empty()) files.push_back({folder / k.files[0].name, k.files[0].table, false});
       break;
     case FileRule::kEachOfYear:
-      for (const AccessFile& file : k.files)
-        if (file.name)
-          files.push_back(
-              {folder / (std::to_string(ctx.lastTime.Year()) + file.name), file.table, false});
+      // The files of the year of the last collection, and those of the year before while the
+      // span read back reaches into it (passed over when they are not there).
+      for (int year = std::min(ctx.readFrom.Year(), ctx.lastTime.Year());
+           year <= ctx.lastTime.Year(); ++year)
+        for (const AccessFile& file : k.files)
+          if (file.name)
+            files.push_back({folder / (std::to_string(year) + file.name), file.table,
+                             year != ctx.lastTime.Year()});
       break;
     case FileRule::kServerMonths:
     case FileRule::kLocalMonths: {
@@ -367,7 +371,7 @@ std::vector<FileToRead> FilesOf(const AccessKind& k, const PassContext& ctx) {
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
       const bool server = k.rule == FileRule::kServerMonths;
       const QDate today = ToQDate(server ? ctx.serverNow : ctx.localNow);
-      const QDate first = std::min(server ? ToQDate(ctx.lastTime) : today.addDays(-1), today);
+      const QDate first = std::min(server ? ToQDate(ctx.readFrom) : today.addDays(-1), today);
       const QDate last(today.year(), today.month(), 1);
       for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
         const std::string stem = server ? kMonths[m.month() - 1] + std::to_string(m.year())
@@ -505,21 +509,27 @@ struct Reader {
   }
 };
 
-// Runs one step on the store. A store that cannot be reached (missing, locked by its password,
-// still being written) takes the pass's store-failure path; any other error of the store ends
-// the pass.
+// Runs one step on the store. A store that cannot be read, whatever the reason (missing, locked
+// by its password, still being written, damaged, a table or column missing), takes the pass's
+// store-failure path; the next pass tries again.
 bool Reach(PassContext& ctx, const std::function<void()>& step) {
   std::optional<StoreError> unreachable;
   try {
     step();
   } catch (const StoreError& error) {
-    if (!error.NotReachable()) throw;
     ctx.host.Log(QString("无法访问: %1").arg(QString::fromUtf8(error.what())));
     unreachable = error;
   }
   return ctx.OpenStore([&] {
     if (unreachable) throw *unreachable;
   });
+}
+
+// What names a skipped record: its file and table and every value it holds.
+QString RecordKey(const QString& where, const platform::store::Row& row) {
+  QStringList key{where};
+  for (std::size_t i = 0; i < row.Size(); ++i) key << TextOf(row[i]);
+  return key.join('\n');
 }
 
 // Returns false when the pass ends at this file.
@@ -541,16 +551,16 @@ bool ReadFile(Reader& reader, const FileToRead& file, const std::optional<std::s
       if (const std::optional<CallRecord> call = reader.Call(row, reason))
         ctx.poster.PostCall(*call, reader.k.posting, reader.k.zeroSkipped);
       else
-        ctx.host.Log(QString("%1: 分机 %2 的记录已跳过: %3")
-                         .arg(where, TextOf(row[reader.k.extension]), reason));
+        ctx.LogOnce(RecordKey(where, row),
+                    QString("%1: 分机 %2 的记录已跳过: %3")
+                        .arg(where, TextOf(row[reader.k.extension]), reason));
       return true;
     });
   });
 }
 
 void ReadAccessSource(const AccessKind& k, PassContext& ctx, const FileSourceServices& services) {
-  // Day-bound reads: the margin keeps the day of a call still being written in the next read.
-  ctx.newLastTime = ctx.serverNow.AddMilliseconds(-services.readBackMarginMs);
+  ctx.newLastTime = ctx.serverNow;
   const std::optional<std::string> password = PasswordOf(k.password, ctx);
   std::optional<QString> zdyfy;
   Reader reader{k, ctx, services, zdyfy};

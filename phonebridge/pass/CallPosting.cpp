@@ -12,12 +12,21 @@ constexpr int kCommandTimeoutMs = 60'000;
 // The trace keeps the statements since it was last cleared, at most this many lines.
 constexpr int kTraceLineLimit = 500;
 
+// A repeat of a call posted before is inserted as nothing, without an error: the key of
+// PhoneItem refuses it (on conflict do nothing), and so does a row of the earlier program, which
+// kept the start to the minute and no CallNO: same extension, that minute, the number as posted
+// and the same duration. The trace shows the plain insert of a stay row.
 const char* const kInsertStay =
     "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
     "values ($1,$2,$3,$4,$5,$6,$7,$8)";
-const char* const kInsertRoom =
-    "insert into PhoneItem(FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
-    "values ($1,$2,$3,$4,$5,$6,$7)";
+const char* const kPostCall =
+    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+    "select $1::varchar,$2::varchar,$3::varchar,$4::timestamp,$5::varchar,$6::varchar,"
+    "$7::numeric,$8::varchar "
+    "where not exists (select 1 from PhoneItem p where p.FJH = $2::varchar "
+    "and p.HZSJ = date_trunc('minute', $4::timestamp) and p.CallNO is null "
+    "and p.PhoneNO in ($5::varchar, coalesce($8::varchar, $5::varchar)) and p.THSC = $6::varchar) "
+    "on conflict do nothing";
 
 QString Quoted(const QString& text) {
   QString copy = text;
@@ -87,10 +96,14 @@ CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kin
       break;
   }
   const std::string amount = call.charge.Fixed(2);
-  if (zeroSkipped && (amount == "0.00" || amount == "-0.00")) return Outcome::kSkipped;
+  // A charge that rounds to no fen is no charge, below zero too: -0.004 is written 0.00.
+  if (zeroSkipped && amount == "0.00") return Outcome::kSkipped;
 
   platform::DbParams params;
-  if (stayRow) params.emplace_back(stay->account);
+  if (stayRow)
+    params.emplace_back(stay->account);
+  else
+    params.emplace_back(nullptr);
   params.emplace_back(call.extension);
   params.emplace_back(*room);
   params.emplace_back(call.start);
@@ -101,10 +114,9 @@ CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kin
     params.emplace_back(nullptr);
   else
     params.emplace_back(call.storeNumber);
-  const char* statement = stayRow ? kInsertStay : kInsertRoom;
-  if (traced && stayRow) Trace(statement, call, stay->account, *room);
+  if (traced && stayRow) Trace(kInsertStay, call, stay->account, *room);
   try {
-    if (db_.Exec(statement, params, kCommandTimeoutMs) != 1) return Outcome::kSkipped;
+    if (db_.Exec(kPostCall, params, kCommandTimeoutMs) != 1) return Outcome::kRepeat;
   } catch (const platform::DbError& error) {
     if (error.SqlState() == "23505") return Outcome::kRepeat;  // the call was posted before
     // A value the column cannot hold: this call cannot be stored, the next ones can.

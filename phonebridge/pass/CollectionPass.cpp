@@ -1,5 +1,7 @@
 #include "CollectionPass.h"
 
+#include <algorithm>
+
 #include "BridgeFrame.h"
 #include "PassHost.h"
 #include "store/StoreError.h"
@@ -13,6 +15,17 @@ constexpr int kCommandTimeoutMs = 60'000;
 constexpr std::int64_t kPauseMs = 3'136'320;
 
 const char* const kDefaultLastTime = "2006-01-01";
+// A store writes a call, with its start, when the call ends: a pass reads back this far before
+// the last collection, as no store records a call longer than a day. What is read again the
+// key of PhoneItem refuses.
+constexpr std::int64_t kReachBackMs = 24 * 3600 * 1000LL;
+// The PhoneLastTime this bridge stored last, and the earliest call start the passes take: a
+// PhoneLastTime that the bridge finds but did not store was set by hand (or by another
+// program), and no pass reaches back before it.
+const char* const kLastPassKey = "PhoneLastPass";
+const char* const kReadFromKey = "PhoneReadFrom";
+// Lines about skipped lines kept in memory at most; beyond it the set starts afresh.
+constexpr qsizetype kLoggedLimit = 100'000;
 
 std::int64_t MinuteOfDayMs(const platform::DateTime& t) {
   return (t.Hour() * 60 + t.Minute()) * 60'000LL;
@@ -29,6 +42,29 @@ bool PassContext::OpenStore(const std::function<void()>& open) {
   }
   host.SetStoreAlarm(false);
   return true;
+}
+
+void PassContext::LogOnce(const QString& key, const QString& line) {
+  if (logged.contains(key)) return;
+  if (logged.size() >= kLoggedLimit) logged.clear();
+  logged.insert(key);
+  host.Log(line);
+}
+
+void WriteSysInfoRows(platform::Database& db,
+                      const std::vector<std::pair<QString, QString>>& rows) {
+  db.Begin();
+  try {
+    for (const auto& [name, value] : rows) {
+      db.Exec("delete from sysinfo where sysname = $1", {name}, kCommandTimeoutMs);
+      db.Exec("insert into sysinfo (sysname, sysdes) values ($1, $2)", {name, value},
+              kCommandTimeoutMs);
+    }
+    db.Commit();
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
 }
 
 void PassContext::StoreUnreachable() {
@@ -97,7 +133,8 @@ void CollectionPass::RunPass() {
   PassView view;
   view.Load(db_);
   CallPoster poster(db_, host_, view, settings_.programDir / "phonesql.txt");
-  PassContext ctx{.db = db_, .host = host_, .poster = poster, .settings = settings_};
+  PassContext ctx{
+      .db = db_, .host = host_, .poster = poster, .settings = settings_, .logged = logged_};
 
   const QString stored = vosk::ReadSysInfo(db_, QStringLiteral("PhoneLastTime"), kDefaultLastTime);
   ctx.localNow = localClock_.Now();
@@ -108,6 +145,16 @@ void CollectionPass::RunPass() {
   } else {
     host_.Log(QString("PhoneLastTime \"%1\" 无法识别, 从 %2 起采集").arg(stored, kDefaultLastTime));
     ctx.lastTime = *platform::DateTime::Parse(kDefaultLastTime);
+  }
+  std::optional<platform::DateTime> floor;
+  const QString lastPass = vosk::ReadSysInfo(db_, kLastPassKey, "");
+  if (!stored.isEmpty() && lastPass == stored) {
+    floor = platform::DateTime::Parse(vosk::ReadSysInfo(db_, kReadFromKey, "").toStdString());
+    ctx.readFrom = ctx.lastTime.AddMilliseconds(-kReachBackMs);
+    if (floor && *floor > ctx.readFrom) ctx.readFrom = *floor;
+  } else {
+    floor = ctx.lastTime;
+    ctx.readFrom = ctx.lastTime;
   }
   ctx.phoneISsihua = vosk::ReadSysInfo(db_, QStringLiteral("PhoneISsihua"), "0");
   ctx.phonePWS = vosk::ReadSysInfo(db_, QStringLiteral("PhonePWS"), "");
@@ -120,9 +167,10 @@ void CollectionPass::RunPass() {
     try {
       source->second(ctx);
     } catch (const platform::store::StoreError& error) {
-      // The store layer reports a store it cannot read yet before it hands out any row, so
-      // nothing of it was posted; the pass keeps PhoneLastTime and tries again next time.
-      if (!error.NotReachable()) throw;
+      // A store that cannot be read, whatever is wrong with it (cut short, damaged, a table or
+      // column missing), is the store's fault: the alarm sounds and the next pass tries again
+      // from the same PhoneLastTime. The calls posted before the error are refused then.
+      host_.Log(QString("无法读取话单库: %1").arg(QString::fromUtf8(error.what())));
       ctx.StoreUnreachable();
     }
   } else if (const FileLayout* layout = FileLayoutOf(kind))
@@ -133,17 +181,12 @@ void CollectionPass::RunPass() {
   }
 
   if (ctx.newLastTime) {
-    const std::string text = ctx.newLastTime->ToText();
-    db_.Begin();
-    try {
-      db_.Exec("delete from sysinfo where sysname = 'PhoneLastTime'", {}, kCommandTimeoutMs);
-      db_.Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)", {text},
-               kCommandTimeoutMs);
-      db_.Commit();
-    } catch (...) {
-      db_.Rollback();
-      throw;
-    }
+    // A PhoneLastTime later than the clock (set by hand ahead) stays as it is.
+    const platform::DateTime kept = std::max(ctx.lastTime, *ctx.newLastTime);
+    const QString text = QString::fromStdString(kept.ToText());
+    std::vector<std::pair<QString, QString>> rows = {{"PhoneLastTime", text}, {kLastPassKey, text}};
+    if (floor) rows.emplace_back(kReadFromKey, QString::fromStdString(floor->ToText()));
+    WriteSysInfoRows(db_, rows);
   }
   host_.SetStatus(QString("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
                       .arg(ctx.nowText)

@@ -32,10 +32,6 @@ using platform::store::ValueType;
 using Values = std::vector<Value>;
 
 constexpr int kCommandTimeoutMs = 60'000;
-// The last collection time is stored this far behind the clock: a call in progress during a
-// pass reaches the store later with an earlier start and must still be read. What is read twice
-// the key of PhoneItem refuses.
-constexpr std::int64_t kReadBackMarginMs = 2 * 3600 * 1000;
 
 [[noreturn]] void Unreadable(const Value& value, const std::string& what) {
   throw StoreError(StoreErrorKind::BadValue, "'" + value.ToText() + "' is not " + what);
@@ -124,8 +120,8 @@ QString MinutesAndSeconds(const QString& duration) {
 
 Filter ClientdbFilter(const PassContext& ctx) {
   const std::string date =
-      QString::fromStdString(ctx.lastTime.DateText()).replace('-', '.').toStdString();
-  const std::string time = ctx.lastTime.TimeText() + ".0";
+      QString::fromStdString(ctx.readFrom.DateText()).replace('-', '.').toStdString();
+  const std::string time = ctx.readFrom.TimeText() + ".0";
   return Filter::Compare("FEE6", CompareOp::Greater, Value::Long(0)) &&
          (Filter::Compare("START_DATE", CompareOp::Greater, Value::Text(date)) ||
           (Filter::Compare("START_DATE", CompareOp::Equal, Value::Text(date)) &&
@@ -161,7 +157,7 @@ CallRecord BillCall(const Row& row) {
 }
 
 Filter CallFromDayFilter(const PassContext& ctx) {
-  return Filter::Compare("startdate", CompareOp::GreaterOrEqual, Value::Date(ctx.lastTime.Date()));
+  return Filter::Compare("startdate", CompareOp::GreaterOrEqual, Value::Date(ctx.readFrom.Date()));
 }
 
 CallRecord CallTableCall(const Row& row) {
@@ -230,11 +226,6 @@ const DatabaseKind kKinds[] = {
    .writesLastTime = true, .newest = 0, .newestKey = nullptr},
 };
 // clang-format on
-
-// In a folder of tables every table is a file of its own, so a missing table is a missing file.
-bool NotReachable(const StoreError& error) {
-  return error.NotReachable() || error.Kind() == StoreErrorKind::MissingTable;
-}
 
 // Keeps the records in the store's order, or only the kind's newest ones.
 class Records {
@@ -317,8 +308,9 @@ std::unique_ptr<platform::Database> OpenOutside(PassContext& ctx, const OutsideC
   return nullptr;
 }
 
-// The records of the kind; nullopt when the store cannot be reached (`why` says why). A
-// column missing, or the query failing once the store is open, ends the pass.
+// The records of the kind; nullopt when the store cannot be read, whatever the reason (`why`
+// says why): missing, still being written, damaged, a table or column missing, a query that
+// the outside database refuses.
 std::optional<Records> ReadRecords(const DatabaseKind& kind, PassContext& ctx,
                                    const OutsideConnector& connect, QString& why) {
   Records records(kind);
@@ -327,10 +319,10 @@ std::optional<Records> ReadRecords(const DatabaseKind& kind, PassContext& ctx,
     if (!outside) return std::nullopt;
     platform::ResultSet rows;
     try {
-      rows = outside->Query(kind.table, {ctx.lastTime}, kCommandTimeoutMs);
+      rows = outside->Query(kind.table, {ctx.readFrom}, kCommandTimeoutMs);
     } catch (const platform::DbError& error) {
-      // Not the hotel database's failure: the pass ends rather than trying again.
-      throw std::runtime_error(std::string(kOutsideDatabase) + ": " + error.what());
+      why = QString::fromStdString(std::string(kOutsideDatabase) + ": " + error.what());
+      return std::nullopt;
     }
     for (int row = 0; row < rows.RowCount(); ++row) {
       Values values;
@@ -356,24 +348,10 @@ std::optional<Records> ReadRecords(const DatabaseKind& kind, PassContext& ctx,
       return true;
     });
   } catch (const StoreError& error) {
-    if (!NotReachable(error)) throw;
     why = QString::fromStdString(error.what());
     return std::nullopt;
   }
   return records;
-}
-
-void WriteSysInfo(platform::Database& db, const char* name, const QString& value) {
-  db.Begin();
-  try {
-    db.Exec("delete from sysinfo where sysname = $1", {name}, kCommandTimeoutMs);
-    db.Exec("insert into sysinfo (sysname, sysdes) values ($1, $2)", {name, value},
-            kCommandTimeoutMs);
-    db.Commit();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
 }
 
 void ReadDatabaseSource(const DatabaseKind& kind, PassContext& ctx,
@@ -389,17 +367,30 @@ void ReadDatabaseSource(const DatabaseKind& kind, PassContext& ctx,
     return;
   }
   if (kind.writesLastTime)
-    ctx.newLastTime = ctx.serverNow.AddMilliseconds(-kReadBackMarginMs);
+    ctx.newLastTime = ctx.serverNow;
   else
     ctx.newLastTime.reset();
   const std::vector<Values>& rows = records->Sorted();
   for (const Values& values : rows) {
     const Row row(&kind.columns, &values, values.size());
-    ctx.poster.PostCall(kind.map(row), kind.posting);
+    std::optional<CallRecord> call;
+    try {
+      call = kind.map(row);
+    } catch (const StoreError& error) {
+      // One record that cannot be read: the calls around it are posted.
+      QStringList key{QString::number(kind.kind)};
+      for (const Value& value : values) key << TextOf(value);
+      ctx.LogOnce(key.join('\n'),
+                  QString("第%1类话单库: 分机 %2 的记录已跳过: %3")
+                      .arg(kind.kind)
+                      .arg(TextOf(values.front()), QString::fromUtf8(error.what())));
+      continue;
+    }
+    ctx.poster.PostCall(*call, kind.posting);
   }
   if (kind.newestKey) {
     if (!rows.empty()) lastId = TextOf(rows.back().back());
-    WriteSysInfo(ctx.db, kind.newestKey, lastId);
+    WriteSysInfoRows(ctx.db, {{kind.newestKey, lastId}});
   }
 }
 

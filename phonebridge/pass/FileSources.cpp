@@ -200,7 +200,7 @@ std::vector<std::pair<QString, QDate>> FilesToRead(const FileLayout& layout, con
   const QMap<QString, QString> index = FolderIndex(folder);
   std::vector<std::pair<QString, QDate>> files;
   const QDate today = ToQDate(layout.localDate ? ctx.localNow : ctx.serverNow);
-  QDate first = std::min(ToQDate(ctx.lastTime), today);
+  QDate first = std::min(ToQDate(ctx.readFrom), today);
   switch (layout.rule) {
     case FileRule::kDays:
       if (layout.alsoYesterday) first = std::min(first, today.addDays(-1));
@@ -253,9 +253,10 @@ bool ReadTextFile(const FileLayout& layout, PassContext& ctx, const FileSourceSe
       rest = rest.sliced(end + 1);
     }
     if (line.endsWith('\r')) line.chop(1);
-    const ParsedLine parsed = ParseLine(layout, line, fileDate, ctx.lastTime);
+    const ParsedLine parsed = ParseLine(layout, line, fileDate, ctx.readFrom);
     if (parsed.kind == ParsedLine::Kind::kMalformed)
-      ctx.host.Log(QString("%1 第%2行已跳过: %3").arg(path).arg(lineNumber).arg(parsed.reason));
+      ctx.LogOnce(QString("%1\n%2\n%3").arg(path).arg(lineNumber).arg(line.toByteArray().toHex()),
+                  QString("%1 第%2行已跳过: %3").arg(path).arg(lineNumber).arg(parsed.reason));
     else if (parsed.kind == ParsedLine::Kind::kCall)
       ctx.poster.PostCall(parsed.call, layout.posting, false, layout.traced);
   }
@@ -264,13 +265,24 @@ bool ReadTextFile(const FileLayout& layout, PassContext& ctx, const FileSourceSe
 
 void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QString& path) {
   if (!services.readPbxFile) return;
-  const std::optional<std::vector<PbxCall>> records =
-      services.readPbxFile(std::filesystem::path(path.toStdString()));
-  if (!records) return;
-  for (const PbxCall& record : *records) {
+  const PbxFileCalls file = services.readPbxFile(std::filesystem::path(path.toStdString()));
+  if (!file.passedOver.isEmpty()) {
+    // Said again only when the file changes: the exchange may still be writing a record.
+    ctx.LogOnce(QString("%1\n%2").arg(path).arg(QFileInfo(path).size()),
+                QString("%1 未读取: %2").arg(path, file.passedOver));
+    return;
+  }
+  for (std::size_t index = 0; index < file.calls.size(); ++index) {
+    const PbxCall& record = file.calls[index];
     if (!record.answerTime) {
-      ctx.host.Log(QString("%1 话单已跳过: 应答时间无法识别 (%2 -> %3)")
-                       .arg(path, record.callingNumber, record.calledNumber));
+      ctx.LogOnce(QString("%1\n%2\n%3%4")
+                      .arg(path)
+                      .arg(index)
+                      .arg(record.callingNumber, record.calledNumber),
+                  QString("%1 第%2条话单已跳过: 应答时间无法识别 (%3 -> %4)")
+                      .arg(path)
+                      .arg(index + 1)
+                      .arg(record.callingNumber, record.calledNumber));
       continue;
     }
     CallRecord call;
@@ -307,7 +319,7 @@ const FileLayout* FileLayoutOf(int kind) {
 }
 
 ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDate,
-                     const DateTime& lastTime) {
+                     const DateTime& readFrom) {
   ParsedLine parsed;
   if (layout.trimLine) {
     line = Trimmed(line);
@@ -316,12 +328,12 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
   if (layout.test == LineTest::kThreeBlanks && !line.contains(QByteArrayView("   "))) return parsed;
   const std::optional<DateTime> start = StartOf(layout, Cut(layout, line, layout.start), fileDate);
   if (!start) return Malformed("起始时间无法识别");
-  if (layout.test == LineTest::kAfterLastTime && !(*start > lastTime)) return parsed;
-  if (layout.test == LineTest::kAtOrAfterLastTime && *start < lastTime) return parsed;
+  if (layout.test == LineTest::kAfterLastTime && !(*start > readFrom)) return parsed;
+  if (layout.test == LineTest::kAtOrAfterLastTime && *start < readFrom) return parsed;
   std::optional<Money> charge = ChargeOf(Cut(layout, line, layout.charge));
   if (!charge) return Malformed("话费无法识别");
   if (layout.test == LineTest::kChargeNotZero) {
-    if (charge->Fixed(2) == "0.00" || charge->Fixed(2) == "-0.00") return parsed;
+    if (charge->Fixed(2) == "0.00") return parsed;  // -0.004 is written 0.00 too
     const std::optional<Money> second = ChargeOf(Cut(layout, line, layout.charge2));
     if (!second) return Malformed("话费无法识别");
     charge = Money::FromUnits(charge->units + second->units);
@@ -347,7 +359,7 @@ void ReadFileSource(const FileLayout& layout, PassContext& ctx,
   const DateTime now = layout.localNow ? ctx.localNow : ctx.serverNow;
   ctx.nowText = QString::fromStdString(now.ToText());
   if (layout.writesLastTime)
-    ctx.newLastTime = now.AddMilliseconds(-services.readBackMarginMs);
+    ctx.newLastTime = now;
   else
     ctx.newLastTime.reset();
   for (const auto& [path, fileDate] : FilesToRead(layout, ctx, folder)) {

@@ -22,10 +22,13 @@ struct PbxCall {
   int classByte = 0;
   int callType = 0;
 };
-// Reads a whole bill file; nullopt when it cannot be opened or its size is not a whole number
-// of records.
-using PbxFileReader =
-    std::function<std::optional<std::vector<PbxCall>>(const std::filesystem::path&)>;
+// What a bill file gave: its calls, or why it was passed over whole (it cannot be opened, or
+// its size is not a whole number of records).
+struct PbxFileCalls {
+  std::vector<PbxCall> calls;
+  QString passedOver{};  // empty when the file was read
+};
+using PbxFileReader = std::function<PbxFileCalls(const std::filesystem::path&)>;
 
 // The charge (exact decimal text) and the number to store of a rated call; throws when the
 // call cannot be rated.
@@ -93,9 +96,10 @@ struct ParsedLine {
   QString reason;  // why a malformed line was skipped
 };
 // Cuts one line (GBK bytes, without its line end) as the layout says. fileDate is the date of
-// the file the line came from.
+// the file the line came from; the kinds that take only lines after the last collection take
+// those after readFrom.
 ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDate,
-                     const platform::DateTime& lastTime);
+                     const platform::DateTime& readFrom);
 
 // Services of the file sources beyond the pass values.
 struct FileSourceServices {
@@ -103,9 +107,6 @@ struct FileSourceServices {
   RateByCallTypeFn rateByCallType;
   // The Access stores that rate their calls by the dialled number (kinds 1, 22 and 27).
   RateByNumberFn rateByNumber;
-  // The margin kept behind the clock when the last collection time is stored: a call in
-  // progress during a pass is written later with an earlier start, and must still be taken.
-  std::int64_t readBackMarginMs = 2 * 3600 * 1000;
   // A last line without its line end is taken only when the file has not changed for this
   // long: before that the store may still be writing it.
   std::int64_t settleMs = 60 * 1000;

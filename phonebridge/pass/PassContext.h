@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CallPosting.h"
 #include "time/DateTime.h"
@@ -28,18 +31,29 @@ struct PassContext {
   CallPoster& poster;
   const PassSettings& settings;
 
-  platform::DateTime lastTime{};   // PhoneLastTime as the pass found it
+  platform::DateTime lastTime{};  // PhoneLastTime as the pass found it
+  // The earliest call start the pass takes: a day before the last collection, since a store
+  // writes a call with its start only when it ends; never before a PhoneLastTime that the
+  // bridge did not store itself (one set by hand to skip a period).
+  platform::DateTime readFrom{};
   platform::DateTime serverNow{};  // the server clock at the start of the pass (NowText)
   platform::DateTime localNow{};   // the computer's clock at the start of the pass
   QString phoneISsihua{};
   QString phonePWS{};
 
-  // Set by the source. The status line shows nowText; PhoneLastTime becomes newLastTime, or is
-  // left alone when the source read no span of time (nullopt).
+  // Set by the source. The status line shows nowText; PhoneLastTime becomes newLastTime (but
+  // never moves back), or is left alone when the source read no span of time (nullopt).
   QString nowText{};
   std::optional<platform::DateTime> newLastTime{};
   // Set by OpenStore when the store could not be reached: the pass ends without bookkeeping.
   bool storeFailed = false;
+  // What the passes of this window have logged about lines they skipped.
+  QSet<QString>& logged;
+
+  // Logs a line about something a store keeps wrong (a line or record that cannot be read)
+  // once, not at every pass that reads it again. `key` names the thing: its file, its place and
+  // its bytes, so that a line rewritten differently is logged again.
+  void LogOnce(const QString& key, const QString& line);
 
   // Opens the store of a source: `open` throws when the store cannot be reached. On failure
   // the alarm sounds, the status line says so, the pass re-arms and ends without touching
@@ -49,5 +63,8 @@ struct PassContext {
   // yet while the source reads it (a file still being copied).
   void StoreUnreachable();
 };
+
+// Writes sysinfo rows, each deleted and inserted again, in one transaction.
+void WriteSysInfoRows(platform::Database& db, const std::vector<std::pair<QString, QString>>& rows);
 
 }  // namespace vosk::phone

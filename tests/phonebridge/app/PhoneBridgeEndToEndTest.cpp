@@ -102,7 +102,7 @@ TEST_F(PhoneBridgeEndToEndTest, TextStoreCallsArePostedOnceAndTheAlarmFollowsThe
                  "',' order by HZSJ) from PhoneItem"),
             "S1 T801 8001 1.2000,S1 T801 0571'8 2.4000");
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'PhoneLastTime'"),
-            "2007-03-05 08:30:00");
+            "2007-03-05 10:30:00");
   EXPECT_EQ(bridge.StatusText(),
             QStringLiteral("上次数据采集时间:2007-03-05 10:30:00 上次数据采集2条 共采集2条"));
   EXPECT_TRUE(bridge.Timer1.isActive());
@@ -122,7 +122,7 @@ TEST_F(PhoneBridgeEndToEndTest, TextStoreCallsArePostedOnceAndTheAlarmFollowsThe
   EXPECT_TRUE(bridge.AlarmOn());
   EXPECT_EQ(bridge.TrayImage(), TMainPhoneForm::kImageStoreUnreachable);
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'PhoneLastTime'"),
-            "2007-03-05 08:32:00");
+            "2007-03-05 10:32:00");
   QDir().mkpath(store);
   WriteText("20070305.txt", "2007-03-05 10:35:00;T801;8003;60;1.20;\r\n");
   clock.Set(platform::DateTime(2007, 3, 5, 10, 45, 0));
@@ -157,9 +157,31 @@ TEST_F(PhoneBridgeEndToEndTest, BillFileCallsAreRatedWithTheHotelsTables) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-// The database sources are the window's too; a table that lacks a column stops collection and
-// says why.
-TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableStopsCollection) {
+// The bill-file reader the window gives the pass says why a file is passed over whole.
+TEST(BridgeFileServices, ABillFilePassedOverSaysWhy) {
+  QTemporaryDir dir;
+  const std::optional<phone::RateTables> noRates;
+  const phone::FileSourceServices services = BridgeFileServices(noRates);
+  const std::filesystem::path file = dir.filePath("20070305.BIL").toStdString();
+  {
+    QFile bill(QString::fromStdString(file.string()));
+    ASSERT_TRUE(bill.open(QIODevice::WriteOnly));
+    bill.write(QByteArray(1181, '\0'));
+  }
+  phone::PbxFileCalls read = services.readPbxFile(file);
+  EXPECT_TRUE(read.calls.empty());
+  EXPECT_TRUE(read.passedOver.contains("1181")) << read.passedOver.toStdString();
+  read = services.readPbxFile(dir.filePath("none.BIL").toStdString());
+  EXPECT_FALSE(read.passedOver.isEmpty());
+  std::filesystem::resize_file(file, 1180);
+  read = services.readPbxFile(file);
+  EXPECT_TRUE(read.passedOver.isEmpty()) << read.passedOver.toStdString();
+  EXPECT_EQ(read.calls.size(), 10u);
+}
+
+// The database sources are the window's too; a table that lacks a column is a store that cannot
+// be read: the alarm sounds, collection goes on, and the table once put right is read.
+TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableSoundsTheAlarm) {
   using platform::DateTime;
   using platform::store::Value;
   using testing_support::PxType;
@@ -181,13 +203,20 @@ TEST_F(PhoneBridgeEndToEndTest, ParadoxStoreCallsArePostedAndABrokenTableStopsCo
             "S1 8001 00:01:00 1.2000");
   EXPECT_TRUE(bridge.Timer1.isActive());
 
-  columns.pop_back();
-  call.pop_back();
+  std::vector<testing_support::PxColumn> brokenColumns(columns.begin(), columns.end() - 1);
+  std::vector<Value> brokenCall(call.begin(), call.end() - 1);
+  testing_support::WriteParadoxTable(table, "call", brokenColumns, {brokenCall});
+  bridge.Timer1Timer();
+  EXPECT_TRUE(bridge.Timer1.isActive());
+  EXPECT_TRUE(bridge.AlarmOn());
+  EXPECT_TRUE(bridge.StatusText().startsWith("无法访问")) << bridge.StatusText().toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+  call[0] = Value::Text("T802");
   testing_support::WriteParadoxTable(table, "call", columns, {call});
   bridge.Timer1Timer();
-  EXPECT_FALSE(bridge.Timer1.isActive());
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains("Charge")) << messages[0].toStdString();
+  EXPECT_FALSE(bridge.AlarmOn());
+  EXPECT_EQ(Text("select count(*) from PhoneItem"), "2");
 }
 
 // An Access store rated by the dialled number, with the password the outside program sets.
@@ -224,8 +253,7 @@ TEST_F(PhoneBridgeEndToEndTest, ALostConnectionIsOpenedAgainAtTheNextPass) {
   const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
   Seed("select pg_terminate_backend($1::int)", {std::to_string(pid)});
   ASSERT_TRUE(testing_support::WaitFor([&] {
-    return Text("select count(*) from pg_stat_activity where pid = " + std::to_string(pid)) ==
-           "0";
+    return Text("select count(*) from pg_stat_activity where pid = " + std::to_string(pid)) == "0";
   }));
 
   bridge.Timer1Timer();

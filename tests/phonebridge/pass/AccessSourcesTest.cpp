@@ -55,7 +55,7 @@ struct MdbFile {
   std::vector<JetColumn> columns{};
 };
 
-enum class Outcome { kRead, kStoreFailure, kPassError };
+enum class Outcome { kRead, kStoreFailure };
 
 struct Case {
   const char* what;
@@ -292,7 +292,7 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
          "CallingExt",
          "",
          {{S("T801"), S("2007030x"), S("101500"), S("01088"), S("1秒"), M("1.2")}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"10: a blank PhonePWS opens the file without a password",
        10,
@@ -329,14 +329,14 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
          "",
          {},
          {{"PN"}, {"StartTime", testing_support::JetType::DateTime}, {"CalledNum"}, {"Duration"}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"12: the table missing",
        12,
        {},
        kNow,
        {{"bill.mdb", "calls", "", "", {}, {{"PN"}}}},
-       Outcome::kPassError,
+       Outcome::kStoreFailure,
        ""},
       {"13: from the day before, seconds",
        13,
@@ -506,12 +506,6 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
     const std::string lastTime = LastTime();
     auto pass = MakePass(c.kind, services_);
     RegisterAccessSources(pass);
-    if (c.outcome == Outcome::kPassError) {
-      EXPECT_ANY_THROW(pass.Run());
-      EXPECT_EQ(LastTime(), lastTime);
-      EXPECT_FALSE(host_.alarm);
-      continue;
-    }
     ASSERT_NO_THROW(pass.Run());
     EXPECT_EQ(Posted(), c.rows);
     EXPECT_TRUE(host_.timerOn);
@@ -522,13 +516,16 @@ TEST_F(AccessSourcesTest, EveryKindEndToEnd) {
       continue;
     }
     EXPECT_FALSE(host_.alarm);
-    EXPECT_EQ(LastTime(), c.now.AddMilliseconds(-2 * 3600 * 1000).ToText());
-    // The same span read again posts nothing twice.
+    EXPECT_EQ(LastTime(), c.now.ToText());
+    // The same span read again posts nothing twice, and says nothing again of the records it
+    // skips.
     const int total = host_.total;
+    const QStringList logged = host_.log;
     Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'PhoneLastTime'", {lastTime});
     ASSERT_NO_THROW(pass.Run());
     EXPECT_EQ(Posted(), c.rows);
     EXPECT_EQ(host_.total, total);
+    EXPECT_EQ(host_.log, logged);
   }
 }
 
@@ -546,6 +543,49 @@ TEST_F(AccessSourcesTest, AStoreThatComesBackIsRead) {
   pass.Run();
   EXPECT_FALSE(host_.alarm);
   EXPECT_EQ(Posted(), "S801 T801 801 2007-03-05 10:00:00 01088 62 1.20");
+}
+
+// A call is written when it ends, with its start: a call of 23 hours, started while the passes
+// ran and written after the last of them, is posted once by the next pass, and read again by
+// later passes without a word. Kind 0 takes the lines after a time, kind 16 the calls from a day.
+TEST_F(AccessSourcesTest, ACallOfTwentyThreeHoursWrittenWhenItEndsIsPostedOnce) {
+  const DateTime start(2007, 3, 5, 11, 0, 0);
+  for (int kind : {0, 16}) {
+    SCOPED_TRACE(kind);
+    Prepare({"", kind, {{"PhoneLastTime", "2007-03-05 10:50:00"}}, start, {}, Outcome::kRead, ""});
+    const std::vector<Cells> before = {
+        {S("T801"), At(2007, 3, 5, 10, 55), S("8001"), L(62), M("1.2"), S("主叫")}};
+    const std::vector<Cells> after = {
+        before[0], {S("T801"), At(2007, 3, 5, 11), S("8002"), L(82800), M("99.05"), S("主叫")}};
+    const auto write = [&](const std::vector<Cells>& rows) {
+      if (kind == 16) return Write({"PhoneCur.mdb", "Tab_Phone", "F_Memo", "", rows});
+      WriteStore("20070305.txt", "2007-03-05 10:55:00;T801;8001;62秒;1.2;\n");
+      if (rows.size() > 1)
+        WriteStore("20070305.txt", "2007-03-05 11:00:00;T801;8002;82800秒;99.05;\n", true);
+    };
+    write(before);
+    auto pass = MakePass(kind, services_);
+    RegisterAccessSources(pass);
+    // A pass every hour while the call lasts, the last one 10 s before it ends.
+    for (DateTime now = start.AddMilliseconds(10 * 60'000);
+         now < start.AddMilliseconds(23 * 3600'000LL); now = now.AddMilliseconds(3600'000)) {
+      SetNow(now);
+      pass.Run();
+    }
+    EXPECT_EQ(LastTime(), "2007-03-06 09:10:00");
+    write(after);
+    for (const DateTime& now : {DateTime(2007, 3, 6, 10, 10, 0), DateTime(2007, 3, 6, 10, 20, 0),
+                                DateTime(2007, 3, 6, 10, 59, 0)}) {
+      SetNow(now);
+      pass.Run();
+    }
+    EXPECT_EQ(Posted(),
+              "S801 T801 801 2007-03-05 10:55:00 8001 62秒 1.20, "
+              "S801 T801 801 2007-03-05 11:00:00 8002 82800秒 99.05");
+    EXPECT_EQ(host_.total, 2);
+    EXPECT_FALSE(host_.alarm);
+    EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join("\n").toStdString();
+  }
 }
 
 }  // namespace

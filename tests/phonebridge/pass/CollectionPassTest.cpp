@@ -1,6 +1,8 @@
 #include <QFileInfo>
+#include <stdexcept>
 
 #include "PassFixture.h"
+#include "store/StoreError.h"
 
 namespace vosk::phone::testing {
 namespace {
@@ -64,20 +66,51 @@ TEST_F(CollectionPassTest, ZeroChargesAreSkippedOnlyWhereAsked) {
   EXPECT_EQ(poster.PostCall({"T801", "3", "1", start, Money::FromUnits(0)}, PostingKind::kStayOnly,
                             false),
             CallPoster::Outcome::kPostedToStay);
+  // -0.004 rounds to no fen either (the store may write it "-0.00"); -0.005 to -0.01.
+  EXPECT_EQ(poster.PostCall({"T801", "4", "1", start, Money::FromUnits(-40)},
+                            PostingKind::kStayOnly, true),
+            CallPoster::Outcome::kSkipped);
+  EXPECT_EQ(poster.PostCall({"T801", "5", "1", start, Money::FromUnits(-50)},
+                            PostingKind::kStayOnly, true),
+            CallPoster::Outcome::kPostedToStay);
   EXPECT_EQ(
       Text("select string_agg(PhoneNO || '=' || THAmount, ',' order by PhoneNO) from PhoneItem"),
-      "2=0.0100,3=0.0000");
+      "2=0.0100,3=0.0000,5=-0.0100");
 }
 
-// A kind-0 day file read by two passes: the repeated calls are refused and counted once; the
-// collection time stays behind the clock so that a call written late is still taken.
+// Amounts whose fen are below ten keep the leading zero of the fen, in the row and in the
+// statement trace.
+TEST_F(CollectionPassTest, AmountsWithFewFenArePostedExactly) {
+  PassView view;
+  view.Load(*hotel_);
+  CallPoster poster(*hotel_, host_, view, dir_.path().toStdString() + "/phonesql.txt");
+  using platform::store::Money;
+  const DateTime start(2007, 3, 2, 9, 0, 0);
+  for (const char* amount : {"0.05", "12.05", "-0.05", "0.5"}) {
+    const CallRecord call{"T801", amount, "60", start, *Money::Parse(amount)};
+    EXPECT_EQ(poster.PostCall(call, PostingKind::kStayOnly, true, true),
+              CallPoster::Outcome::kPostedToStay)
+        << amount;
+  }
+  EXPECT_EQ(Text("select string_agg(PhoneNO || '=' || THAmount, ',' order by AutoID) "
+                 "from PhoneItem"),
+            "0.05=0.0500,12.05=12.0500,-0.05=-0.0500,0.5=0.5000");
+  ASSERT_EQ(host_.trace.size(), 4);
+  for (const char* amount : {"0.05", "12.05", "-0.05", "0.50"})
+    EXPECT_TRUE(host_.trace.join("\n").contains(QString("'60',%1").arg(amount)))
+        << amount << "\n"
+        << host_.trace.join("\n").toStdString();
+}
+
+// A kind-0 day file read by two passes: the repeated calls are refused and counted once; a call
+// written after a pass with an earlier start is still taken by the next one.
 TEST_F(CollectionPassTest, ACallReadInTwoPassesGivesOneRow) {
   WriteStore("20070305.txt", "2007-03-05 10:00:00;T801;8001;60;1.20;\r\n");
   SetNow(DateTime(2007, 3, 5, 10, 30, 0));
   auto pass = MakePass(0);
   pass.Run();
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(LastTime(), "2007-03-05 08:30:00");
+  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
   EXPECT_EQ(host_.status, "上次数据采集时间:2007-03-05 10:30:00 上次数据采集1条 共采集1条");
   EXPECT_TRUE(host_.timerOn);
   EXPECT_EQ(host_.intervalMs, 120'000);
@@ -108,7 +141,7 @@ TEST_F(CollectionPassTest, AnUnreachableStoreLeavesTheLastTimeForTheNextPass) {
   pass.Run();
   EXPECT_FALSE(host_.alarm);
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+  EXPECT_EQ(LastTime(), "2007-03-05 12:30:00");
 }
 
 // Values reach the database as parameters: quotes, semicolons and Chinese text stay as they are.
@@ -141,6 +174,54 @@ TEST_F(CollectionPassTest, MalformedLinesAreSkippedNotFatal) {
   EXPECT_EQ(host_.log.size(), 5) << host_.log.join("\n").toStdString();
   EXPECT_TRUE(host_.timerOn);
   EXPECT_NE(LastTime(), "<none>");
+
+  // The next passes read the file again: the same lines are not logged again, a line that was
+  // put right is posted, and a new bad line is logged once.
+  SetNow(DateTime(2007, 3, 5, 10, 40, 0));
+  pass.Run();
+  EXPECT_EQ(host_.log.size(), 5) << host_.log.join("\n").toStdString();
+  WriteStore("20070305.txt",
+             "开始时间;分机;号码;时长;话费;\n"
+             "\n"
+             "2007-03-05 10:00:01;T801;8001;60;1.20;\n"
+             "2007-03-05 10:00:02;T801;8002;60;1.20;\n"
+             "2007-03-05 10:00:03;T801;8003;60;abc;\n"
+             "2007-03-05 10:00:04;T801;8004;60;1.20\n"
+             "2007-03-05 10:00:05;T801;8005;60;0.80;\n"
+             "2007-03-05 10:00:06;T801;8006;60;x;\n");
+  SetNow(DateTime(2007, 3, 5, 10, 50, 0));
+  pass.Run();
+  pass.Run();
+  EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"),
+            "8001,8002,8005");
+  EXPECT_EQ(host_.log.size(), 6) << host_.log.join("\n").toStdString();
+  EXPECT_TRUE(host_.log.last().contains("第8行")) << host_.log.last().toStdString();
+}
+
+// A PhoneLastTime set by hand (to skip a period) is never moved back, and no pass takes a call
+// from before it, although passes read back a day behind the last collection; one set ahead of
+// the clock stays as it is.
+TEST_F(CollectionPassTest, AHandSetLastTimeNeverMovesBackAndNothingBeforeItIsTaken) {
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 10:00:00')");
+  WriteStore("20070305.txt",
+             "2007-03-05 09:59:59;T801;8001;60;1.20;\n"
+             "2007-03-05 10:00:00;T801;8002;60;1.20;\n"
+             "2007-03-05 10:00:01;T801;8003;60;1.20;\n");
+  auto pass = MakePass(0);
+  for (const DateTime& now : {DateTime(2007, 3, 5, 10, 45, 14), DateTime(2007, 3, 5, 10, 55, 0),
+                              DateTime(2007, 3, 6, 9, 0, 0)}) {
+    SetNow(now);
+    pass.Run();
+    EXPECT_EQ(LastTime(), now.ToText());
+    EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8003")
+        << now.ToText();
+  }
+
+  Admin().Exec("update sysinfo set sysdes = '2007-03-07 00:00:00' where sysname = 'PhoneLastTime'");
+  SetNow(DateTime(2007, 3, 6, 9, 10, 0));
+  pass.Run();
+  EXPECT_EQ(LastTime(), "2007-03-07 00:00:00");
+  EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join("\n").toStdString();
 }
 
 // The pause from the start of the night audit for 0.0363 of a day, without wrapping at midnight.
@@ -179,6 +260,33 @@ TEST_F(CollectionPassTest, KindSixRunsSixteenAndUnknownKindsReadNothing) {
     EXPECT_EQ(ran, kind == 6 || kind == 16 ? 1 : 0) << kind;
     EXPECT_TRUE(host_.timerOn);
   }
+}
+
+// Whatever keeps a store from being read is the store's failure: the alarm, and the next pass
+// reads the same span. An error of the bridge itself ends the pass, for the window to stop.
+TEST_F(CollectionPassTest, AStoreThatCannotBeReadSoundsTheAlarmABridgeFaultEndsThePass) {
+  using platform::store::StoreError;
+  using platform::store::StoreErrorKind;
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 10:00:00')");
+  for (StoreErrorKind kind :
+       {StoreErrorKind::CannotOpen, StoreErrorKind::MissingTable, StoreErrorKind::MissingColumn,
+        StoreErrorKind::Damaged, StoreErrorKind::BadValue}) {
+    host_ = RecordingHost();
+    auto pass = MakePass(16);
+    pass.SetSource(16, [kind](PassContext&) { throw StoreError(kind, "page 5 is odd"); });
+    ASSERT_NO_THROW(pass.Run()) << int(kind);
+    EXPECT_TRUE(host_.alarm) << int(kind);
+    EXPECT_TRUE(host_.timerOn) << int(kind);
+    EXPECT_TRUE(host_.status.startsWith("无法访问")) << int(kind);
+    EXPECT_TRUE(host_.log.join("\n").contains("page 5 is odd")) << int(kind);
+    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00") << int(kind);
+  }
+  host_ = RecordingHost();
+  auto pass = MakePass(16);
+  pass.SetSource(16, [](PassContext&) { throw std::logic_error("a fault of the bridge"); });
+  EXPECT_THROW(pass.Run(), std::logic_error);
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_FALSE(host_.timerOn);
 }
 
 TEST_F(CollectionPassTest, AHotelDatabaseThatCannotBeReachedStopsThePassAndBeeps) {

@@ -154,7 +154,7 @@ TEST_F(DatabaseSourcesTest, EachKindPostsItsCallsOnce) {
        "S801 T801 2007-03-05 10:00:01 8001 62秒 1.20, "
        "- T802 2007-03-05 23:59:30 市话8006 75秒 2.50, "
        "S801 T801 2007-03-06 09:00:00 8007 0秒 0.35",
-       2, "2007-03-05 10:00:00", "<none>"},
+       2, "2007-03-05 12:00:00", "<none>"},
       {"Paradox bill: the hundred newest charged records, by ID", 20,
        [](DatabaseSourcesTest& t) { t.WriteBill(HundredAndThreeBills()); }, "",
        "- T802 2007-03-05 10:00:50 外线50 60 2.25, S801 T801 2007-03-05 10:01:42 外线102 60 1.50",
@@ -178,7 +178,7 @@ TEST_F(DatabaseSourcesTest, EachKindPostsItsCallsOnce) {
        "insert into sysinfo values ('PhoneLastTime', '2007-03-05 10:00:00')",
        "S801 T801 2007-03-05 08:00:00 国际0085212345 00:01:05 12.50, "
        "- T802 2007-03-06 01:00:00 8003 00:00:00 0.00",
-       1, "2007-03-05 10:00:00", "<none>"},
+       1, "2007-03-05 12:00:00", "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,10 +211,10 @@ TEST_F(DatabaseSourcesTest, EachKindPostsItsCallsOnce) {
   }
 }
 
-// A store that is not there (yet) takes the store-failure path and keeps the last collection
-// time; a store that opened but lacks a column or holds a value that cannot be read ends the pass
-// with an error.
-TEST_F(DatabaseSourcesTest, UnreachableStoresAlarmAndBrokenOnesEndThePass) {
+// A store that cannot be read, whatever the reason (not there yet, cut short, a column missing),
+// takes the store-failure path and keeps the last collection time; a record holding a value
+// that cannot be read is skipped with a log line, once, and the pass goes on.
+TEST_F(DatabaseSourcesTest, UnreadableStoresAlarmAndUnreadableRecordsAreSkipped) {
   const std::vector<Value> call = {T("T801"),       T("8001"),     Value::Double(1),
                                    T("2007.03.05"), T("11:00:00"), T("2007.03.05"),
                                    T("11:01:00")};
@@ -222,7 +222,7 @@ TEST_F(DatabaseSourcesTest, UnreachableStoresAlarmAndBrokenOnesEndThePass) {
     const char* name;
     int kind;
     std::function<void(DatabaseSourcesTest&)> write;
-    bool endsPass;  // else the store-failure path
+    bool recordSkipped;  // else the store-failure path
   };
   const Case cases[] = {
       {"no store folder", 14,
@@ -244,7 +244,7 @@ TEST_F(DatabaseSourcesTest, UnreachableStoresAlarmAndBrokenOnesEndThePass) {
        },
        false},
       {"dBase column missing", 14,
-       [&call](DatabaseSourcesTest& t) { t.WriteClientdb({call}, false); }, true},
+       [&call](DatabaseSourcesTest& t) { t.WriteClientdb({call}, false); }, false},
       {"dBase start that is no date", 14,
        [](DatabaseSourcesTest& t) {
          t.WriteClientdb({{T("T801"), T("8001"), Value::Double(1), T("2007.3.5"), T("11:00:00"),
@@ -252,7 +252,7 @@ TEST_F(DatabaseSourcesTest, UnreachableStoresAlarmAndBrokenOnesEndThePass) {
        },
        true},
       {"Paradox column missing", 20,
-       [](DatabaseSourcesTest& t) { t.WriteBill(HundredAndThreeBills(), false); }, true},
+       [](DatabaseSourcesTest& t) { t.WriteBill(HundredAndThreeBills(), false); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,18 +264,20 @@ TEST_F(DatabaseSourcesTest, UnreachableStoresAlarmAndBrokenOnesEndThePass) {
     c.write(*this);
 
     auto pass = MakeDbPass(c.kind);
-    if (c.endsPass) {
-      EXPECT_THROW(pass.Run(), std::exception);
+    ASSERT_NO_THROW(pass.Run());
+    EXPECT_TRUE(host_.timerOn);
+    if (c.recordSkipped) {
       EXPECT_FALSE(host_.alarm);
-      EXPECT_FALSE(host_.timerOn);
-    } else {
+      EXPECT_EQ(LastTime(), "2007-03-05 12:00:00");
+      EXPECT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
       pass.Run();
+      EXPECT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+    } else {
       EXPECT_TRUE(host_.alarm);
       EXPECT_EQ(host_.beeps, 1);
-      EXPECT_TRUE(host_.timerOn);
       EXPECT_TRUE(host_.status.startsWith("无法访问" + store_)) << host_.status.toStdString();
+      EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
     }
-    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
     EXPECT_EQ(SysInfo("PhoneLastZIDS"), "<none>");
     EXPECT_EQ(Rows(), 0);
   }
@@ -416,21 +418,25 @@ TEST_F(DatabaseSourcesTest, OutsideDatabaseTriesThreeLogins) {
     EXPECT_EQ(Posted(),
               "S801 T801 2007-03-02 00:00:01 8002 205 0.50, "
               "S801 T801 2007-03-05 10:00:01 8001 3分25秒 1.20");
-    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
+    EXPECT_EQ(LastTime(), "2007-03-05 12:00:00");
     pass.Run();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(host_.total, 2);
   }
 
-  // A column missing from the outside table ends the pass.
+  // A column missing from the outside table: the store cannot be read, the alarm sounds and the
+  // next pass tries again.
   outside.Db().Exec("alter table Ibrecord rename column CallCost to Cost");
   Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
   Admin().Exec(
       "insert into sysinfo values ('PhoneLastTime', '2007-03-02 00:00:00'), "
       "('PhoneALCUser', $1)",
       {trusted});
+  host_ = RecordingHost{};
   auto pass = MakeDbPass(7);
-  EXPECT_THROW(pass.Run(), std::exception);
+  EXPECT_NO_THROW(pass.Run());
+  EXPECT_TRUE(host_.alarm);
+  EXPECT_TRUE(host_.timerOn);
   EXPECT_EQ(LastTime(), "2007-03-02 00:00:00");
 }
 

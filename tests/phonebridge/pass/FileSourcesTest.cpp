@@ -70,6 +70,8 @@ TEST(FileLayouts, LineTests) {
       {23, "分机 号码 开始时间 时长 话费", ParsedLine::Kind::kNotTaken},
       {23, "分机    号码  开始时间", ParsedLine::Kind::kMalformed},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,0.004,0.3,", ParsedLine::Kind::kNotTaken},
+      {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,-0.004,0.3,", ParsedLine::Kind::kNotTaken},
+      {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,-0.00,0.3,", ParsedLine::Kind::kNotTaken},
       {26, "   ", ParsedLine::Kind::kNotTaken},
       {26, "x,801,,,,1,2007-03-05 10:00:00,62,,,,1,x,", ParsedLine::Kind::kMalformed},
       {8, "801", ParsedLine::Kind::kMalformed},
@@ -164,7 +166,7 @@ TEST_F(FileSourcesTest, BillFileCallsKeepTheirSecondsAndStoreNumber) {
   FileSourceServices services;
   services.readPbxFile = [&](const std::filesystem::path& path) {
     EXPECT_EQ(path.filename(), "20070305.BIL");
-    return std::optional(records);
+    return PbxFileCalls{records};
   };
   services.rateByCallType = [&](const QString& number, int, int, int) {
     if (number == "BAD" && !tableFixed) throw std::runtime_error("no rate");
@@ -181,6 +183,83 @@ TEST_F(FileSourcesTest, BillFileCallsKeepTheirSecondsAndStoreNumber) {
   pass.Run();
   EXPECT_EQ(Rows(), 3);
   EXPECT_EQ(host_.total, 3);
+}
+
+// The change-over from the earlier program: it posted the day's bill-file calls with their
+// start to the minute and no CallNO. Read again, those calls are repeats (same extension,
+// minute, number as posted and duration); a call of that minute that differs is not.
+TEST_F(FileSourcesTest, CallsPostedByTheEarlierProgramAreNotPostedAgain) {
+  struct Call {
+    DateTime answer;
+    const char* number;  // as the exchange gives it; posted with "0" in front
+    int seconds;
+    bool earlier;  // posted by the earlier program
+  };
+  const Call calls[] = {
+      {DateTime(2007, 3, 5, 8, 0, 0), "8001", 60, true},
+      {DateTime(2007, 3, 5, 8, 10, 7), "8002", 61, true},
+      {DateTime(2007, 3, 5, 8, 20, 59), "8003", 62, true},
+      {DateTime(2007, 3, 5, 8, 30, 30), "8004", 63, true},
+      {DateTime(2007, 3, 5, 8, 30, 45), "8004", 64, false},  // its minute, another duration
+      {DateTime(2007, 3, 5, 8, 40, 1), "8005", 65, false},   // another number of its minute
+      {DateTime(2007, 3, 5, 9, 0, 0), "8006", 66, false},
+  };
+  for (const Call& call : calls) {
+    if (!call.earlier) continue;
+    Admin().Exec(
+        "insert into PhoneItem (SAccount, FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) values "
+        "('S801', 'T801', '801', $1, $2, $3, 0.60)",
+        {call.answer.ToText().substr(0, 16), std::string("0") + call.number,
+         std::to_string(call.seconds)});
+  }
+  Admin().Exec(
+      "insert into PhoneItem (SAccount, FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) values "
+      "('S801', 'T801', '801', '2007-03-05 08:40', '08099', '65', 0.60)");
+  WriteStore("20070305.BIL", "");
+  FileSourceServices services;
+  services.readPbxFile = [&](const std::filesystem::path&) {
+    PbxFileCalls read;
+    for (const Call& call : calls)
+      read.calls.push_back({"T801", call.number, call.answer, call.seconds, 1, 2});
+    return read;
+  };
+  services.rateByCallType = [](const QString& number, int, int, int) {
+    return RatedCharge{"0.60", "0" + number};
+  };
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 09:30:00')");
+  SetNow(DateTime(2007, 3, 5, 10, 0, 0));
+  auto pass = MakePass(3, services);
+  pass.Run();
+  EXPECT_EQ(Text("select string_agg(to_char(HZSJ, 'HH24:MI:SS') || ' ' || PhoneNO || ' ' || "
+                 "THSC, ',' order by HZSJ, PhoneNO) from PhoneItem where CallNO is not null"),
+            "08:30:45 08004 64,08:40:01 08005 65,09:00:00 08006 66");
+  EXPECT_EQ(Rows(), 8);
+  EXPECT_EQ(host_.total, 3);
+  pass.Run();
+  EXPECT_EQ(Rows(), 8);
+  EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join("\n").toStdString();
+}
+
+// A bill file whose size is no whole number of records is passed over with a log line, once
+// for each size it is found with.
+TEST_F(FileSourcesTest, ABillFileThatIsPassedOverIsLoggedOncePerSize) {
+  WriteStore("20070305.BIL", QString(1181, 'x'));
+  FileSourceServices services;
+  services.readPbxFile = [](const std::filesystem::path& path) {
+    return PbxFileCalls{{}, QString("%1: no whole number of records").arg(path.c_str())};
+  };
+  auto pass = MakePass(3, services);
+  pass.Run();
+  pass.Run();
+  ASSERT_EQ(host_.log.size(), 1);
+  EXPECT_TRUE(host_.log[0].contains("20070305.BIL")) << host_.log[0].toStdString();
+  EXPECT_TRUE(host_.log[0].contains("no whole number of records"));
+  WriteStore("20070305.BIL", "y", true);
+  pass.Run();
+  pass.Run();
+  EXPECT_EQ(host_.log.size(), 2);
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_NE(LastTime(), "<none>");
 }
 
 }  // namespace

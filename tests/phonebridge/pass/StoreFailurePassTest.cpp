@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "AccessSources.h"
+#include "DatabaseSources.h"
 #include "DbaseWriter.h"
 #include "JetWriter.h"
 #include "ParadoxWriter.h"
@@ -160,6 +162,156 @@ TEST_F(StoreFailurePass, AStoreCutShortIsNotReachableYetAndPostsNothing) {
     EXPECT_FALSE(host_.alarm);
     EXPECT_EQ(Rows(), kCalls);
     EXPECT_EQ(LastTime(), "2007-03-05 12:00:00");
+  }
+}
+
+// A store whose file is damaged (a byte of its header, catalog, page or block changed, as a
+// store caught half-written also looks) cannot be read: the bridge's own sources take the
+// store-failure path, or read what the store still gives, and the passes go on; once the store
+// is whole again it is read.
+TEST_F(StoreFailurePass, ADamagedStoreSoundsTheAlarmAndCollectionGoesOn) {
+  using namespace testing_support;
+  struct DamageCase {
+    const char* label;
+    int kind;
+    std::function<fs::path(const fs::path&)> write;
+    // Damage that must take the store-failure path, with what the log then says.
+    std::vector<std::pair<std::function<void(std::string&)>, const char*>> named{};
+  };
+  // The catalog names the table otherwise; the last data page (one of the table's, written
+  // last) claims more rows than a page holds.
+  const auto renameTable = [](std::string& bytes) {
+    const std::size_t at = bytes.find("Tab_Phone");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+  };
+  const auto impossibleRowCount = [](std::string& bytes) {
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t page = bytes.size() / kPage - 1; page > 0; --page)
+      if (bytes[page * kPage] == 0x01) {
+        bytes[page * kPage + 12] = bytes[page * kPage + 13] = '\x7f';
+        return;
+      }
+    FAIL() << "no data page";
+  };
+  constexpr int kRows = 30;
+  const auto call = [](int n) {
+    return std::make_pair(DateTime(2007, 3, 5, 11, 0, n), "010886" + std::to_string(100 + n));
+  };
+  const DamageCase cases[] = {
+      {"Access",
+       16,
+       [&](const fs::path& folder) {
+         JetWriter writer;
+         const int table = writer.AddTable("Tab_Phone", {{"F_CallAddr", JetType::Text, 20},
+                                                         {"F_Date", JetType::DateTime},
+                                                         {"F_Resp", JetType::Text, 60},
+                                                         {"F_Long", JetType::Long},
+                                                         {"F_Moneny", JetType::Money},
+                                                         {"F_Memo", JetType::Text, 255}});
+         for (int n = 0; n < kRows; ++n)
+           writer.AddRow(
+               table, {Value::Text("T801"), Value::Date(call(n).first), Value::Text(call(n).second),
+                       Value::Long(60), Value::Currency(Money{12000}),
+                       Value::Text("主叫" + std::string(200, '-'))});
+         EXPECT_GE(writer.DataPages(table), 2u);
+         writer.Save(folder / "PhoneCur.mdb");
+         return folder / "PhoneCur.mdb";
+       },
+       {{renameTable, "no table Tab_Phone"}, {impossibleRowCount, "impossible row count"}}},
+      {"dBase", 14,
+       [&](const fs::path& folder) {
+         std::vector<DbfRow> rows;
+         for (int n = 0; n < kRows; ++n) {
+           const std::string time = call(n).first.TimeText();
+           rows.push_back({{Value::Text("T801"), Value::Text(call(n).second), Value::Double(1.2),
+                            Value::Text("2007.03.05"), Value::Text(time), Value::Text("2007.03.05"),
+                            Value::Text(time)}});
+         }
+         WriteDbaseTable(folder / "CLIENTDB.DBF",
+                         {{"OPNO", 'C', 8},
+                          {"TPNO", 'C', 60},
+                          {"FEE6", 'N', 10, 2},
+                          {"START_DATE", 'C', 10},
+                          {"START_TIME", 'C', 8},
+                          {"END_DATE", 'C', 10},
+                          {"END_TIME", 'C', 8}},
+                         rows);
+         return fs::directory_iterator(folder)->path();
+       }},
+      {"Paradox", 28,
+       [&](const fs::path& folder) {
+         std::vector<std::vector<Value>> rows;
+         for (int n = 0; n < kRows; ++n)
+           rows.push_back(
+               {Value::Text("T801"), Value::Date(DateTime(2007, 3, 5)),
+                Value::Date(
+                    DateTime(1899, 12, 30).AddMilliseconds(call(n).first.TimeOfDay().count())),
+                Value::Text(call(n).second), Value::Date(DateTime(1899, 12, 30, 0, 1, 0)),
+                Value::Currency(Money{12000})});
+         WriteParadoxTable(folder / "call.db", "call",
+                           {{"Caller", PxType::Alpha, 10},
+                            {"StartDate", PxType::Date},
+                            {"StartTime", PxType::Time},
+                            {"Callee", PxType::Alpha, 60},
+                            {"TimeL", PxType::Time},
+                            {"Charge", PxType::Money}},
+                           rows);
+         return folder / "call.db";
+       }},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path folder = store_.toStdString();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Admin().Exec("delete from PhoneItem");
+    const fs::path file = c.write(folder);
+    const std::string whole = Bytes(file);
+    CollectionPass pass = MakePass(c.kind);
+    RegisterAccessSources(pass);
+    RegisterDatabaseSources(pass);
+    int alarms = 0;
+    QStringList reasons;
+    // Runs a pass over a damaged copy; returns whether it took the store-failure path.
+    const auto runDamaged = [&](const std::string& damaged, const std::string& what) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+      Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
+      Admin().Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)",
+                   {std::string("2007-03-05 10:00:00")});
+      host_ = RecordingHost();
+      EXPECT_NO_THROW(pass.Run()) << what;
+      EXPECT_TRUE(host_.timerOn) << what;
+      if (!host_.alarm) return false;
+      reasons << host_.log;
+      EXPECT_EQ(host_.beeps, 1) << what;
+      EXPECT_TRUE(host_.status.startsWith("无法访问")) << what;
+      EXPECT_EQ(LastTime(), "2007-03-05 10:00:00") << what;
+      return true;
+    };
+    for (const auto& [damage, says] : c.named) {
+      std::string damaged = whole;
+      damage(damaged);
+      reasons.clear();
+      EXPECT_TRUE(runDamaged(damaged, says)) << says;
+      EXPECT_TRUE(reasons.join("\n").contains(says)) << reasons.join("\n").toStdString();
+    }
+    reasons.clear();
+    const std::size_t step = std::max<std::size_t>(1, whole.size() / 150);
+    for (std::size_t at = 0; at < whole.size(); at += step) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+      if (runDamaged(damaged, "byte " + std::to_string(at))) ++alarms;
+    }
+    EXPECT_GE(alarms, 3) << reasons.join("\n").toStdString();
+
+    // Damaged copies may have given calls with changed values; the whole store gives its own.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+    Admin().Exec("delete from PhoneItem");
+    host_ = RecordingHost();
+    pass.Run();
+    EXPECT_FALSE(host_.alarm);
+    EXPECT_EQ(Rows(), kRows);
   }
 }
 

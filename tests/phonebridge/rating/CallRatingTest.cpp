@@ -183,6 +183,10 @@ TEST(RatedCall, ChargeTextHasTwoDecimals) {
   EXPECT_EQ((RatedCall{Amount("0"), {}}.ChargeText()), "0.00");
   EXPECT_EQ((RatedCall{Amount("12.345"), {}}.ChargeText()), "12.35");
   EXPECT_EQ((RatedCall{Amount("12.345"), {}}.ExactChargeText()), "12.3450");
+  // Fen below ten keep their leading zero.
+  EXPECT_EQ((RatedCall{Amount("0.05"), {}}.ChargeText()), "0.05");
+  EXPECT_EQ((RatedCall{Amount("12.05"), {}}.ChargeText()), "12.05");
+  EXPECT_EQ((RatedCall{Amount("0.0501"), {}}.ExactChargeText()), "0.0501");
 }
 
 // Rate tables that cannot rate a call make rating fail, so the call is never posted at a
