@@ -19,8 +19,9 @@ double DayPart(const platform::DateTime& t) {
   return (t.Hour() * 60 + t.Minute()) / 1440.0;
 }
 
+// A NUL inside a police text would end it in the hotel database: it is dropped, the rest kept.
 QString Text(const store::Value& value) {
-  return QString::fromStdString(value.ToText());
+  return QString::fromStdString(value.ToText()).remove(QChar(0));
 }
 
 // Null sorts first, as in Jet's ORDER BY.
@@ -35,6 +36,9 @@ bool Before(const store::Value& a, const store::Value& b) {
 struct PolicePass::Read {
   PoliceRegistration registration;
   store::Value key;
+  // A part with a serial last: the key's columns before the serial, and the serial.
+  QString keyHead;
+  QString keySerial;
   store::Value order;
   bool taken = true;
 };
@@ -107,9 +111,11 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
   std::vector<std::string> keyColumns(part.keyColumns.begin(), part.keyColumns.end());
   const store::Operand key = keyColumns.size() == 1 ? store::Operand::Column(keyColumns[0])
                                                     : store::Operand::Concat(keyColumns);
-  // The key reaches the police database's filter as a value, whatever it holds.
+  // The key reaches the police database's filter as a value, whatever it holds. A key with a
+  // serial last is compared here, as the filter cannot compare its serial as a number.
   store::Filter filter =
-      part.keySetting
+      part.serialLast ? store::Filter()
+      : part.keySetting
           ? store::Filter::Compare(key, store::CompareOp::Greater,
                                    store::Value::Text(startKey.toStdString()))
           : store::Filter::Compare(key, store::CompareOp::StartsWith,
@@ -123,6 +129,13 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
     Read read;
     QString keyText;
     for (const char* column : part.keyColumns) keyText += Text(row[column]);
+    if (part.serialLast) {
+      read.keySerial = Text(row[part.keyColumns.back()]);
+      read.keyHead = keyText.chopped(read.keySerial.size());
+      if (CompareSerialKeys(read.keyHead, read.keySerial, startKey.left(read.keyHead.size()),
+                            startKey.mid(read.keyHead.size())) <= 0)
+        return true;
+    }
     read.key = store::Value::Text(keyText.toStdString());
     read.order = part.orderColumn ? row[part.orderColumn] : read.key;
     read.registration.recordKey = keyText;
@@ -163,7 +176,10 @@ void PolicePass::StoreKey(const char* setting, const QString& key) {
   db_.Exec("update sysinfo set sysdes = $1 where sysname = $2", {key, setting}, kCommandTimeoutMs);
 }
 
-void PolicePass::StoreFailed() {
+void PolicePass::StoreFailed(const QString& reason) {
+  // The reason once, not at every pass of a long outage.
+  if (reason != storeError_) host_.Log(QStringLiteral("公安数据库无法读取: ") + reason);
+  storeError_ = reason;
   host_.SetStatus(QStringLiteral("无法访问") + QString::fromStdString(settings_.policePath) +
                   QStringLiteral("   请检查网络连接是否正常"));
   host_.RestoreWindow();
@@ -192,10 +208,12 @@ void PolicePass::Import(const PoliceSource& source) {
     for (std::size_t i = 0; i < source.parts.size(); ++i)
       reads.push_back(ReadPart(*opened, source.parts[i], startKeys[i], serverDay));
   } catch (const store::StoreError& error) {
-    if (!error.NotReachable()) throw;
-    StoreFailed();
+    // Missing, locked, half-written or damaged: the store cannot be read, which is no fault of
+    // the bridge. The alarm sounds and the next pass tries again.
+    StoreFailed(QString::fromUtf8(error.what()));
     return;
   }
+  storeError_.clear();
   host_.SetStoreAlarm(false);
 
   int passCount = 0;
@@ -208,8 +226,11 @@ void PolicePass::Import(const PoliceSource& source) {
     if (!part.keySetting) continue;
     // The highest key read, whatever order the registrations were taken in.
     const Read& highest =
-        *std::max_element(reads[i].begin(), reads[i].end(),
-                          [](const Read& a, const Read& b) { return Before(a.key, b.key); });
+        *std::max_element(reads[i].begin(), reads[i].end(), [&part](const Read& a, const Read& b) {
+          return part.serialLast
+                     ? CompareSerialKeys(a.keyHead, a.keySerial, b.keyHead, b.keySerial) < 0
+                     : Before(a.key, b.key);
+        });
     const QString key = Text(highest.key);
     if (!key.trimmed().isEmpty()) StoreKey(part.keySetting, key);
   }

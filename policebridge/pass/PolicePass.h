@@ -55,7 +55,7 @@ class PolicePass {
                              const QString& startKey, const QString& serverDay);
   int TakeUp(const SourcePart& part, const std::vector<Read>& reads);
   void StoreKey(const char* setting, const QString& key);
-  void StoreFailed();
+  void StoreFailed(const QString& reason);
   QString ServerTimeText(int kind);
 
   platform::Database& db_;
@@ -64,6 +64,7 @@ class PolicePass {
   PolicePassHost& host_;
   RegistrationSink& sink_;
   PolicePassSettings settings_;
+  QString storeError_;  // why the police database could not be read at the last pass
 };
 
 }  // namespace vosk::police

@@ -154,7 +154,18 @@ void GuestTakeUp::OpenPass() {
 
 bool GuestTakeUp::TakeUp(RegistrationKind kind, const PoliceRegistration& registration) {
   const KindRules& rules = RulesOf(kind);
-  const bool takenUp = TakeUpGuest(rules, registration);
+  // The guest, its link, its log line and the stay's guest list are stored together or not at
+  // all: a take-up cut off part-way leaves nothing that reading the registration again would
+  // take for done.
+  bool takenUp = false;
+  db_.Begin();
+  try {
+    takenUp = TakeUpGuest(rules, registration);
+    db_.Commit();
+  } catch (...) {
+    db_.Rollback();
+    throw;
+  }
   return rules.everyRegistrationCounts || takenUp;
 }
 
@@ -312,7 +323,10 @@ QString GuestTakeUp::ForeignName(const PoliceRegistration& r) {
 
 void GuestTakeUp::LinkAndLog(const KindRules& rules, const SavedGuest& guest, const Stay& stay,
                              const QString& message) {
+  // A refused link or log line is taken back alone, to its savepoint: the rest of the take-up
+  // still stands.
   std::int64_t linked = 0;
+  db_.Savepoint("police_link");
   try {
     // A guest already linked to the stay (a registration read again) is not linked twice.
     linked = db_.Exec(
@@ -320,12 +334,19 @@ void GuestTakeUp::LinkAndLog(const KindRules& rules, const SavedGuest& guest, co
         "where not exists (select 1 from clientHis where SAccount = $1::varchar and "
         "clientID = $2::integer)",
         {stay.account, guest.clientId});
+    db_.ReleaseSavepoint("police_link");
   } catch (const platform::DbError& e) {
-    if (rules.linkRefusalStops || e.ConnectionLost()) throw;
+    if (e.ConnectionLost()) throw;
+    db_.RollbackToSavepoint("police_link");
+    if (rules.linkRefusalStops) throw;
     return;  // the guest row keeps its changes; no log line for a link that was not made
   }
   if (linked == 0) return;
-  WriteOperationLog(db_, message + guest.name + "[" + guest.idNumber + "]", stay.account);
+  db_.Savepoint("police_log");
+  if (WriteOperationLog(db_, message + guest.name + "[" + guest.idNumber + "]", stay.account))
+    db_.ReleaseSavepoint("police_log");
+  else
+    db_.RollbackToSavepoint("police_log");  // fails when the connection is gone
 }
 
 void GuestTakeUp::RefreshGuestList(const KindRules& rules, const Stay& stay) {

@@ -441,7 +441,11 @@ TEST_F(PoliceFixture, RegistrationFieldsPerLayout) {
 TEST(PoliceSourcesTest, DatesRebuiltAsTheLayoutsWriteThem) {
   const std::vector<std::tuple<const char*, FieldRead, const char*>> cases = {
       {"19800115", FieldRead::CompactDate, "1980-01-15"},
-      {"", FieldRead::CompactDate, "--"},
+      // Anything but eight digits is no date: no digit is taken for another.
+      {"1975063", FieldRead::CompactDate, ""},
+      {"197506301", FieldRead::CompactDate, ""},
+      {"1975O630", FieldRead::CompactDate, ""},
+      {"", FieldRead::CompactDate, ""},
       {"1985-3-7", FieldRead::DashedDate, "1985-03-07"},
       {"1985-12-25", FieldRead::DashedDate, "1985-12-25"},
       {"1985-12-25 00:00:00", FieldRead::DashedDate, "1985-12-25 00:00:0"},
@@ -471,6 +475,76 @@ TEST_F(PoliceFixture, Kind2SeedsFromTheComputersYesterday) {
              "wobra");
   MakePass(2).Run();
   EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-05-020001:乙"});
+}
+
+// Kind 2's serial (zklsh) as the police program writes it, without leading zeros: "10" comes
+// after "9", so the key kept is that of "10", and "11" registered later is read.
+TEST_F(PoliceFixture, Kind2SerialsCompareAsNumbers) {
+  const auto row = [](const char* serial, const char* name) {
+    return Cells{{"xm", name}, {"lsh_rq", "2024-04-30"}, {"zklsh", serial}, {"zjlx", "11"}};
+  };
+  WriteStore("hotel.mdb", {{"jb_tab", {row("9", "甲"), row("10", "乙")}}}, "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, (std::vector<std::string>{"2:2024-04-309:甲", "2:2024-04-3010:乙"}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-3010");
+
+  sink_.received.clear();
+  WriteStore("hotel.mdb", {{"jb_tab", {row("9", "甲"), row("10", "乙"), row("11", "丙")}}},
+             "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-04-3011:丙"});
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-3011");
+
+  // A serial that is not all digits compares as text.
+  sink_.received.clear();
+  SetSetting("PoliceLastMa", "2024-04-30A1");
+  WriteStore("hotel.mdb", {{"jb_tab", {row("A2", "丁"), row("A0", "戊"), row("0012", "己")}}},
+             "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-04-30A2:丁"});
+}
+
+// Kind 2 takes its registrations in check-in order, and one without a check-in time first.
+TEST_F(PoliceFixture, Kind2TakesARegistrationWithoutCheckInTimeFirst) {
+  SeedHotel();
+  WriteStore("hotel.mdb",
+             {{"jb_tab",
+               {{{"xm", "甲"},
+                 {"sfzh", "1"},
+                 {"lsh_rq", "2024-04-30"},
+                 {"zklsh", "0001"},
+                 {"zjlx", "11"},
+                 {"fh", "201"},
+                 {"rzsj", "2024-05-01 09:00:00"}},
+                {{"xm", "乙"},
+                 {"sfzh", "2"},
+                 {"lsh_rq", "2024-04-30"},
+                 {"zklsh", "0002"},
+                 {"zjlx", "11"},
+                 {"fh", "101"}}}}},
+             "wobra");
+  GuestTakeUp takeUp(*hotel_);
+  MakePass(2, takeUp).Run();
+  EXPECT_EQ(Hotel().logLines, (std::vector<std::string>{"公安系统载入客人信息:乙[2]@S101",
+                                                        "公安系统载入客人信息:甲[1]@S201"}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-300002");
+}
+
+// A NUL inside a police text is dropped, the rest kept; a compact birth date of seven digits is
+// no date.
+TEST_F(PoliceFixture, PoliceTextsAsTheHotelStoresThem) {
+  SeedHotel();
+  WriteStore("DataBase.mdb", {{"LKJL_GN",
+                               {{{"LKBM", "3101012024050100001"},
+                                 {"XM", std::string("褚\0三", 7)},
+                                 {"ZJHM", std::string("3201\0"
+                                                      "02",
+                                                      7)},
+                                 {"CSRQ", "1975063"},
+                                 {"RZFH", "201"}}}}});
+  GuestTakeUp takeUp(*hotel_);
+  MakePass(4, takeUp).Run();
+  EXPECT_EQ(Hotel().guests[2], "褚三|320102|-||S201|1|0|3101012024050100001|1|");
 }
 
 // The password of kinds 2 and 5 is the PolicePWS setting, handed to the store as it stands.
@@ -578,6 +652,13 @@ TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
        }},
       {"a folder in its place", 0,
        [folder] { QDir().mkpath(QString::fromStdString(folder + "binguan.mdb")); }},
+      // A store whose catalog lost the table reads as one without it.
+      {"without its table", 4,
+       [this] {
+         WriteStore(
+             "DataBase.mdb",
+             {{"dengji", {{{"dj_lvkedaima", "3101012024050100001"}, {"dj_xingming", "甲"}}}}});
+       }},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
@@ -607,6 +688,98 @@ TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
   EXPECT_FALSE(host_.alarm);
   EXPECT_EQ(host_.intervalMs, 3 * 60'000 + 1'000);
   EXPECT_EQ(sink_.received.size(), 1u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
+}
+
+// A police database damaged anywhere (its catalog, a page's type or owner, a row's offset), as a
+// copy caught half-written may be, is a store that cannot be read: the failure path with its
+// reason logged once, never a stop; a sound copy is read again at the next pass.
+TEST_F(PoliceFixture, ADamagedPoliceDatabaseTakesTheFailurePath) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN", {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}}}}});
+  const QString file = QString::fromStdString(folder_ + "DataBase.mdb");
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray sound = in.readAll();
+  in.close();
+  constexpr int kPage = 4096;
+  int failed = 0;
+  QByteArray unreadable;
+  for (int page = 1; page * kPage < sound.size(); ++page) {
+    for (int offset : {0, 4, 5, 12, 14, 15}) {
+      SCOPED_TRACE(::testing::Message() << "page " << page << " byte " << offset);
+      QByteArray damaged = sound;
+      damaged[page * kPage + offset] = char(damaged[page * kPage + offset] ^ 0x5A);
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(damaged);
+      out.close();
+      SetSetting("PoliceLastMa", "00000");
+      host_ = RecordingHost();
+      EXPECT_NO_THROW(MakePass(4).Run());
+      EXPECT_TRUE(host_.timerOn);
+      if (!host_.alarm) continue;  // the damage lay where nothing is read
+      ++failed;
+      unreadable = damaged;
+      EXPECT_TRUE(host_.status.startsWith(QStringLiteral("无法访问")))
+          << host_.status.toStdString();
+      EXPECT_EQ(host_.intervalMs, 2 * 60'000 + 1'000);
+      EXPECT_EQ(host_.log.size(), 1);
+      EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+    }
+  }
+  EXPECT_GE(failed, 5);
+
+  // The same damage twice: its reason is logged once.
+  QFile again(file);
+  ASSERT_TRUE(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  again.write(unreadable);
+  again.close();
+  PolicePass pass = MakePass(4);
+  host_ = RecordingHost();
+  pass.Run();
+  pass.Run();
+  EXPECT_TRUE(host_.alarm);
+  EXPECT_EQ(host_.log.size(), 1);
+
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write(sound);
+  out.close();
+  sink_.received.clear();
+  pass.Run();
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:3101012024050100001:褚三"});
+}
+
+// The connection drops after a guest's link and before its operation-log line: the guest, the
+// link and the line are taken back together, and the next pass makes all three.
+TEST_F(PoliceFixture, ALostConnectionTakesBackTheLinkWithItsLogLine) {
+  SeedHotel();
+  Admin().Exec(
+      "create function drop_connection() returns trigger language plpgsql as "
+      "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+  Admin().Exec(
+      "create trigger drop_connection before insert on logText for each row execute function "
+      "drop_connection()");
+  WriteStore(
+      "DataBase.mdb",
+      {{"LKJL_GN",
+        {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "320102"}, {"RZFH", "201"}}}}});
+  GuestTakeUp takeUp(*hotel_);
+  PolicePass pass = MakePass(4, takeUp);
+  pass.Run();
+  EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
+      << host_.status.toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+  EXPECT_EQ(Hotel().guests.size(), 2u);
+
+  Admin().Exec("drop trigger drop_connection on logText");
+  pass.Run();
+  const HotelState hotel = Hotel();
+  EXPECT_EQ(hotel.links, (std::vector<std::string>{"S201:褚三", "S700:张三", "S700:冯一"}));
+  EXPECT_EQ(hotel.logLines, std::vector<std::string>{"公安系统载入客人信息:褚三[320102]@S201"});
+  EXPECT_EQ(hotel.guests.size(), 3u);
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
 }
 

@@ -413,10 +413,25 @@ TEST_F(GuestTakeUpTest, ARefusedLinkIsIgnoredWithoutLogLineExceptInKind3) {
     EXPECT_EQ(Count("logText"), 0);
     EXPECT_EQ(GuestList("S801"), c.guestList);
   }
+  // In kind 3 the refusal reaches the caller, and the take-up is taken back whole: no guest
+  // row is left that reading the registration again would take for done.
   ClearGuests();
   EXPECT_THROW(Take(kKind3, Domestic()), platform::DbError);
-  EXPECT_EQ(Text("select SAccount || ISRZ from client"), "S8011");
+  EXPECT_EQ(Count("client"), 0);
   EXPECT_EQ(Count("logText"), 0);
+}
+
+// The log line refused: the guest, its link and the guest list are stored all the same.
+TEST_F(GuestTakeUpTest, ARefusedLogLineLeavesTheRestOfTheTakeUp) {
+  Exec(
+      "create function refuse_log() returns trigger language plpgsql as "
+      "$$ begin raise exception 'log refused'; end $$");
+  Exec("create trigger refuse_log before insert on logText execute function refuse_log()");
+  EXPECT_TRUE(Take(kKind4, Domestic()));
+  EXPECT_EQ(Text("select SAccount || ISRZ from client"), "S8011");
+  EXPECT_EQ(Count("clientHis"), 1);
+  EXPECT_EQ(Count("logText"), 0);
+  EXPECT_EQ(GuestList("S801"), "张三/1");
 }
 
 TEST_F(GuestTakeUpTest, GuestListComesFromTheLinksOrFromTheGuestsOwnAccount) {
