@@ -51,7 +51,8 @@ PolicePass::PolicePass(platform::Database& db, platform::Clock& serverClock,
       localClock_(localClock),
       host_(host),
       sink_(sink),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      held_(db) {}
 
 // The comparison of the times of day does not wrap at midnight.
 bool PolicePass::Paused() {
@@ -157,18 +158,41 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
 
 int PolicePass::TakeUp(const SourcePart& part, const std::vector<Read>& reads) {
   int counted = 0;
-  for (const Read& read : reads) {
-    if (!read.taken) continue;
-    try {
-      if (sink_.TakeUp(part.kind, read.registration)) ++counted;
-    } catch (const platform::DbError& error) {
-      if (error.ConnectionLost()) throw;
-      // One registration the hotel database refuses must not hold up the ones after it.
-      host_.Log(QStringLiteral("公安登记 %1 未能载入: %2")
-                    .arg(read.registration.recordKey, QString::fromUtf8(error.what())));
-    }
-  }
+  for (const Read& read : reads)
+    if (read.taken && TakeUpOrHold(part.kind, read.registration, false)) ++counted;
   return counted;
+}
+
+bool PolicePass::TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration,
+                              bool wasHeld) {
+  try {
+    const bool counts = sink_.TakeUp(kind, registration);
+    if (wasHeld) held_.Release(kind, registration.recordKey);
+    return counts;
+  } catch (const platform::DbError& error) {
+    if (error.ConnectionLost()) throw;
+    // One registration the hotel database refuses must not hold up the ones after it, nor be
+    // lost when the key moves past it: it is held, and the next pass tries it again. Should
+    // even holding it fail, the pass ends before the key moves.
+    const QString reason = QString::fromUtf8(error.what());
+    if (held_.Hold(kind, registration, reason, serverClock_.Now()))
+      host_.Log(QStringLiteral("公安登记 %1 未能载入: %2").arg(registration.recordKey, reason));
+    return false;
+  }
+}
+
+int PolicePass::ShowHeld() {
+  QStringList lines;
+  const std::vector<HeldRegistration> held = held_.Load();
+  for (const HeldRegistration& h : held) {
+    const PoliceRegistration& r = h.registration;
+    const QString name = r.name.isEmpty() ? (r.givenName + ' ' + r.surname).trimmed() : r.name;
+    QStringList known{r.recordKey, name, r.idNumber};
+    known.removeAll(QString());
+    lines << known.join(' ') + QStringLiteral(": ") + h.reason.section('\n', 0, 0);
+  }
+  host_.ShowHeld(lines);
+  return int(held.size());
 }
 
 void PolicePass::StoreKey(const char* setting, const QString& key) {
@@ -216,7 +240,12 @@ void PolicePass::Import(const PoliceSource& source) {
   storeError_.clear();
   host_.SetStoreAlarm(false);
 
+  // Those held by an earlier pass first: they were registered before.
+  const std::vector<HeldRegistration> held = held_.Load();
   int passCount = 0;
+  for (const HeldRegistration& h : held)
+    if (h.readable && TakeUpOrHold(h.kind, h.registration, true)) ++passCount;
+
   bool anyRead = false;
   for (std::size_t i = 0; i < source.parts.size(); ++i) {
     const SourcePart& part = source.parts[i];
@@ -234,12 +263,15 @@ void PolicePass::Import(const PoliceSource& source) {
     const QString key = Text(highest.key);
     if (!key.trimmed().isEmpty()) StoreKey(part.keySetting, key);
   }
-  if (source.status == StatusRule::WhenRead && !anyRead) return;
+  const int stillHeld = ShowHeld();
+  if (source.status == StatusRule::WhenRead && !anyRead && held.empty()) return;
   host_.AddToTotal(passCount);
-  host_.SetStatus(QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
-                      .arg(ServerTimeText(3))
-                      .arg(passCount)
-                      .arg(host_.TotalCount()));
+  QString status = QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                       .arg(ServerTimeText(3))
+                       .arg(passCount)
+                       .arg(host_.TotalCount());
+  if (stillHeld > 0) status += QStringLiteral(" 未能载入%1条").arg(stillHeld);
+  host_.SetStatus(status);
 }
 
 }  // namespace vosk::police

@@ -231,6 +231,31 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
                 f.StatusText()}));
 }
 
+// A registration the hotel database refuses: the window lists it and the status line counts it
+// until a pass takes it up.
+TEST_F(MainPoliceFormTest, ListsTheRegistrationsHeldForTheNextPass) {
+  Settings({{"PoliceType", "0"},
+            {"PolicePath", police.toUtf8().constData()},
+            {"PoliceLastMa", "00000"}});
+  WriteBinguan({{"3101012024050100001", "张三", "101"}});
+  TMainPoliceForm& f = Connect();
+  EXPECT_TRUE(f.HeldLines().isEmpty());
+  sink->refuse = [](const police::PoliceRegistration&) {
+    throw platform::DbError("refused by the hotel", "23514");
+  };
+  f.Timer1Timer();
+  EXPECT_EQ(f.HeldLines(),
+            QStringList{QStringLiteral("3101012024050100001 张三: refused by the hotel")});
+  EXPECT_EQ(
+      f.StatusText(),
+      QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集0条 共采集0条 未能载入1条"));
+  sink->refuse = nullptr;
+  f.Timer1Timer();
+  EXPECT_TRUE(f.HeldLines().isEmpty());
+  EXPECT_EQ(f.StatusText(),
+            QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集1条 共采集1条"));
+}
+
 // Near the night audit the pass does nothing but re-arm.
 TEST_F(MainPoliceFormTest, PausedNearTheNightAudit) {
   Settings({{"PoliceType", "0"}, {"YSSTime", "12:05"}, {"PolicePath", "/nowhere/"}});
