@@ -71,6 +71,8 @@ void BuildBridgeControls(QMainWindow& window, BridgeWindowControls& c,
     grid->addWidget(c.Label6, 4, 0, 1, 3);
   }
 
+  if (look.extra) grid->addWidget(look.extra, 5, 0, 1, 3);
+
   if (look.withMemo1) {
     c.Memo1 = Named(new QPlainTextEdit(central), "Memo1");
     c.Memo1->setVisible(false);

@@ -55,6 +55,7 @@ struct BridgeWindowLook {
   int trayImage = 0;         // the tray icon's image at the start
   int passIntervalMs = 0;    // Timer1
   int alarmIntervalMs = 0;   // Timer2
+  QWidget* extra = nullptr;  // the window's own controls, under the warning (the window takes it)
 };
 
 // Creates the controls on the window as the look says. The tray icon restores the window on a

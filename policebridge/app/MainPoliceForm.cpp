@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "GuestTakeUp.h"
@@ -58,6 +59,17 @@ TMainPoliceForm::TMainPoliceForm(PoliceBridgeEnvironment env, QWidget* parent)
 TMainPoliceForm::~TMainPoliceForm() = default;
 
 void TMainPoliceForm::BuildWindow() {
+  // Under the warning: the registrations held for the next pass, so the operator sees them.
+  auto* held = new QWidget;
+  auto* column = new QVBoxLayout(held);
+  column->setContentsMargins(0, 0, 0, 0);
+  Label9 = new QLabel(QStringLiteral("未能载入的公安登记（每次采集时重试）:"), held);
+  Label9->setObjectName("Label9");
+  HeldList = new QListWidget(held);
+  HeldList->setObjectName("HeldList");
+  HeldList->setFixedHeight(HeldList->fontMetrics().height() * 5);
+  column->addWidget(Label9);
+  column->addWidget(HeldList);
   BuildBridgeWindow(*this,
                     {.caption = kCaption,
                      .pathLabel = QStringLiteral("公安户籍软件路径: "),
@@ -67,7 +79,8 @@ void TMainPoliceForm::BuildWindow() {
                      .images = Images(),
                      .trayImage = kImageTray,
                      .passIntervalMs = kPassIntervalMs,
-                     .alarmIntervalMs = kAlarmIntervalMs});
+                     .alarmIntervalMs = kAlarmIntervalMs,
+                     .extra = held});
 }
 
 void TMainPoliceForm::FormCreate() {
@@ -214,6 +227,17 @@ void TMainPoliceForm::Log(const QString& line) {
   const QString stamped =
       QString::fromStdString(now.DateText() + " " + now.TimeText()) + " " + line;
   std::fprintf(stderr, "%s\n", stamped.toUtf8().constData());
+}
+
+void TMainPoliceForm::ShowHeld(const QStringList& lines) {
+  HeldList->clear();
+  HeldList->addItems(lines);
+}
+
+QStringList TMainPoliceForm::HeldLines() const {
+  QStringList lines;
+  for (int i = 0; i < HeldList->count(); ++i) lines << HeldList->item(i)->text();
+  return lines;
 }
 
 platform::Clock& TMainPoliceForm::ServerNowClock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QListWidget>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ class TMainPoliceForm : public QMainWindow,
   int PoliceType() const { return settings_.policeType; }
   const QString& YSSTime() const { return settings_.yssTime; }
   QString StatusText() const { return SBarPanel->text(); }
+  // The registrations the hotel database refused, held for the next pass.
+  QStringList HeldLines() const;
   bool AlarmOn() const { return Timer2.isActive(); }
   // Guests taken up since the window was shown.
   int TotalCount() const override { return totalCount_; }
@@ -73,6 +76,10 @@ class TMainPoliceForm : public QMainWindow,
   void SetPassIntervalMs(int ms) override { Timer1.setInterval(ms); }
   void SetPassTimerOn(bool on) override;
   void Log(const QString& line) override;
+  void ShowHeld(const QStringList& lines) override;
+
+  QLabel* Label9 = nullptr;
+  QListWidget* HeldList = nullptr;
 
   PoliceBridgeEnvironment env_;
   BridgeIni ini_;

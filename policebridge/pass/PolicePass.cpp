@@ -19,8 +19,9 @@ double DayPart(const platform::DateTime& t) {
   return (t.Hour() * 60 + t.Minute()) / 1440.0;
 }
 
+// A NUL inside a police text would end it in the hotel database: it is dropped, the rest kept.
 QString Text(const store::Value& value) {
-  return QString::fromStdString(value.ToText());
+  return QString::fromStdString(value.ToText()).remove(QChar(0));
 }
 
 // Null sorts first, as in Jet's ORDER BY.
@@ -35,6 +36,9 @@ bool Before(const store::Value& a, const store::Value& b) {
 struct PolicePass::Read {
   PoliceRegistration registration;
   store::Value key;
+  // A part with a serial last: the key's columns before the serial, and the serial.
+  QString keyHead;
+  QString keySerial;
   store::Value order;
   bool taken = true;
 };
@@ -47,7 +51,8 @@ PolicePass::PolicePass(platform::Database& db, platform::Clock& serverClock,
       localClock_(localClock),
       host_(host),
       sink_(sink),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      held_(db) {}
 
 // The comparison of the times of day does not wrap at midnight.
 bool PolicePass::Paused() {
@@ -107,9 +112,11 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
   std::vector<std::string> keyColumns(part.keyColumns.begin(), part.keyColumns.end());
   const store::Operand key = keyColumns.size() == 1 ? store::Operand::Column(keyColumns[0])
                                                     : store::Operand::Concat(keyColumns);
-  // The key reaches the police database's filter as a value, whatever it holds.
+  // The key reaches the police database's filter as a value, whatever it holds. A key with a
+  // serial last is compared here, as the filter cannot compare its serial as a number.
   store::Filter filter =
-      part.keySetting
+      part.serialLast ? store::Filter()
+      : part.keySetting
           ? store::Filter::Compare(key, store::CompareOp::Greater,
                                    store::Value::Text(startKey.toStdString()))
           : store::Filter::Compare(key, store::CompareOp::StartsWith,
@@ -123,6 +130,13 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
     Read read;
     QString keyText;
     for (const char* column : part.keyColumns) keyText += Text(row[column]);
+    if (part.serialLast) {
+      read.keySerial = Text(row[part.keyColumns.back()]);
+      read.keyHead = keyText.chopped(read.keySerial.size());
+      if (CompareSerialKeys(read.keyHead, read.keySerial, startKey.left(read.keyHead.size()),
+                            startKey.mid(read.keyHead.size())) <= 0)
+        return true;
+    }
     read.key = store::Value::Text(keyText.toStdString());
     read.order = part.orderColumn ? row[part.orderColumn] : read.key;
     read.registration.recordKey = keyText;
@@ -144,18 +158,41 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
 
 int PolicePass::TakeUp(const SourcePart& part, const std::vector<Read>& reads) {
   int counted = 0;
-  for (const Read& read : reads) {
-    if (!read.taken) continue;
-    try {
-      if (sink_.TakeUp(part.kind, read.registration)) ++counted;
-    } catch (const platform::DbError& error) {
-      if (error.ConnectionLost()) throw;
-      // One registration the hotel database refuses must not hold up the ones after it.
-      host_.Log(QStringLiteral("公安登记 %1 未能载入: %2")
-                    .arg(read.registration.recordKey, QString::fromUtf8(error.what())));
-    }
-  }
+  for (const Read& read : reads)
+    if (read.taken && TakeUpOrHold(part.kind, read.registration, false)) ++counted;
   return counted;
+}
+
+bool PolicePass::TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration,
+                              bool wasHeld) {
+  try {
+    const bool counts = sink_.TakeUp(kind, registration);
+    if (wasHeld) held_.Release(kind, registration.recordKey);
+    return counts;
+  } catch (const platform::DbError& error) {
+    if (error.ConnectionLost()) throw;
+    // One registration the hotel database refuses must not hold up the ones after it, nor be
+    // lost when the key moves past it: it is held, and the next pass tries it again. Should
+    // even holding it fail, the pass ends before the key moves.
+    const QString reason = QString::fromUtf8(error.what());
+    if (held_.Hold(kind, registration, reason, serverClock_.Now()))
+      host_.Log(QStringLiteral("公安登记 %1 未能载入: %2").arg(registration.recordKey, reason));
+    return false;
+  }
+}
+
+int PolicePass::ShowHeld() {
+  QStringList lines;
+  const std::vector<HeldRegistration> held = held_.Load();
+  for (const HeldRegistration& h : held) {
+    const PoliceRegistration& r = h.registration;
+    const QString name = r.name.isEmpty() ? (r.givenName + ' ' + r.surname).trimmed() : r.name;
+    QStringList known{r.recordKey, name, r.idNumber};
+    known.removeAll(QString());
+    lines << known.join(' ') + QStringLiteral(": ") + h.reason.section('\n', 0, 0);
+  }
+  host_.ShowHeld(lines);
+  return int(held.size());
 }
 
 void PolicePass::StoreKey(const char* setting, const QString& key) {
@@ -163,7 +200,10 @@ void PolicePass::StoreKey(const char* setting, const QString& key) {
   db_.Exec("update sysinfo set sysdes = $1 where sysname = $2", {key, setting}, kCommandTimeoutMs);
 }
 
-void PolicePass::StoreFailed() {
+void PolicePass::StoreFailed(const QString& reason) {
+  // The reason once, not at every pass of a long outage.
+  if (reason != storeError_) host_.Log(QStringLiteral("公安数据库无法读取: ") + reason);
+  storeError_ = reason;
   host_.SetStatus(QStringLiteral("无法访问") + QString::fromStdString(settings_.policePath) +
                   QStringLiteral("   请检查网络连接是否正常"));
   host_.RestoreWindow();
@@ -192,13 +232,20 @@ void PolicePass::Import(const PoliceSource& source) {
     for (std::size_t i = 0; i < source.parts.size(); ++i)
       reads.push_back(ReadPart(*opened, source.parts[i], startKeys[i], serverDay));
   } catch (const store::StoreError& error) {
-    if (!error.NotReachable()) throw;
-    StoreFailed();
+    // Missing, locked, half-written or damaged: the store cannot be read, which is no fault of
+    // the bridge. The alarm sounds and the next pass tries again.
+    StoreFailed(QString::fromUtf8(error.what()));
     return;
   }
+  storeError_.clear();
   host_.SetStoreAlarm(false);
 
+  // Those held by an earlier pass first: they were registered before.
+  const std::vector<HeldRegistration> held = held_.Load();
   int passCount = 0;
+  for (const HeldRegistration& h : held)
+    if (h.readable && TakeUpOrHold(h.kind, h.registration, true)) ++passCount;
+
   bool anyRead = false;
   for (std::size_t i = 0; i < source.parts.size(); ++i) {
     const SourcePart& part = source.parts[i];
@@ -208,17 +255,23 @@ void PolicePass::Import(const PoliceSource& source) {
     if (!part.keySetting) continue;
     // The highest key read, whatever order the registrations were taken in.
     const Read& highest =
-        *std::max_element(reads[i].begin(), reads[i].end(),
-                          [](const Read& a, const Read& b) { return Before(a.key, b.key); });
+        *std::max_element(reads[i].begin(), reads[i].end(), [&part](const Read& a, const Read& b) {
+          return part.serialLast
+                     ? CompareSerialKeys(a.keyHead, a.keySerial, b.keyHead, b.keySerial) < 0
+                     : Before(a.key, b.key);
+        });
     const QString key = Text(highest.key);
     if (!key.trimmed().isEmpty()) StoreKey(part.keySetting, key);
   }
-  if (source.status == StatusRule::WhenRead && !anyRead) return;
+  const int stillHeld = ShowHeld();
+  if (source.status == StatusRule::WhenRead && !anyRead && held.empty()) return;
   host_.AddToTotal(passCount);
-  host_.SetStatus(QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
-                      .arg(ServerTimeText(3))
-                      .arg(passCount)
-                      .arg(host_.TotalCount()));
+  QString status = QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                       .arg(ServerTimeText(3))
+                       .arg(passCount)
+                       .arg(host_.TotalCount());
+  if (stillHeld > 0) status += QStringLiteral(" 未能载入%1条").arg(stillHeld);
+  host_.SetStatus(status);
 }
 
 }  // namespace vosk::police

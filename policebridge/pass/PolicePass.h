@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+#include "HeldRegistrations.h"
 #include "PolicePassHost.h"
 #include "PoliceRegistration.h"
 #include "PoliceSources.h"
@@ -37,8 +38,9 @@ class PolicePass {
              PolicePassHost& host, RegistrationSink& sink, PolicePassSettings settings);
 
   // One pass (the pass timer's tick). The pass timer is off while it runs and is switched on
-  // again at its end. Errors of the hotel database end the pass with the status line saying so;
-  // any other error reaches the caller.
+  // again at its end. A registration the hotel database refuses is held for the next pass;
+  // other errors of the hotel database end the pass with the status line saying so; any other
+  // error reaches the caller.
   void Run();
 
   const PolicePassSettings& Settings() const { return settings_; }
@@ -54,8 +56,11 @@ class PolicePass {
   std::vector<Read> ReadPart(platform::store::Store& store, const SourcePart& part,
                              const QString& startKey, const QString& serverDay);
   int TakeUp(const SourcePart& part, const std::vector<Read>& reads);
+  bool TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration, bool wasHeld);
+  // Shows the held registrations; returns how many there are.
+  int ShowHeld();
   void StoreKey(const char* setting, const QString& key);
-  void StoreFailed();
+  void StoreFailed(const QString& reason);
   QString ServerTimeText(int kind);
 
   platform::Database& db_;
@@ -64,6 +69,8 @@ class PolicePass {
   PolicePassHost& host_;
   RegistrationSink& sink_;
   PolicePassSettings settings_;
+  HeldRegistrations held_;
+  QString storeError_;  // why the police database could not be read at the last pass
 };
 
 }  // namespace vosk::police

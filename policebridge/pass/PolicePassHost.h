@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vosk::police {
 
@@ -31,6 +32,8 @@ class PolicePassHost {
 
   // One line for the operator's log: a registration that could not be taken up.
   virtual void Log(const QString& line) = 0;
+  // The registrations held for a later pass, one line each (none: the list is empty).
+  virtual void ShowHeld(const QStringList& lines) = 0;
 };
 
 }  // namespace vosk::police

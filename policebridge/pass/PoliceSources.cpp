@@ -1,5 +1,7 @@
 #include "PoliceSources.h"
 
+#include "store/Filter.h"
+
 namespace vosk::police {
 
 namespace {
@@ -58,6 +60,7 @@ const std::vector<PoliceSource>& Sources() {
          .seed = KeySeed::YesterdayLocal,
          .notEmpty = {"xm"},
          .orderColumn = "rzsj",
+         .serialLast = true,
          .takenOnlyColumn = "zjlx",
          .takenOnlyValue = "11",
          .fields = {{&R::name, "xm"},
@@ -128,6 +131,13 @@ const std::vector<PoliceSource>& Sources() {
   return sources;
 }
 
+bool AllDigits(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
 // A month or day of one digit gets its leading zero.
 QString TwoDigits(const QString& part) {
   return part.size() == 1 ? QLatin1Char('0') + part : part;
@@ -150,8 +160,13 @@ QString ReadField(const QString& text, FieldRead read) {
   switch (read) {
     case FieldRead::AsIs:
       return text;
-    case FieldRead::CompactDate:
-      return text.mid(0, 4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2);
+    case FieldRead::CompactDate: {
+      // Eight digits or no date: with a digit missing the day would be read into the month.
+      const QString digits = text.trimmed();
+      if (digits.size() != 8 || !AllDigits(digits)) return QString();
+      return digits.mid(0, 4) + QLatin1Char('-') + digits.mid(4, 2) + QLatin1Char('-') +
+             digits.mid(6, 2);
+    }
     case FieldRead::DashedDate: {
       const qsizetype first = text.indexOf(QLatin1Char('-'));
       const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('-'), first + 1);
@@ -165,6 +180,27 @@ QString ReadField(const QString& text, FieldRead read) {
       return text.left(6);
   }
   return text;
+}
+
+int CompareSerialKeys(const QString& headA, const QString& serialA, const QString& headB,
+                      const QString& serialB) {
+  // Texts compare as the police database's filters compare them.
+  const auto textOrder = [](const QString& a, const QString& b) {
+    return platform::store::CompareValues(platform::store::Value::Text(a.toStdString()),
+                                          platform::store::Value::Text(b.toStdString()));
+  };
+  if (const int head = textOrder(headA, headB)) return head;
+  if (!AllDigits(serialA) || !AllDigits(serialB)) return textOrder(serialA, serialB);
+  // As numbers of any length: without leading zeros, the longer is the greater.
+  const auto significant = [](const QString& digits) {
+    qsizetype first = 0;
+    while (first + 1 < digits.size() && digits[first] == QLatin1Char('0')) ++first;
+    return QStringView(digits).sliced(first);
+  };
+  const QStringView numberA = significant(serialA);
+  const QStringView numberB = significant(serialB);
+  if (numberA.size() != numberB.size()) return numberA.size() < numberB.size() ? -1 : 1;
+  return numberA.compare(numberB);
 }
 
 }  // namespace vosk::police

@@ -43,6 +43,9 @@ struct SourcePart {
   const char* dayPrefix = nullptr;  // no kept key: the key begins with this + "yyyymmdd"
   std::vector<const char*> notEmpty;
   const char* orderColumn = nullptr;  // null: in key order
+  // The last key column is a serial that the police program need not pad: when both serials are
+  // digits they compare as numbers ("9" before "10"); the columns before it compare as text.
+  bool serialLast = false;
   // Only registrations whose column holds the value are taken up (the rest still move the key).
   const char* takenOnlyColumn = nullptr;
   const char* takenOnlyValue = nullptr;
@@ -69,5 +72,10 @@ const PoliceSource* PoliceSourceOf(int kind);
 QString RegionOf(int kind);
 
 QString ReadField(const QString& text, FieldRead read);
+
+// Orders two record keys of a part with a serial last: `head` is the joined text of the columns
+// before the serial. Negative, zero or positive as a comes before, with or after b.
+int CompareSerialKeys(const QString& headA, const QString& serialA, const QString& headB,
+                      const QString& serialB);
 
 }  // namespace vosk::police

@@ -10,9 +10,16 @@ namespace vosk::police {
 
 namespace {
 
-// Column sizes in GBK bytes of the texts the take-up builds itself.
+// Column size in GBK bytes of the guest list the take-up builds.
 constexpr qsizetype kAllClientNameBytes = 255;  // Sorder.AllClientName
-constexpr qsizetype kClNameBytes = 100;         // client.ClName
+
+using R = PoliceRegistration;
+// The registration's texts that client keeps, and their columns.
+constexpr std::pair<QString R::*, const char*> kClientColumns[] = {
+    {&R::name, "clname"},      {&R::idNumber, "certid"},    {&R::regionCode, "provinceid"},
+    {&R::address, "addr"},     {&R::recordKey, "policeid"}, {&R::surname, "wnamex"},
+    {&R::givenName, "wnamem"}, {&R::chineseName, "wnamez"}, {&R::nationality, "countryid"},
+};
 
 const QString kMovedIn = QStringLiteral("历史客人转为入住状态:");
 const QString kLoaded = QStringLiteral("公安系统载入客人信息:");
@@ -150,11 +157,44 @@ void GuestTakeUp::OpenPass() {
     roomMap_.emplace_back(QString::fromStdString(rooms.Field(i, "PoliceRoomNO").Text()),
                           QString::fromStdString(rooms.Field(i, "RoomNO").Text()));
   }
+  // The widths as this hotel database has them.
+  const auto widths = db_.Query(
+      "select lower(attname) as name, atttypmod - 4 as width from pg_attribute "
+      "where attrelid = 'client'::regclass and attnum > 0 and not attisdropped "
+      "and atttypid in ('varchar'::regtype, 'bpchar'::regtype) and atttypmod > 4");
+  clientWidths_.clear();
+  for (int i = 0; i < widths.RowCount(); ++i) {
+    clientWidths_[QString::fromStdString(widths.Field(i, "name").Text())] =
+        widths.Field(i, "width").Int();
+  }
+}
+
+QString GuestTakeUp::Fit(const QString& column, const QString& text) const {
+  const auto width = clientWidths_.find(column.toLower());
+  return width == clientWidths_.end() ? text : CutGbk(text, width->second);
+}
+
+PoliceRegistration GuestTakeUp::Fitted(const PoliceRegistration& registration) const {
+  PoliceRegistration fitted = registration;
+  for (const auto& [field, column] : kClientColumns)
+    fitted.*field = Fit(QLatin1String(column), fitted.*field);
+  return fitted;
 }
 
 bool GuestTakeUp::TakeUp(RegistrationKind kind, const PoliceRegistration& registration) {
   const KindRules& rules = RulesOf(kind);
-  const bool takenUp = TakeUpGuest(rules, registration);
+  // The guest, its link, its log line and the stay's guest list are stored together or not at
+  // all: a take-up cut off part-way leaves nothing that reading the registration again would
+  // take for done.
+  bool takenUp = false;
+  db_.Begin();
+  try {
+    takenUp = TakeUpGuest(rules, Fitted(registration));
+    db_.Commit();
+  } catch (...) {
+    db_.Rollback();
+    throw;
+  }
   return rules.everyRegistrationCounts || takenUp;
 }
 
@@ -261,6 +301,9 @@ GuestTakeUp::SavedGuest GuestTakeUp::InsertNewGuest(const KindRules& rules,
       names += ", ";
       values += ", ";
     }
+    // Every text to its column's width, those the take-up builds or looks up included.
+    if (value.Text() && value.TypeOid() == 0)
+      value = Fit(QLatin1String(name), QString::fromStdString(*value.Text()));
     params.push_back(std::move(value));
     names += name;
     values += "$" + std::to_string(params.size());
@@ -307,12 +350,15 @@ QString GuestTakeUp::ForeignName(const PoliceRegistration& r) {
   name = ReplaceAll(name, QStringLiteral("[中文名]"), r.chineseName);
   name = ReplaceAll(name, QStringLiteral("()"), QString());
   // Long foreign names would not fit the column; the guest is found by its foreign names.
-  return CutGbk(name.trimmed(), kClNameBytes).trimmed();
+  return Fit(QStringLiteral("ClName"), name.trimmed()).trimmed();
 }
 
 void GuestTakeUp::LinkAndLog(const KindRules& rules, const SavedGuest& guest, const Stay& stay,
                              const QString& message) {
+  // A refused link or log line is taken back alone, to its savepoint: the rest of the take-up
+  // still stands.
   std::int64_t linked = 0;
+  db_.Savepoint("police_link");
   try {
     // A guest already linked to the stay (a registration read again) is not linked twice.
     linked = db_.Exec(
@@ -320,12 +366,19 @@ void GuestTakeUp::LinkAndLog(const KindRules& rules, const SavedGuest& guest, co
         "where not exists (select 1 from clientHis where SAccount = $1::varchar and "
         "clientID = $2::integer)",
         {stay.account, guest.clientId});
+    db_.ReleaseSavepoint("police_link");
   } catch (const platform::DbError& e) {
-    if (rules.linkRefusalStops || e.ConnectionLost()) throw;
+    if (e.ConnectionLost()) throw;
+    db_.RollbackToSavepoint("police_link");
+    if (rules.linkRefusalStops) throw;
     return;  // the guest row keeps its changes; no log line for a link that was not made
   }
   if (linked == 0) return;
-  WriteOperationLog(db_, message + guest.name + "[" + guest.idNumber + "]", stay.account);
+  db_.Savepoint("police_log");
+  if (WriteOperationLog(db_, message + guest.name + "[" + guest.idNumber + "]", stay.account))
+    db_.ReleaseSavepoint("police_log");
+  else
+    db_.RollbackToSavepoint("police_log");  // fails when the connection is gone
 }
 
 void GuestTakeUp::RefreshGuestList(const KindRules& rules, const Stay& stay) {

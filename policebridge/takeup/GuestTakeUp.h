@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,12 @@ class GuestTakeUp : public RegistrationSink {
     QString idNumber;
   };
 
+  // The registration's texts cut to the widths of the client columns they are stored in, so
+  // that they are stored, and found again, as stored.
+  PoliceRegistration Fitted(const PoliceRegistration& registration) const;
+  // The text cut to the client column's width (GBK bytes); as it stands when the width is not
+  // known.
+  QString Fit(const QString& column, const QString& text) const;
   // True when the guest was taken up (moved in or created).
   bool TakeUpGuest(const KindRules& rules, const PoliceRegistration& registration);
   std::vector<int> FindGuests(const KindRules& rules, const PoliceRegistration& registration);
@@ -54,6 +61,7 @@ class GuestTakeUp : public RegistrationSink {
   // In the order the pass read them: the first match wins.
   std::vector<std::pair<QString, QString>> roomMap_;  // police room, hotel room
   std::vector<Stay> stays_;
+  std::map<QString, qsizetype> clientWidths_;  // lower-case column name, width
 };
 
 }  // namespace vosk::police

@@ -4,8 +4,16 @@
 
 namespace vosk::police {
 
-// Which police database layout a registration came from; kinds 0 and 1 read two tables.
-enum class RegistrationKind { kDomestic01, kForeign01, kKind2, kKind3, kKind4, kKind5 };
+// Which police database layout a registration came from; kinds 0 and 1 read two tables. The
+// numbers are kept with the registrations held for a later pass.
+enum class RegistrationKind {
+  kDomestic01 = 0,
+  kForeign01 = 1,
+  kKind2 = 2,
+  kKind3 = 3,
+  kKind4 = 4,
+  kKind5 = 5
+};
 
 // One guest registration of a police database, every field the source column's value as text
 // (empty where the layout has no such column).

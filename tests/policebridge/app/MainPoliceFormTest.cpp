@@ -231,6 +231,31 @@ TEST_F(MainPoliceFormTest, PassesOnTheTimerWithTheAlarmFollowingThePoliceDatabas
                 f.StatusText()}));
 }
 
+// A registration the hotel database refuses: the window lists it and the status line counts it
+// until a pass takes it up.
+TEST_F(MainPoliceFormTest, ListsTheRegistrationsHeldForTheNextPass) {
+  Settings({{"PoliceType", "0"},
+            {"PolicePath", police.toUtf8().constData()},
+            {"PoliceLastMa", "00000"}});
+  WriteBinguan({{"3101012024050100001", "张三", "101"}});
+  TMainPoliceForm& f = Connect();
+  EXPECT_TRUE(f.HeldLines().isEmpty());
+  sink->refuse = [](const police::PoliceRegistration&) {
+    throw platform::DbError("refused by the hotel", "23514");
+  };
+  f.Timer1Timer();
+  EXPECT_EQ(f.HeldLines(),
+            QStringList{QStringLiteral("3101012024050100001 张三: refused by the hotel")});
+  EXPECT_EQ(
+      f.StatusText(),
+      QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集0条 共采集0条 未能载入1条"));
+  sink->refuse = nullptr;
+  f.Timer1Timer();
+  EXPECT_TRUE(f.HeldLines().isEmpty());
+  EXPECT_EQ(f.StatusText(),
+            QStringLiteral("上次数据采集时间:2024-05-01 12:00 上次数据采集1条 共采集1条"));
+}
+
 // Near the night audit the pass does nothing but re-arm.
 TEST_F(MainPoliceFormTest, PausedNearTheNightAudit) {
   Settings({{"PoliceType", "0"}, {"YSSTime", "12:05"}, {"PolicePath", "/nowhere/"}});
@@ -241,15 +266,23 @@ TEST_F(MainPoliceFormTest, PausedNearTheNightAudit) {
   EXPECT_FALSE(f.AlarmOn());
 }
 
-// An error that no step of the pass handles (the police database lacks its table): the
-// operator is told, and passes stay off until the program is restarted.
-TEST_F(MainPoliceFormTest, AnUnhandledErrorStopsThePasses) {
+// A police database that lacks its table is one that cannot be read: the alarm, and the passes
+// go on. A fault of the bridge itself (an error that no step of the pass expects) is told to
+// the operator, and passes stay off until the program is restarted.
+TEST_F(MainPoliceFormTest, OnlyAFaultOfTheBridgeStopsThePasses) {
   Settings({{"PoliceType", "0"}, {"PolicePath", police.toUtf8().constData()}});
   WriteBinguan({}, false);
   TMainPoliceForm& f = Connect();
   f.Timer1Timer();
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_TRUE(f.AlarmOn());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+  WriteBinguan({{"3101012024050100001", "张三", "101"}});
+  sink->refuse = [](const police::PoliceRegistration&) { throw std::logic_error("bridge fault"); };
+  f.Timer1Timer();
   EXPECT_FALSE(f.Timer1.isActive());
-  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("bridge fault")});
 }
 
 TEST_F(MainPoliceFormTest, ClosesOnlyWhenConfirmed) {
@@ -328,7 +361,8 @@ TEST_F(MainPoliceFormTest, KeepsWorkingAcrossRestartsOfTheServer) {
   const long long pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
   tdb.Admin().Exec("select pg_terminate_backend($1::int)", {pid});
   ASSERT_TRUE(testing_support::WaitFor([&] {
-    return tdb.Admin().Query("select 1 from pg_stat_activity where pid = $1::int", {pid})
+    return tdb.Admin()
+               .Query("select 1 from pg_stat_activity where pid = $1::int", {pid})
                .RowCount() == 0;
   }));
   SetUpSharedLogin(server, {}, login);

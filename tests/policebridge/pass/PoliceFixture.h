@@ -34,6 +34,7 @@ class RecordingHost : public PolicePassHost {
   void SetPassIntervalMs(int ms) override { intervalMs = ms; }
   void SetPassTimerOn(bool on) override { timerOn = on; }
   void Log(const QString& line) override { log << line; }
+  void ShowHeld(const QStringList& lines) override { held = lines; }
 
   QString status = QStringLiteral("<none>");
   bool alarm = false;
@@ -44,6 +45,7 @@ class RecordingHost : public PolicePassHost {
   int intervalMs = 10'000;
   bool timerOn = false;
   QStringList log;
+  QStringList held;
 };
 
 // One table of a police database: rows as column -> text (date-time columns from

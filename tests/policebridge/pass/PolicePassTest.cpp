@@ -42,9 +42,10 @@ struct KindCase {
 // Day "2024-05-01" with PoliceID 310101 seeds the keys "3101012024050100000" and
 // "310101202405010000": every kind reads the registrations of the day above that.
 std::vector<KindCase> KindCases() {
-  // 125 Chinese characters: 250 bytes in GBK.
-  const std::string longAddress =
-      QStringLiteral("上海市徐汇区漕溪北路八十八号").repeated(9).left(125).toStdString();
+  // 125 Chinese characters: 250 bytes in GBK, stored as the first 100 (addr holds 200 bytes).
+  const QString address = QStringLiteral("上海市徐汇区漕溪北路八十八号").repeated(9).left(125);
+  const std::string longAddress = address.toStdString();
+  const std::string storedAddress = address.left(100).toStdString();
   const std::vector<TableRows> binguan = {
       {"dengji",
        {{{"dj_lvkedaima", "3101012024050100003"},
@@ -80,11 +81,13 @@ std::vector<KindCase> KindCases() {
          {"f_room", "103"}},
         {{"f_lvkedaima", "310101202405010001"}, {"f_lastname", "Brown"}},
         {{"f_lvkedaima", "310101202405010003"}, {"f_lastname", ""}}}}};
-  // A known guest moved in, a new guest with an apostrophe and a long address, a foreign guest
+  // A known guest moved in, a new guest with an apostrophe and an address longer than its
+  // column, a foreign guest
   // without a room who counts all the same, a new foreign guest.
   const HotelState binguanTakenUp = {
       {"张三|310101198001150011|-|-|S101|1|1|3101012024050100001|1|-", kFengOut,
-       "O'Brien|310104198506060033|1985-06-06|310104|S102|1|0|3101012024050100003|1|" + longAddress,
+       "O'Brien|310104198506060033|1985-06-06|310104|S102|1|0|3101012024050100003|1|" +
+           storedAddress,
        "John Smith(约翰)|E1234567|-|-|S103|1|0|-|3|-"},
       {"S101:张三", "S102:O'Brien", "S103:John Smith(约翰)", "S700:张三", "S700:冯一"},
       {"S101:张三/1", "S102:O'Brien/1", "S103:John Smith(约翰)/1"},
@@ -441,7 +444,11 @@ TEST_F(PoliceFixture, RegistrationFieldsPerLayout) {
 TEST(PoliceSourcesTest, DatesRebuiltAsTheLayoutsWriteThem) {
   const std::vector<std::tuple<const char*, FieldRead, const char*>> cases = {
       {"19800115", FieldRead::CompactDate, "1980-01-15"},
-      {"", FieldRead::CompactDate, "--"},
+      // Anything but eight digits is no date: no digit is taken for another.
+      {"1975063", FieldRead::CompactDate, ""},
+      {"197506301", FieldRead::CompactDate, ""},
+      {"1975O630", FieldRead::CompactDate, ""},
+      {"", FieldRead::CompactDate, ""},
       {"1985-3-7", FieldRead::DashedDate, "1985-03-07"},
       {"1985-12-25", FieldRead::DashedDate, "1985-12-25"},
       {"1985-12-25 00:00:00", FieldRead::DashedDate, "1985-12-25 00:00:0"},
@@ -471,6 +478,76 @@ TEST_F(PoliceFixture, Kind2SeedsFromTheComputersYesterday) {
              "wobra");
   MakePass(2).Run();
   EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-05-020001:乙"});
+}
+
+// Kind 2's serial (zklsh) as the police program writes it, without leading zeros: "10" comes
+// after "9", so the key kept is that of "10", and "11" registered later is read.
+TEST_F(PoliceFixture, Kind2SerialsCompareAsNumbers) {
+  const auto row = [](const char* serial, const char* name) {
+    return Cells{{"xm", name}, {"lsh_rq", "2024-04-30"}, {"zklsh", serial}, {"zjlx", "11"}};
+  };
+  WriteStore("hotel.mdb", {{"jb_tab", {row("9", "甲"), row("10", "乙")}}}, "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, (std::vector<std::string>{"2:2024-04-309:甲", "2:2024-04-3010:乙"}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-3010");
+
+  sink_.received.clear();
+  WriteStore("hotel.mdb", {{"jb_tab", {row("9", "甲"), row("10", "乙"), row("11", "丙")}}},
+             "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-04-3011:丙"});
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-3011");
+
+  // A serial that is not all digits compares as text.
+  sink_.received.clear();
+  SetSetting("PoliceLastMa", "2024-04-30A1");
+  WriteStore("hotel.mdb", {{"jb_tab", {row("A2", "丁"), row("A0", "戊"), row("0012", "己")}}},
+             "wobra");
+  MakePass(2).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"2:2024-04-30A2:丁"});
+}
+
+// Kind 2 takes its registrations in check-in order, and one without a check-in time first.
+TEST_F(PoliceFixture, Kind2TakesARegistrationWithoutCheckInTimeFirst) {
+  SeedHotel();
+  WriteStore("hotel.mdb",
+             {{"jb_tab",
+               {{{"xm", "甲"},
+                 {"sfzh", "1"},
+                 {"lsh_rq", "2024-04-30"},
+                 {"zklsh", "0001"},
+                 {"zjlx", "11"},
+                 {"fh", "201"},
+                 {"rzsj", "2024-05-01 09:00:00"}},
+                {{"xm", "乙"},
+                 {"sfzh", "2"},
+                 {"lsh_rq", "2024-04-30"},
+                 {"zklsh", "0002"},
+                 {"zjlx", "11"},
+                 {"fh", "101"}}}}},
+             "wobra");
+  GuestTakeUp takeUp(*hotel_);
+  MakePass(2, takeUp).Run();
+  EXPECT_EQ(Hotel().logLines, (std::vector<std::string>{"公安系统载入客人信息:乙[2]@S101",
+                                                        "公安系统载入客人信息:甲[1]@S201"}));
+  EXPECT_EQ(Setting("PoliceLastMa"), "2024-04-300002");
+}
+
+// A NUL inside a police text is dropped, the rest kept; a compact birth date of seven digits is
+// no date.
+TEST_F(PoliceFixture, PoliceTextsAsTheHotelStoresThem) {
+  SeedHotel();
+  WriteStore("DataBase.mdb", {{"LKJL_GN",
+                               {{{"LKBM", "3101012024050100001"},
+                                 {"XM", std::string("褚\0三", 7)},
+                                 {"ZJHM", std::string("3201\0"
+                                                      "02",
+                                                      7)},
+                                 {"CSRQ", "1975063"},
+                                 {"RZFH", "201"}}}}});
+  GuestTakeUp takeUp(*hotel_);
+  MakePass(4, takeUp).Run();
+  EXPECT_EQ(Hotel().guests[2], "褚三|320102|-||S201|1|0|3101012024050100001|1|");
 }
 
 // The password of kinds 2 and 5 is the PolicePWS setting, handed to the store as it stands.
@@ -515,9 +592,58 @@ TEST_F(PoliceFixture, StatusCountsWhatTheTakeUpCounted) {
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
 }
 
-// A registration the hotel database refuses is logged and passed; the others are taken up.
-// A lost connection ends the pass before any key moves.
-TEST_F(PoliceFixture, ARefusedRegistrationDoesNotStopThePass) {
+// A registration the hotel database refuses is logged once and held, and the others are taken
+// up; the key moves past it. The held registration is listed and counted on the status line,
+// tried again at each pass (also by a bridge started anew) and taken up once the hotel database
+// accepts it. A hold that cannot be stored, and a lost connection, end the pass before any key
+// moves.
+TEST_F(PoliceFixture, ARefusedRegistrationIsHeldForTheNextPass) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN",
+               {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}, {"RZFH", "201"}},
+                {{"LKBM", "3101012024050100002"}, {"XM", "陈二"}, {"ZJHM", "2"}}}}});
+  sink_.refuse = [](const PoliceRegistration& r) {
+    if (r.name == QStringLiteral("褚三"))
+      throw platform::DbError("value too long\nDETAIL", "22001");
+  };
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:3101012024050100002:陈二"});
+  EXPECT_EQ(host_.log.size(), 1);
+  EXPECT_TRUE(host_.log[0].contains("3101012024050100001")) << host_.log[0].toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+  EXPECT_TRUE(host_.timerOn);
+  const QStringList held{QStringLiteral("3101012024050100001 褚三 1: value too long")};
+  EXPECT_EQ(host_.held, held);
+  EXPECT_EQ(host_.status, Status(1) + QStringLiteral(" 未能载入1条"));
+
+  // Refused again: tried, still held, not logged again.
+  WriteStore("DataBase.mdb", {{"LKJL_GN", {}}});
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received.size(), 1u);
+  EXPECT_EQ(host_.log.size(), 1);
+  EXPECT_EQ(host_.held, held);
+  EXPECT_EQ(host_.status, Status(0, 1) + QStringLiteral(" 未能载入1条"));
+
+  // A bridge started anew takes it up, with every field as it was read.
+  sink_.refuse = nullptr;
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received.back(), "4:3101012024050100001:褚三");
+  EXPECT_EQ(sink_.taken.back().policeRoom, QStringLiteral("201"));
+  EXPECT_EQ(sink_.taken.back().idNumber, QStringLiteral("1"));
+  EXPECT_TRUE(host_.held.isEmpty());
+  EXPECT_EQ(host_.status, Status(1, 2));
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received.size(), 2u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
+
+  // The hold refused too: the pass ends, and the key stays for the next pass to read it again.
+  Admin().Exec(
+      "create function refuse_hold() returns trigger language plpgsql as "
+      "$$ begin raise exception 'hold refused'; end $$");
+  Admin().Exec(
+      "create trigger refuse_hold before insert or update on PoliceHeld execute function "
+      "refuse_hold()");
+  SetSetting("PoliceLastMa", "00000");
   WriteStore("DataBase.mdb",
              {{"LKJL_GN",
                {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}},
@@ -526,11 +652,9 @@ TEST_F(PoliceFixture, ARefusedRegistrationDoesNotStopThePass) {
     if (r.name == QStringLiteral("褚三")) throw platform::DbError("value too long", "22001");
   };
   MakePass(4).Run();
-  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:3101012024050100002:陈二"});
-  EXPECT_EQ(host_.log.size(), 1);
-  EXPECT_TRUE(host_.log[0].contains("3101012024050100001")) << host_.log[0].toStdString();
-  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100002");
-  EXPECT_TRUE(host_.timerOn);
+  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+  EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
+      << host_.status.toStdString();
 
   SetSetting("PoliceLastMa", "00000");
   sink_.refuse = [](const PoliceRegistration&) {
@@ -542,6 +666,66 @@ TEST_F(PoliceFixture, ARefusedRegistrationDoesNotStopThePass) {
   EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
       << host_.status.toStdString();
   EXPECT_TRUE(host_.timerOn);
+}
+
+// A held registration comes back with every field as it was read; rows changed by hand that
+// cannot be read are listed and never handed to the take-up.
+TEST_F(PoliceFixture, HeldRegistrationsKeepEveryField) {
+  using R = PoliceRegistration;
+  const std::vector<QString R::*> fields = {
+      &R::name,      &R::idNumber,    &R::sexCode,     &R::birthDate,      &R::regionCode,
+      &R::address,   &R::policeRoom,  &R::recordKey,   &R::idDocumentKind, &R::surname,
+      &R::givenName, &R::chineseName, &R::nationality, &R::entryDate,      &R::stayUntil};
+  PoliceRegistration r;
+  for (std::size_t i = 0; i < fields.size(); ++i) r.*fields[i] = QStringLiteral("字段'\"%1").arg(i);
+  HeldRegistrations held(*hotel_);
+  EXPECT_TRUE(held.Hold(RegistrationKind::kForeign01, r, "first", serverClock_.Now()));
+  EXPECT_FALSE(held.Hold(RegistrationKind::kForeign01, r, "second", serverClock_.Now()));
+  const std::vector<HeldRegistration> loaded = held.Load();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_TRUE(loaded[0].readable);
+  EXPECT_EQ(loaded[0].kind, RegistrationKind::kForeign01);
+  EXPECT_EQ(loaded[0].reason, QStringLiteral("second"));
+  for (QString R::*field : fields) EXPECT_EQ(loaded[0].registration.*field, r.*field);
+
+  Admin().Exec(
+      "insert into PoliceHeld (Kind, RecordKey, Registration, Reason, FirstTime, LastTime) "
+      "values (9, 'X1', '{}', 'unknown kind', localtimestamp, localtimestamp), "
+      "(4, 'X2', 'not json', 'damaged', localtimestamp, localtimestamp)");
+  WriteStore("DataBase.mdb", {{"LKJL_GN", {}}});
+  MakePass(4).Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"1:" + r.recordKey.toStdString() + ":" +
+                                                     r.surname.toStdString()});
+  EXPECT_EQ(host_.held, (QStringList{"X2: damaged", "X1: unknown kind"}));
+}
+
+// The same through the real take-up: a registration the hotel database refuses (a rule of its
+// own on guests) is not lost when the key moves past it; a bridge started after the rule is
+// gone takes it up.
+TEST_F(PoliceFixture, ARegistrationTheHotelRefusesIsTakenUpOnceAccepted) {
+  SeedHotel();
+  Admin().Exec("alter table client add constraint no_such_guest check (certID <> '320102')");
+  WriteStore(
+      "DataBase.mdb",
+      {{"LKJL_GN",
+        {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "320102"}, {"RZFH", "201"}}}}});
+  {
+    GuestTakeUp takeUp(*hotel_);
+    MakePass(4, takeUp).Run();
+  }
+  EXPECT_EQ(Hotel().guests.size(), 2u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
+  EXPECT_EQ(host_.held.size(), 1);
+
+  Admin().Exec("alter table client drop constraint no_such_guest");
+  GuestTakeUp takeUp(*hotel_);
+  MakePass(4, takeUp).Run();
+  const HotelState hotel = Hotel();
+  EXPECT_EQ(hotel.links, (std::vector<std::string>{"S201:褚三", "S700:张三", "S700:冯一"}));
+  EXPECT_EQ(hotel.logLines, std::vector<std::string>{"公安系统载入客人信息:褚三[320102]@S201"});
+  EXPECT_TRUE(host_.held.isEmpty());
+  EXPECT_EQ(Rows("select count(*) from PoliceHeld"), std::vector<std::string>{"0"});
+  EXPECT_EQ(host_.status, Status(1));
 }
 
 // The police database cannot be reached: the alarm, the status line, one beep, the minutes
@@ -578,6 +762,13 @@ TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
        }},
       {"a folder in its place", 0,
        [folder] { QDir().mkpath(QString::fromStdString(folder + "binguan.mdb")); }},
+      // A store whose catalog lost the table reads as one without it.
+      {"without its table", 4,
+       [this] {
+         WriteStore(
+             "DataBase.mdb",
+             {{"dengji", {{{"dj_lvkedaima", "3101012024050100001"}, {"dj_xingming", "甲"}}}}});
+       }},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
@@ -607,6 +798,98 @@ TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
   EXPECT_FALSE(host_.alarm);
   EXPECT_EQ(host_.intervalMs, 3 * 60'000 + 1'000);
   EXPECT_EQ(sink_.received.size(), 1u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
+}
+
+// A police database damaged anywhere (its catalog, a page's type or owner, a row's offset), as a
+// copy caught half-written may be, is a store that cannot be read: the failure path with its
+// reason logged once, never a stop; a sound copy is read again at the next pass.
+TEST_F(PoliceFixture, ADamagedPoliceDatabaseTakesTheFailurePath) {
+  WriteStore("DataBase.mdb",
+             {{"LKJL_GN", {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "1"}}}}});
+  const QString file = QString::fromStdString(folder_ + "DataBase.mdb");
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray sound = in.readAll();
+  in.close();
+  constexpr int kPage = 4096;
+  int failed = 0;
+  QByteArray unreadable;
+  for (int page = 1; page * kPage < sound.size(); ++page) {
+    for (int offset : {0, 4, 5, 12, 14, 15}) {
+      SCOPED_TRACE(::testing::Message() << "page " << page << " byte " << offset);
+      QByteArray damaged = sound;
+      damaged[page * kPage + offset] = char(damaged[page * kPage + offset] ^ 0x5A);
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(damaged);
+      out.close();
+      SetSetting("PoliceLastMa", "00000");
+      host_ = RecordingHost();
+      EXPECT_NO_THROW(MakePass(4).Run());
+      EXPECT_TRUE(host_.timerOn);
+      if (!host_.alarm) continue;  // the damage lay where nothing is read
+      ++failed;
+      unreadable = damaged;
+      EXPECT_TRUE(host_.status.startsWith(QStringLiteral("无法访问")))
+          << host_.status.toStdString();
+      EXPECT_EQ(host_.intervalMs, 2 * 60'000 + 1'000);
+      EXPECT_EQ(host_.log.size(), 1);
+      EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+    }
+  }
+  EXPECT_GE(failed, 5);
+
+  // The same damage twice: its reason is logged once.
+  QFile again(file);
+  ASSERT_TRUE(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  again.write(unreadable);
+  again.close();
+  PolicePass pass = MakePass(4);
+  host_ = RecordingHost();
+  pass.Run();
+  pass.Run();
+  EXPECT_TRUE(host_.alarm);
+  EXPECT_EQ(host_.log.size(), 1);
+
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write(sound);
+  out.close();
+  sink_.received.clear();
+  pass.Run();
+  EXPECT_FALSE(host_.alarm);
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:3101012024050100001:褚三"});
+}
+
+// The connection drops after a guest's link and before its operation-log line: the guest, the
+// link and the line are taken back together, and the next pass makes all three.
+TEST_F(PoliceFixture, ALostConnectionTakesBackTheLinkWithItsLogLine) {
+  SeedHotel();
+  Admin().Exec(
+      "create function drop_connection() returns trigger language plpgsql as "
+      "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+  Admin().Exec(
+      "create trigger drop_connection before insert on logText for each row execute function "
+      "drop_connection()");
+  WriteStore(
+      "DataBase.mdb",
+      {{"LKJL_GN",
+        {{{"LKBM", "3101012024050100001"}, {"XM", "褚三"}, {"ZJHM", "320102"}, {"RZFH", "201"}}}}});
+  GuestTakeUp takeUp(*hotel_);
+  PolicePass pass = MakePass(4, takeUp);
+  pass.Run();
+  EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
+      << host_.status.toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+  EXPECT_EQ(Hotel().guests.size(), 2u);
+
+  Admin().Exec("drop trigger drop_connection on logText");
+  pass.Run();
+  const HotelState hotel = Hotel();
+  EXPECT_EQ(hotel.links, (std::vector<std::string>{"S201:褚三", "S700:张三", "S700:冯一"}));
+  EXPECT_EQ(hotel.logLines, std::vector<std::string>{"公安系统载入客人信息:褚三[320102]@S201"});
+  EXPECT_EQ(hotel.guests.size(), 3u);
   EXPECT_EQ(Setting("PoliceLastMa"), "3101012024050100001");
 }
 

@@ -165,14 +165,14 @@ TEST_F(GuestTakeUpTest, NewGuestColumnsPerKind) {
        nullptr,
        QStringLiteral("张三|女|-|310101198002030011|310101|上海市黄浦区南京东路1号|801|S801|1|0|"
                       "K0001|1|-|-|-|-|-|-")},
-      {"apostrophe in the name, 250-byte address", kDomestic01,
+      {"apostrophe in the name, 250-byte address cut to its 200", kDomestic01,
        [&](PoliceRegistration& r) {
          r.name = "O'Brien";
          r.address = address;
        },
        nullptr,
-       "O'Brien|男|1980-02-03|310101198002030011|310101|" + address + "|801|S801|1|0|K0001|1|" +
-           "-|-|-|-|-|-"},
+       "O'Brien|男|1980-02-03|310101198002030011|310101|" + address.left(100) +
+           "|801|S801|1|0|K0001|1|" + "-|-|-|-|-|-"},
       {"kind 2 keeps no record key", kKind2, {}, nullptr, domestic + "-|1|-|-|-|-|-|-"},
       {"kind 3 identity card", kKind3, {}, nullptr, domestic + "K0001|1|-|-|-|-|-|-"},
       {"kind 3 looked up", kKind3, docKind("14"), nullptr, domestic + "K0001|3|-|-|-|-|-|-"},
@@ -413,10 +413,25 @@ TEST_F(GuestTakeUpTest, ARefusedLinkIsIgnoredWithoutLogLineExceptInKind3) {
     EXPECT_EQ(Count("logText"), 0);
     EXPECT_EQ(GuestList("S801"), c.guestList);
   }
+  // In kind 3 the refusal reaches the caller, and the take-up is taken back whole: no guest
+  // row is left that reading the registration again would take for done.
   ClearGuests();
   EXPECT_THROW(Take(kKind3, Domestic()), platform::DbError);
-  EXPECT_EQ(Text("select SAccount || ISRZ from client"), "S8011");
+  EXPECT_EQ(Count("client"), 0);
   EXPECT_EQ(Count("logText"), 0);
+}
+
+// The log line refused: the guest, its link and the guest list are stored all the same.
+TEST_F(GuestTakeUpTest, ARefusedLogLineLeavesTheRestOfTheTakeUp) {
+  Exec(
+      "create function refuse_log() returns trigger language plpgsql as "
+      "$$ begin raise exception 'log refused'; end $$");
+  Exec("create trigger refuse_log before insert on logText execute function refuse_log()");
+  EXPECT_TRUE(Take(kKind4, Domestic()));
+  EXPECT_EQ(Text("select SAccount || ISRZ from client"), "S8011");
+  EXPECT_EQ(Count("clientHis"), 1);
+  EXPECT_EQ(Count("logText"), 0);
+  EXPECT_EQ(GuestList("S801"), "张三/1");
 }
 
 TEST_F(GuestTakeUpTest, GuestListComesFromTheLinksOrFromTheGuestsOwnAccount) {
@@ -478,14 +493,55 @@ TEST_F(GuestTakeUpTest, GuestListIsEmptiedOrCutToItsColumn) {
   }
 }
 
-TEST_F(GuestTakeUpTest, TheLogLineIsCutTo250Bytes) {
-  PoliceRegistration r = Domestic();
-  r.name = "A" + QStringLiteral("客").repeated(99);
-  r.idNumber = QString(50, '7');
-  EXPECT_TRUE(Take(kDomestic01, r));
-  // 21 bytes of message, 199 of name and the bracket leave 29 of the id number.
-  EXPECT_EQ(Text("select logname from logText"),
-            QStringLiteral("公安系统载入客人信息:") + r.name + "[" + QString(29, '7'));
+// Texts longer than their columns (a 120-character name into ClName varchar(100)) are cut to
+// the column's width in GBK bytes, never inside a character; the guest is found again by the
+// texts as stored, and the log line names the guest as stored.
+TEST_F(GuestTakeUpTest, TextsAreCutToTheirColumnsAndFoundAgainSo) {
+  struct Case {
+    const char* label;
+    RegistrationKind kind;
+    std::function<void(PoliceRegistration&)> edit;
+    QString row;  // kGuestRow
+  };
+  const QString han = QStringLiteral("客").repeated(60);
+  const Case cases[] = {
+      {"120 characters of name, 60 of id number, 30 of region, 45 of key", kKind4,
+       [](PoliceRegistration& r) {
+         r.name = QString(120, 'N');
+         r.idNumber = QString(60, '7');
+         r.regionCode = QString(30, '3');
+         r.recordKey = QString(45, 'K');
+       },
+       QString(100, 'N') + "|男|1980-02-03|" + QString(50, '7') + "|" + QString(20, '3') +
+           "|上海市黄浦区南京东路1号|801|S801|1|0|" + QString(40, 'K') + "|1|-|-|-|-|-|-"},
+      {"a double-byte character is kept whole or left out", kKind2,
+       [&](PoliceRegistration& r) { r.name = "A" + han; },
+       "A" + han.left(49) +
+           "|男|1980-02-03|310101198002030011|310101|上海市黄浦区南京东路1号|801|S801|1|0|-|1|"
+           "-|-|-|-|-|-"},
+      {"foreign names", kForeign01,
+       [&](PoliceRegistration& r) {
+         r.surname = QString(60, 'S');
+         r.chineseName = han;
+         r.nationality = "United States of America";
+       },
+       // The name is built from the names as stored, and cut in turn.
+       "John " + QString(50, 'S') + "(" + han.left(22) +
+           "|女|1975-06-07|E1234567|-|-|801|S801|1|0|-|3|" + QString(50, 'S') + "|John|" +
+           han.left(25) + "|United Sta|2024-05-01|2024-06-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearGuests();
+    PoliceRegistration r = RegistrationOf(c.kind);
+    c.edit(r);
+    EXPECT_TRUE(Take(c.kind, r));
+    EXPECT_EQ(Text(kGuestRow), c.row);
+    EXPECT_EQ(LogLines(), "公安系统载入客人信息:" + c.row.section('|', 0, 0) + "[" +
+                              c.row.section('|', 3, 3) + "]@S801");
+    Take(c.kind, r);
+    EXPECT_EQ(Count("client"), 1);
+  }
 }
 
 }  // namespace
