@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 #include "DesignerFixture.h"
@@ -324,6 +326,64 @@ TEST_F(DesignerTest, AFailedSaveSaysWhyAndKeepsTheChanges) {
   EXPECT_TRUE(designer.isVisible());
   EXPECT_TRUE(designer.IsModified());
   EXPECT_EQ(ObjectOf(report_.Template(), kMemo1).common.y, 40);  // the report keeps what was saved
+}
+
+// The bill file holds GBK: a text or a font name with characters it cannot hold is not saved as
+// "?" marks. The save says which characters, and the file stays as it is until they are gone.
+TEST_F(DesignerTest, ATextGbkCannotHoldIsNotSavedAndItsCharactersAreNamed) {
+  const struct {
+    const char* what;
+    std::function<void(Desk&, DesignerDialog&)> edit;
+    const char* named;
+  } cases[] = {
+      {"text",
+       [](Desk& desk, DesignerDialog& designer) {
+         desk.textAnswer = QString("房费한𠮷\n合计한");
+         designer.EditText();
+       },
+       "帐单无法保存：对象“Memo1”的文字中有帐单文件（GBK 编码）存不下的字符“한𠮷”，请改用其他字符"},
+      {"font name",
+       [](Desk& desk, DesignerDialog& designer) {
+         desk.fontAnswer = QFont(QString("맑은 고딕"), 9);
+         designer.ChooseFont();
+       },
+       "帐单无法保存：对象“Memo1”的字体名称中有帐单文件（GBK 编码）存不下的字符“맑은고딕”，"
+       "请改用其他字符"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(c.what) + ".frf";
+    const QByteArray original = SampleBytes();
+    desk_.messages.clear();
+    DesignerDialog& designer = OpenFile(path);
+    designer.SelectObject(kMemo1);
+    c.edit(desk_, designer);
+    ASSERT_TRUE(designer.IsModified());
+
+    EXPECT_FALSE(designer.Save());
+    EXPECT_EQ(desk_.messages, std::vector<QString>{QString::fromUtf8(c.named)});
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+    EXPECT_TRUE(designer.IsModified());
+    // Closing with "save" keeps the designer open, the file as it was.
+    desk_.closeAnswer = SaveAnswer::Save;
+    designer.reject();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(ReadBytes(path), original);
+
+    // Once the characters are replaced, the save goes through.
+    desk_.textAnswer = QString("房费合计");
+    desk_.fontAnswer = QFont(QString("宋体"), 9);
+    designer.EditText();
+    designer.ChooseFont();
+    EXPECT_TRUE(designer.Save());
+    EXPECT_EQ(desk_.messages.size(), 2u);
+    frf::LoadResult reloaded = frf::ReadFile(path);
+    ASSERT_TRUE(reloaded.report) << reloaded.error.toStdString();
+    EXPECT_EQ(ObjectOf(*reloaded.report, kMemo1).common.memo, frf::Lines{Gbk("房费合计")});
+    EXPECT_EQ(ObjectOf(*reloaded.report, kMemo1).text->fontName, Gbk("宋体"));
+    designer.reject();
+  }
 }
 
 TEST_F(DesignerTest, ANewReportAsksForItsFileName) {
