@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -326,6 +327,40 @@ TEST_F(DesignerTest, AFailedSaveSaysWhyAndKeepsTheChanges) {
   EXPECT_TRUE(designer.isVisible());
   EXPECT_TRUE(designer.IsModified());
   EXPECT_EQ(ObjectOf(report_.Template(), kMemo1).common.y, 40);  // the report keeps what was saved
+}
+
+// A band's name stands left of the paper, where no object of the band lies under or over it;
+// an add-in's class name is cut to its box, never drawn past it, and whole in the tool tip.
+TEST_F(DesignerTest, BandNamesStandBesideThePaperAndBoxLabelsFitTheirBoxes) {
+  frf::Template bill = SampleBill();
+  // A band moved off the page's left edge, and a small add-in (a check box's size).
+  std::get<frf::ReportObject>(bill.records[kHeaderBand]).common.x = 12;
+  frf::ReportObject& shape = std::get<frf::ReportObject>(bill.records[kShape]);
+  shape.common.dx = 16;
+  shape.common.dy = 16;
+  DesignerDialog& designer = Open(bill);
+  billdesigner::DesignerScene& scene = *designer.Scene;
+
+  const billdesigner::ObjectItem* band = scene.ItemFor(kHeaderBand);
+  const QRectF name = band->mapRectToScene(band->LabelRect());
+  EXPECT_LE(name.right(), scene.PaperRect().left());
+  EXPECT_GE(
+      name.width(),
+      QFontMetricsF(billdesigner::ObjectItem::LabelFont()).horizontalAdvance(QString("页头")));
+  EXPECT_EQ(band->LabelText(), QString("页头"));
+  EXPECT_TRUE(band->boundingRect().contains(band->LabelRect()));
+  EXPECT_TRUE(scene.sceneRect().contains(name));
+
+  const billdesigner::ObjectItem* addIn = scene.ItemFor(kShape);
+  const QRectF box(0, 0, 16, 16);
+  EXPECT_TRUE(box.contains(addIn->LabelRect()));
+  EXPECT_LE(
+      QFontMetricsF(billdesigner::ObjectItem::LabelFont()).horizontalAdvance(addIn->LabelText()),
+      addIn->LabelRect().width());
+  EXPECT_TRUE(addIn->LabelText().endsWith(QChar(0x2026)));
+  EXPECT_EQ(addIn->toolTip(), QString("TfrShapeView"));
+  // A box wide enough shows its label whole.
+  EXPECT_EQ(scene.ItemFor(kPicture)->LabelText(), QString("图片"));
 }
 
 // The bill file holds GBK: a text or a font name with characters it cannot hold is not saved as
