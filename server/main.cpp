@@ -10,12 +10,14 @@
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
+#include "QtTranslations.h"
 #include "SharedLogin.h"
 #include "random/Random.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
+  vosk::LoadQtTranslations(app);
 
   platform::SystemClock clock;
   platform::SystemRandom random;

@@ -36,6 +36,9 @@ struct Command {
 
 pid_t StartSim(const char* cardsim, const char* protocol, const std::string& link,
                const std::string& card) {
+  // The child would write the lines still buffered here a second time (stdout into a file is
+  // fully buffered): they go out now, once.
+  std::fflush(nullptr);
   const pid_t sim = fork();
   if (sim == 0) {
     freopen("/dev/null", "w", stdout);  // it names its terminal there

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "GuestCard.h"
+#include "RestOfWhole.h"
 #include "TCard.h"
 #include "db/CardDb.h"
 #include "db/Database.h"
@@ -143,7 +144,12 @@ int main(int argc, char** argv) {
               driverCalls / count);
   std::printf("  DES:                %.3f ms\n", des / count);
   std::printf("  card database:      %.3f ms\n", db / count);
-  std::printf("  rest of the library %.3f ms\n", (total - driverCalls - des - db) / count);
+  const guestcard_bench::RestOfWhole rest = guestcard_bench::Rest(total, driverCalls + des + db);
+  std::printf("  rest of the library %.3f ms", rest.ms / count);
+  if (rest.overrunMs > 0)
+    std::printf(" (the parts timed alone took %.3f ms more than the whole)",
+                rest.overrunMs / count);
+  std::printf("\n");
   std::printf("library's own work:   %.3f ms per consumption (target under 2 ms)\n", own / count);
   std::filesystem::remove_all(dir);
   return 0;

@@ -6,12 +6,14 @@
 #include "MainCloseFrm.h"
 #include "MainPhoneForm.h"
 #include "PhoneBridgePass.h"
+#include "QtTranslations.h"
 #include "random/Random.h"
 #include "time/Clock.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vosk::TMainPhoneForm::kCaption));
+  vosk::LoadQtTranslations(app);
 
   platform::SystemRandom random;
   vosk::ApplicationBeeper beeper;

@@ -7,11 +7,13 @@
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainPoliceForm.h"
+#include "QtTranslations.h"
 #include "random/Random.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vosk::TMainPoliceForm::kCaption));
+  vosk::LoadQtTranslations(app);
 
   platform::SystemRandom random;
   vosk::ApplicationBeeper beeper;

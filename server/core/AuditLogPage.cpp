@@ -72,7 +72,13 @@ AuditLogPage::AuditLogPage(DbHelpers& helpers, ServerLog& log, ShowMessage showM
   buttons->addWidget(Button3);
   layout->addLayout(buttons);
 
-  connect(&log_, &ServerLog::LineAdded, P3_MemoLog, &QPlainTextEdit::appendPlainText);
+  connect(&log_, &ServerLog::LineAdded, this, [this](const QString& line) {
+    // A line appended to an empty memo carries its cursor to the line's end, and the memo
+    // scrolls to its cursor when first shown: back at the start, it opens on the lines' times.
+    const bool first = P3_MemoLog->document()->isEmpty();
+    P3_MemoLog->appendPlainText(line);
+    if (first) P3_MemoLog->moveCursor(QTextCursor::Start);
+  });
   connect(&log_, &ServerLog::LinesReplaced, this,
           [this] { P3_MemoLog->setPlainText(log_.Lines().join('\n')); });
   // A step of the running audit started or ended: the grid follows the audit unless an earlier

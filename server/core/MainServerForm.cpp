@@ -327,14 +327,24 @@ bool TMainServerForm::Connect() {
   try {
     db_->Connection().Open();
     return true;
-  } catch (const platform::DbError&) {
+  } catch (const platform::DbError& e) {
+    // The database server's own words name the cause on this platform (no server on the socket,
+    // no such database, a refused login); the reasons above them are the original's.
+    const QString reason = QString::fromUtf8(e.what());
+    log_->WriteLog(QStringLiteral("无法连接到SQL Server: ") + reason);
+    try {
+      log_->Save();  // the program ends without its window closing
+    } catch (const std::exception&) {
+    }
     if (env_.showMessage)
       env_.showMessage(this, QCoreApplication::applicationName(),
                        QStringLiteral("无法连接到SQL Server;按 OK 按钮后退出!!! 可能的原因有:\n"
                                       "1.MS SQL Server 2000 服务管理器未启动!\n"
                                       "2.安装数据库文件ZiduVev.mdb不正确\n"
                                       "3.MS SQL Server 2000 未安装 SP4补丁 \n"
-                                      "4.其他未知的原因 "));
+                                      "4.其他未知的原因 \n"
+                                      "数据库的回答: ") +
+                           reason);
     EndApplication(kExitForced);
     return false;
   }

@@ -175,9 +175,12 @@ void DesignerDialog::EditText() {
   if (!object) return;
   const std::optional<QString> text = services_.editText(this, MemoText(object->common.memo));
   if (!text) return;
-  frf::Lines lines = MemoLines(*text);
-  if (lines == object->common.memo) return;
+  QString unstorable;
+  frf::Lines lines = MemoLines(*text, &unstorable);
+  if (lines == object->common.memo && unstorable == object->unstorableMemo) return;
   object->common.memo = std::move(lines);
+  // Kept until a later edit removes them: the save refuses the template and names them.
+  object->unstorableMemo = unstorable;
   Changed();
 }
 
@@ -187,11 +190,13 @@ void DesignerDialog::ChooseFont() {
   const std::optional<QFont> font = services_.chooseFont(this, StoredFont(*object->text));
   if (!font) return;
   frf::TextFields text = *object->text;
-  ApplyFont(text, *font);
+  QString unstorable;
+  ApplyFont(text, *font, &unstorable);
   if (text.fontName == object->text->fontName && text.fontSize == object->text->fontSize &&
-      text.fontStyle == object->text->fontStyle)
+      text.fontStyle == object->text->fontStyle && unstorable == object->unstorableFont)
     return;
   object->text = text;
+  object->unstorableFont = unstorable;
   Changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ namespace billdesigner {
 namespace {
 
 constexpr double kHandleSize = 6;
+constexpr double kLabelGap = 4;  // between a band's name and the paper
 constexpr double kPickMargin = 3;
 constexpr double kZPaper = -3, kZMargins = -2, kZBand = -1, kZObject = 0, kZLine = 1;
 
@@ -74,6 +76,34 @@ ObjectItem::ObjectItem(DesignerScene& scene, std::size_t record) : scene_(scene)
   setPos(object.common.x, object.common.y);
   handle_ = new ResizeHandle(this);
   handle_->setPos(object.common.dx, object.common.dy);
+  if (HasLabel()) setToolTip(BoxLabel(object));
+}
+
+bool ObjectItem::HasLabel() const {
+  return Object().type != frf::ObjectType::Text && !IsLine(Object());
+}
+
+QFont ObjectItem::LabelFont() {
+  QFont font;
+  font.setPixelSize(10);
+  return font;
+}
+
+QRectF ObjectItem::LabelRect() const {
+  if (!HasLabel()) return {};
+  const QRectF frame = Frame();
+  if (Object().type != frf::ObjectType::Band) return frame.adjusted(2, 1, -2, -1);
+  const QFontMetricsF metrics(LabelFont());
+  const double width = metrics.horizontalAdvance(BoxLabel(Object())) + 2;
+  // Right-aligned to the paper's left edge, whatever x the band has.
+  return QRectF(-Object().common.x - kLabelGap - width, frame.top(), width, metrics.height());
+}
+
+QString ObjectItem::LabelText() const {
+  if (!HasLabel()) return {};
+  const QString label = BoxLabel(Object());
+  if (Object().type == frf::ObjectType::Band) return label;
+  return QFontMetricsF(LabelFont()).elidedText(label, Qt::ElideRight, LabelRect().width());
 }
 
 const frf::ReportObject& ObjectItem::Object() const {
@@ -90,7 +120,8 @@ QRectF ObjectItem::Frame() const {
 QRectF ObjectItem::boundingRect() const {
   const double margin =
       std::max(kPickMargin, FrameWidthPixels(Object().common.frameWidth) / 2 + 1) + kHandleSize;
-  return Frame().adjusted(-margin, -margin, margin, margin);
+  const QRectF around = Frame().adjusted(-margin, -margin, margin, margin);
+  return HasLabel() ? around.united(LabelRect().adjusted(-1, -1, 1, 1)) : around;
 }
 
 QPainterPath ObjectItem::shape() const {
@@ -141,6 +172,7 @@ void ObjectItem::Refresh() {
   prepareGeometryChange();
   setPos(Object().common.x, Object().common.y);
   handle_->setPos(Object().common.dx, Object().common.dy);
+  if (HasLabel()) setToolTip(BoxLabel(Object()));
   update();
 }
 
@@ -235,11 +267,9 @@ void ObjectItem::PaintBand(QPainter* painter) const {
   painter->fillRect(frame, QColor(238, 238, 238));
   painter->setPen(QPen(QColor(150, 150, 150), 0, Qt::DashLine));
   painter->drawRect(frame);
-  QFont font = painter->font();
-  font.setPixelSize(10);
-  painter->setFont(font);
+  painter->setFont(LabelFont());
   painter->setPen(QColor(110, 110, 110));
-  painter->drawText(frame.adjusted(3, 1, -3, -1), Qt::AlignLeft | Qt::AlignTop, BoxLabel(Object()));
+  painter->drawText(LabelRect(), Qt::AlignRight | Qt::AlignTop, LabelText());
 }
 
 void ObjectItem::PaintBox(QPainter* painter) const {
@@ -248,7 +278,9 @@ void ObjectItem::PaintBox(QPainter* painter) const {
   painter->setPen(QPen(QColor(120, 120, 120), 0, Qt::DashLine));
   painter->drawRect(frame);
   painter->setPen(QColor(80, 80, 80));
-  painter->drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, BoxLabel(Object()));
+  painter->setFont(LabelFont());
+  painter->setClipRect(frame);  // a box lower than a line of text shows what fits
+  painter->drawText(LabelRect(), Qt::AlignCenter, LabelText());
 }
 
 DesignerScene::DesignerScene(frf::Template& report, QObject* parent)

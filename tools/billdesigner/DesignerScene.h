@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <map>
@@ -38,6 +39,15 @@ class ObjectItem : public QGraphicsItem {
   // Redraws after the model changed under it.
   void Refresh();
 
+  // The label of a band, a picture, a sub-report or an add-in, in item coordinates: a band's
+  // name stands left of the paper beside its strip, so that it is never under or over the
+  // objects in the band; a box's label stays inside its box.
+  QRectF LabelRect() const;
+  // The label as drawn: cut short with "…" where its box is too narrow; the tool tip holds it
+  // whole.
+  QString LabelText() const;
+  static QFont LabelFont();
+
   QRectF boundingRect() const override;
   QPainterPath shape() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -49,6 +59,7 @@ class ObjectItem : public QGraphicsItem {
  private:
   frf::ReportObject& Model() const;
   QRectF Frame() const;
+  bool HasLabel() const;
   void PaintText(QPainter* painter) const;
   void PaintBand(QPainter* painter) const;
   void PaintBox(QPainter* painter) const;

@@ -113,12 +113,12 @@ QString MemoText(const frf::Lines& memo) {
   return lines.join(QLatin1Char('\n'));
 }
 
-frf::Lines MemoLines(const QString& text) {
+frf::Lines MemoLines(const QString& text, QString* unencodable) {
   frf::Lines lines;
   if (text.isEmpty()) return lines;
   for (QString line : text.split(QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    lines << frf::EncodeText(line);
+    lines << frf::EncodeText(line, unencodable);
   }
   return lines;
 }
@@ -132,8 +132,8 @@ QFont StoredFont(const frf::TextFields& text) {
   return font;
 }
 
-void ApplyFont(frf::TextFields& text, const QFont& font) {
-  const QByteArray name = frf::EncodeText(font.family());
+void ApplyFont(frf::TextFields& text, const QFont& font, QString* unencodable) {
+  const QByteArray name = frf::EncodeText(font.family(), unencodable);
   if (name != text.fontName) text.fontName = name;
   if (font.pointSize() > 0) text.fontSize = font.pointSize();
   std::uint16_t style = text.fontStyle & ~(kStyleItalic | kStyleBold | kStyleUnderline);

@@ -35,13 +35,14 @@ QString BoxLabel(const frf::ReportObject& object);
 // colours (high byte set) come out invalid, and the caller uses its default.
 QColor StoredColor(std::int32_t color);
 
-// The text object's memo as one text, its lines joined by line feeds, and back.
+// The text object's memo as one text, its lines joined by line feeds, and back; `unencodable`
+// gets the characters GBK cannot hold (see frf::EncodeText).
 QString MemoText(const frf::Lines& memo);
-frf::Lines MemoLines(const QString& text);
+frf::Lines MemoLines(const QString& text, QString* unencodable = nullptr);
 
 // The text object's font as the screen shows it, and a chosen font put back into the fields.
 QFont StoredFont(const frf::TextFields& text);
-void ApplyFont(frf::TextFields& text, const QFont& font);
+void ApplyFont(frf::TextFields& text, const QFont& font, QString* unencodable = nullptr);
 
 // Alignment: the low two bits say left (0), right (1) or centre (2); 8 middle, 16 bottom.
 enum class HAlign { Left, Centre, Right };

@@ -2,9 +2,12 @@
 #include <QApplication>
 
 #include "BillDesignerForm.h"
+#include "QtTranslations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("BillDesigner"));
+  vosk::LoadQtTranslations(app);
   TForm1 form(billdesigner::DesktopServices());
   form.show();
   return app.exec();

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "StatusLines.h"
 
@@ -13,9 +16,9 @@ namespace setup {
 
 const DatabaseInstall::Entry DatabaseInstall::kEntries[2] = {
     {"ZiduVev.dump", "ziduvev", "Tevan酒店管理系统 主数据库安装成功",
-     "主数据库安装不成功;请先分离 ZiduVev 数据库"},
+     "主数据库安装不成功;请先分离 ZiduVev 数据库", "主数据库"},
     {"ZiduVevDemo.dump", "ziduvevdemo", "Tevan酒店管理系统 练习数据库安装成功",
-     "练习数据库安装不成功;请先分离 ZiduVevDemo 数据库"},
+     "练习数据库安装不成功;请先分离 ZiduVevDemo 数据库", "练习数据库"},
 };
 
 namespace {
@@ -60,13 +63,24 @@ void DatabaseInstall::Progress(int percent) {
 
 bool DatabaseInstall::Run(const QString& folder) {
   // An empty text names no folder (joined paths would then point at the root).
-  if (!folder.isEmpty() && !QFileInfo(folder).isDir()) QDir().mkpath(folder);
-  const bool folderReady = !folder.isEmpty() && QFileInfo(folder).isDir();
+  if (folder.trimmed().isEmpty()) {
+    Status(QString::fromUtf8(kNoFolder));
+    return false;
+  }
+  if (!QFileInfo(folder).isDir()) {
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (!QFileInfo(folder).isDir()) {
+      Status(QStringLiteral("无法创建数据库安装的目录 %1：%2")
+                 .arg(folder, QString::fromLocal8Bit(error ? error.message() : "不是文件夹")));
+      return false;
+    }
+  }
   Progress(10);
 
   bool inPlace[2];
   for (int i = 0; i < 2; ++i) {
-    inPlace[i] = CopyDump(folder, folderReady, kEntries[i]);
+    inPlace[i] = CopyDump(folder, kEntries[i]);
     Progress(kCopyProgress[i]);
   }
 
@@ -81,19 +95,22 @@ bool DatabaseInstall::Run(const QString& folder) {
   for (int i = 0; i < 2; ++i) {
     const Entry& entry = kEntries[i];
     // A dump that is not in the folder is not attached: there is nothing to restore from.
-    const bool attached =
-        inPlace[i] && Attach(entry, JoinPath(folder, QString::fromUtf8(entry.dumpFile)));
-    Status(QString::fromUtf8(attached ? entry.doneLine : entry.failedLine));
+    const QString failure =
+        inPlace[i] ? Attach(entry, JoinPath(folder, QString::fromUtf8(entry.dumpFile)))
+                   : QString::fromUtf8(entry.title) +
+                         QStringLiteral("安装不成功;数据库文件 %1 没有复制到数据库安装的目录")
+                             .arg(QString::fromUtf8(entry.dumpFile));
+    Status(failure.isEmpty() ? QString::fromUtf8(entry.doneLine) : failure);
     Progress(kAttachProgress[i]);
   }
   Progress(100);
   return true;
 }
 
-bool DatabaseInstall::CopyDump(const QString& folder, bool folderReady, const Entry& entry) {
+bool DatabaseInstall::CopyDump(const QString& folder, const Entry& entry) {
   const QString target = JoinPath(folder, QString::fromUtf8(entry.dumpFile));
   const QFileInfo targetInfo(target);
-  if (folderReady && (targetInfo.exists() || targetInfo.isSymLink())) {
+  if (targetInfo.exists() || targetInfo.isSymLink()) {
     // Never overwritten: a dump left by an earlier installation is attached as it stands.
     Status(target + QStringLiteral("已存在，不可安装。"));
     return true;
@@ -101,16 +118,23 @@ bool DatabaseInstall::CopyDump(const QString& folder, bool folderReady, const En
   const QString source =
       JoinPath(JoinPath(services_.mediumFolder, QString::fromUtf8(kMediumFolder)),
                QString::fromUtf8(entry.dumpFile));
-  bool copied = folderReady && QFileInfo(source).isFile() && QFile::copy(source, target);
-  if (copied) {
-    // Writable by its owner, whatever the medium's permissions were (a disc's are read-only).
-    copied = QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (!copied) QFile::remove(target);
+  QString why;
+  if (!QFileInfo(source).isFile()) {
+    why = QStringLiteral("安装盘上没有文件 %1").arg(source);
+  } else if (QFile in(source); !in.copy(target)) {
+    why = in.errorString();
+  } else if (QFile out(target);
+             // Writable by its owner, whatever the medium's permissions were (a disc's are
+             // read-only).
+             !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+    why = out.errorString();
+    QFile::remove(target);
   }
-  Status(target + (copied ? QStringLiteral("安装成功") : QStringLiteral("安装失败")));
-  return copied;
+  Status(target +
+         (why.isEmpty() ? QStringLiteral("安装成功") : QStringLiteral("安装失败：") + why));
+  return why.isEmpty();
 }
 
 bool DatabaseInstall::Connect() {
@@ -135,23 +159,28 @@ bool DatabaseInstall::Connect() {
   return false;
 }
 
-bool DatabaseInstall::Attach(const Entry& entry, const QString& dumpPath) {
+QString DatabaseInstall::Attach(const Entry& entry, const QString& dumpPath) {
+  const QString title = QString::fromUtf8(entry.title);
   try {
-    // Fails with 42P04 on a database that exists already: that one is left alone.
     connection_->Exec(CreateStatement(entry));
-  } catch (const platform::DbError&) {
-    return false;
+  } catch (const platform::DbError& e) {
+    // A database that exists already is left alone.
+    if (e.SqlState() == "42P04") return QString::fromUtf8(entry.existsLine);
+    return title + QStringLiteral("安装不成功;无法创建数据库 %1：%2")
+                       .arg(QString::fromLatin1(entry.database), QString::fromUtf8(e.what()));
   }
-  if (Restore(entry, dumpPath)) return true;
+  const QString restoreError = Restore(entry, dumpPath);
+  if (restoreError.isEmpty()) return {};
   // Only the database made just now, half restored, is dropped.
   try {
     connection_->Exec(std::string("DROP DATABASE IF EXISTS ") + entry.database + " WITH (FORCE)");
   } catch (const platform::DbError&) {
   }
-  return false;
+  return title +
+         QStringLiteral("安装不成功;数据库文件 %1 无法恢复：%2").arg(dumpPath, restoreError);
 }
 
-bool DatabaseInstall::Restore(const Entry& entry, const QString& dumpPath) {
+QString DatabaseInstall::Restore(const Entry& entry, const QString& dumpPath) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [keyword, value] : connectedWith_)
     for (const auto& setting : kRestoreEnvironment)
@@ -161,7 +190,6 @@ bool DatabaseInstall::Restore(const Entry& entry, const QString& dumpPath) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setStandardOutputFile(QProcess::nullDevice());
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // All or nothing: one transaction, ended by the first error. The restoring user owns what it
   // makes; the dump's owners and grants name roles of the computer that made it. The path is
   // absolute, so that it is never taken for an option.
@@ -170,9 +198,23 @@ bool DatabaseInstall::Restore(const Entry& entry, const QString& dumpPath) {
                  QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
                  QStringLiteral("--dbname=") + QString::fromLatin1(entry.database),
                  QFileInfo(dumpPath).absoluteFilePath()});
-  if (!process.waitForStarted(-1)) return false;
+  if (!process.waitForStarted(-1))
+    return QStringLiteral("%1 无法启动（%2）").arg(services_.restoreProgram, process.errorString());
   process.waitForFinished(-1);
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  const QByteArray errors = process.readAllStandardError();
+  std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);  // all of it, for the log
+  if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
+  // The restore stops at its first error; the lines after it quote the statement.
+  const QStringList lines =
+      QString::fromLocal8Bit(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& line : lines)
+    if (line.contains(QStringLiteral("error:"))) return line.trimmed();
+  if (!lines.isEmpty()) return lines.last().trimmed();
+  return process.exitStatus() == QProcess::NormalExit
+             ? QStringLiteral("%1 结束代码 %2")
+                   .arg(services_.restoreProgram)
+                   .arg(process.exitCode())
+             : QStringLiteral("%1 异常结束").arg(services_.restoreProgram);
 }
 
 }  // namespace setup

@@ -34,15 +34,17 @@ class DatabaseInstall {
     const char* dumpFile;  // in "1.数据库" and in the database folder
     const char* database;  // created with this fixed name
     const char* doneLine;
-    const char* failedLine;
+    const char* existsLine;  // the database exists already: the technician detaches it first
+    const char* title;       // how the failure lines name the database
   };
   static const Entry kEntries[2];
   static constexpr const char* kMediumFolder = "1.数据库";
   static constexpr const char* kConnected = "SQL Server连接成功";
   static constexpr const char* kNoServer = "SQL Server未启动服务,安装失败";
+  static constexpr const char* kNoFolder = "请先填写数据库安装的目录";
 
-  // Runs the install into folder. False when no server answered: the install stopped after the
-  // copies, and a later run tries again.
+  // Runs the install into folder. False when it stopped before the attaches (no folder named or
+  // made, no server answered), and a later run tries again.
   bool Run(const QString& folder);
 
   // The open connection (ADOC1), or null before a try succeeded.
@@ -50,11 +52,13 @@ class DatabaseInstall {
 
  private:
   // Copies one dump into the folder; true when the folder holds it afterwards.
-  bool CopyDump(const QString& folder, bool folderReady, const Entry& entry);
+  bool CopyDump(const QString& folder, const Entry& entry);
   bool Connect();
   // Creates the database and restores its dump; a database that exists is never touched.
-  bool Attach(const Entry& entry, const QString& dumpPath);
-  bool Restore(const Entry& entry, const QString& dumpPath);
+  // Empty when attached, else the status line that says what failed.
+  QString Attach(const Entry& entry, const QString& dumpPath);
+  // Empty when restored, else why not (the restore program's own words where it has some).
+  QString Restore(const Entry& entry, const QString& dumpPath);
   void Status(const QString& line);
   void Progress(int percent);
 

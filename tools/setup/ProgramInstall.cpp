@@ -139,11 +139,17 @@ class TreeCopy {
 
 }  // namespace
 
+QString TargetInsideSource(const QString& source, const QString& target) {
+  // A copy into its own source would copy what it has just copied, for ever.
+  if (QDir(source).exists() && Inside(ResolvedPath(target), ResolvedPath(source)))
+    return QStringLiteral("安装目录 %1 位于安装源 %2 之内").arg(target, source);
+  return {};
+}
+
 bool CopyTree(const QString& source, const QString& target, const TreeCopyRule& rule,
               const InstallReport& report, QString* error) {
-  if (QDir(source).exists() && Inside(ResolvedPath(target), ResolvedPath(source))) {
-    // A copy into its own source would copy what it has just copied, for ever.
-    if (error) *error = QStringLiteral("安装目录 %1 位于安装源 %2 之内").arg(target, source);
+  if (QString inside = TargetInsideSource(source, target); !inside.isEmpty()) {
+    if (error) *error = inside;
     return false;
   }
   return TreeCopy(rule, report).CopyFolder(source, target, error);
@@ -187,9 +193,19 @@ ProgramInstall::ProgramInstall(InstallKind kind, InstallServices services, Insta
   if (!services_.showError) services_.showError = defaults.showError;
 }
 
+QString ProgramInstall::Source() const {
+  return JoinPath(services_.mediumFolder,
+                  kind_ == InstallKind::Server ? kServerSource : kClientSource);
+}
+
 void ProgramInstall::Start(const QString& folder) {
   if (caption_ == kDoneCaption) return;
   SetCaption(kRunningCaption);
+  // Refused before the folder is made: a refused install leaves nothing on the medium.
+  if (QString inside = TargetInsideSource(Source(), folder); !inside.isEmpty()) {
+    services_.showError(inside);
+    return;
+  }
   if (!QFileInfo::exists(folder)) {
     if (!QDir().mkpath(folder)) {
       services_.showError(QStringLiteral("无法创建文件夹 %1").arg(folder));
@@ -220,7 +236,7 @@ void ProgramInstall::Start(const QString& folder) {
 
 bool ProgramInstall::CopyProgramTree(const QString& folder) {
   const bool server = kind_ == InstallKind::Server;
-  const QString source = JoinPath(services_.mediumFolder, server ? kServerSource : kClientSource);
+  const QString source = Source();
   const InstallReport report{view_.statusLine, [this](int step) { SetProgress(progress_ + step); }};
   QString error;
   const bool copied = server ? CopyServerTree(source, folder, report, &error)

@@ -40,6 +40,10 @@ struct TreeCopyRule {
 // leaves every target file readable by all and writable by its owner, keeping its execute bits.
 // Symbolic links are never followed or copied. False, with nothing copied, when source cannot
 // be listed or target lies inside source; error then says why.
+// Why target may not receive a copy of source (it lies inside it, also through a link), or
+// empty when it may.
+QString TargetInsideSource(const QString& source, const QString& target);
+
 bool CopyTree(const QString& source, const QString& target, const TreeCopyRule& rule,
               const InstallReport& report, QString* error = nullptr);
 bool CopyServerTree(const QString& source, const QString& target, const InstallReport& report,
@@ -74,6 +78,8 @@ class ProgramInstall {
   int Progress() const { return progress_; }
 
  private:
+  // The program tree of this install on the medium.
+  QString Source() const;
   bool CopyProgramTree(const QString& folder);
   void Shortcut(const QString& folder, const QString& target, const QString& name, bool program);
   void RegisterDataAccessLibrary(const QString& folder);

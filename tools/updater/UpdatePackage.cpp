@@ -25,21 +25,65 @@ QString SystemError(int error) {
 }
 
 // Why a package with these file attributes is not run, or nullopt when it may be.
-std::optional<QString> Refusal(const struct stat& st) {
-  if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
-  if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("others than its owner may write it");
+std::optional<Distrust> Refusal(const struct stat& st, uid_t trusted) {
+  if (S_ISLNK(st.st_mode)) return Distrust::kSymbolicLink;
+  if (!S_ISREG(st.st_mode)) return Distrust::kNotRegular;
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return Distrust::kWritableByOthers;
+  if (st.st_uid != 0 && st.st_uid != trusted) return Distrust::kForeignOwner;
   return std::nullopt;
 }
 
-PackageCopy Refused(const QString& reason) {
-  return {PackageCopy::kRefused, {}, reason};
+PackageCopy Refused(Distrust why) {
+  return {PackageCopy::kRefused, {}, {}, why};
 }
 PackageCopy Failed(const QString& reason) {
   return {PackageCopy::kFailed, {}, reason};
 }
 
 }  // namespace
+
+namespace {
+
+struct DistrustTexts {
+  Distrust why;
+  const char* log;
+  const char* window;
+};
+constexpr DistrustTexts kDistrustTexts[] = {
+    {Distrust::kSymbolicLink, "it is a symbolic link", "它是符号链接"},
+    {Distrust::kNotRegular, "it is not a regular file", "它不是普通文件"},
+    {Distrust::kWritableByOthers, "others than its owner may write it",
+     "所有者以外的用户可以改写它"},
+    {Distrust::kForeignOwner, "its owner is neither root nor the user the updater runs as",
+     "它的所有者既不是 root 也不是运行本程序的用户"},
+    {Distrust::kOpenShare, "everyone may write into it and it has no sticky bit",
+     "所有用户都可以写入该目录"},
+};
+
+const DistrustTexts& TextsOf(Distrust why) {
+  for (const DistrustTexts& texts : kDistrustTexts)
+    if (texts.why == why) return texts;
+  return kDistrustTexts[1];
+}
+
+}  // namespace
+
+QString DistrustLogText(Distrust why) {
+  return QString::fromUtf8(TextsOf(why).log);
+}
+
+QString DistrustWindowText(Distrust why) {
+  return QString::fromUtf8(TextsOf(why).window);
+}
+
+std::optional<Distrust> ShareDistrust(const QString& share) {
+  struct stat st {};
+  const QString folder = share.isEmpty() ? QStringLiteral(".") : share;
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) return Distrust::kOpenShare;
+  return std::nullopt;
+}
 
 std::optional<qint64> WholeNumber(const QString& text) {
   qsizetype digits = 0;
@@ -83,18 +127,19 @@ std::vector<UpdatePackage> NewerPackages(const QString& share, qint64 last,
   return packages;
 }
 
-PackageCopy CopyPackage(const UpdatePackage& package, const QString& folder) {
+PackageCopy CopyPackage(const UpdatePackage& package, const QString& folder,
+                        const PackageTrust& trust) {
   const QByteArray source = QFile::encodeName(package.path);
   struct stat st {};
   if (::lstat(source.constData(), &st) != 0) return Failed(SystemError(errno));
-  if (auto why = Refusal(st)) return Refused(*why);
+  if (auto why = Refusal(st, trust.userId)) return Refused(*why);
+  if (trust.betweenChecks) trust.betweenChecks(package.path);
   // Opened without following a link and looked at again through the open file: the share may
   // change between the look and the open.
   const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    return error == ELOOP ? Refused(QStringLiteral("it is a symbolic link"))
-                          : Failed(SystemError(error));
+    return error == ELOOP ? Refused(Distrust::kSymbolicLink) : Failed(SystemError(error));
   }
   QFile in;
   if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -102,7 +147,7 @@ PackageCopy CopyPackage(const UpdatePackage& package, const QString& folder) {
     return Failed(in.errorString());
   }
   if (::fstat(fd, &st) != 0) return Failed(SystemError(errno));
-  if (auto why = Refusal(st)) return Refused(*why);
+  if (auto why = Refusal(st, trust.userId)) return Refused(*why);
 
   const QString target = FileInFolder(folder, package.fileName);
   QTemporaryFile out(target + QStringLiteral(".XXXXXX"));

@@ -5,6 +5,7 @@
 
 #include "DesktopMessage.h"
 #include "TimerSource.h"
+#include "UpdatePackage.h"
 
 namespace vosk {
 
@@ -21,6 +22,8 @@ struct UpdaterEnvironment {
   std::function<bool(const QString& program, const QString& workingDir)> startDetached;
   // One line of the updater's log: what it passed over, refused or could not do.
   std::function<void(const QString& line)> log;
+  // Whose packages are run: root's and the user's the updater runs as.
+  PackageTrust trust;
 };
 
 // The program's own: its folder, Qt timers, message boxes, QProcess::startDetached, and the log on

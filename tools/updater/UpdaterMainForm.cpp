@@ -82,11 +82,18 @@ void TUpdaterMainForm::ApplyNextPackage() {
                      QStringLiteral("'%1' is not a valid integer value").arg(lastText));
     return;
   }
-  for (const UpdatePackage& package : NewerPackages(ini.UpdatePath(), *last, env_.log)) {
+  const QString share = ini.UpdatePath();
+  if (const auto why = ShareDistrust(share)) {
+    ShowRefusal(share, QStringLiteral("更新目录 %1").arg(share), *why);
+    return;
+  }
+  for (const UpdatePackage& package : NewerPackages(share, *last, env_.log)) {
     Label1->setText(QString::fromUtf8("正在复制更新文件包..."));
-    const PackageCopy copy = CopyPackage(package, env_.programDir);
+    refusalShown_ = false;
+    const PackageCopy copy = CopyPackage(package, env_.programDir, env_.trust);
     if (copy.outcome == PackageCopy::kRefused) {
-      env_.log(QStringLiteral("refused \"%1\": %2").arg(package.path, copy.reason));
+      ShowRefusal(package.path, QStringLiteral("更新文件包 %1").arg(package.fileName),
+                  copy.refusal);
       continue;  // the next higher number
     }
     if (copy.outcome == PackageCopy::kFailed) {
@@ -108,10 +115,18 @@ void TUpdaterMainForm::ApplyNextPackage() {
   }
 }
 
+void TUpdaterMainForm::ShowRefusal(const QString& path, const QString& shownName, Distrust why) {
+  env_.log(QStringLiteral("refused \"%1\": %2").arg(path, DistrustLogText(why)));
+  Label1->setText(QStringLiteral("已拒绝%1：%2").arg(shownName, DistrustWindowText(why)));
+  Label1->setToolTip(path);
+  refusalShown_ = true;
+}
+
 void TUpdaterMainForm::Timer3Timer() {
   StepBar();
   if (PB1->value() > kBarDone) {
-    Label1->setText(QString::fromUtf8("更新完成,正在退出更新程序..."));
+    // A refusal stays in sight until the window closes: the administrator must act on it.
+    if (!refusalShown_) Label1->setText(QString::fromUtf8("更新完成,正在退出更新程序..."));
     // A copy still in use stays; the next run replaces it.
     if (!localCopy_.isEmpty()) QFile::remove(localCopy_);
   }

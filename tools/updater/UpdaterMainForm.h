@@ -53,10 +53,13 @@ class TUpdaterMainForm : public QWidget {
   void StepBar();
   // Copies and starts the lowest package above lastupdate; records it once it runs.
   void ApplyNextPackage();
+  // A refusal in the log and in the window, where it stays unless a package starts.
+  void ShowRefusal(const QString& path, const QString& shownName, Distrust why);
 
   UpdaterEnvironment env_;
   QString localCopy_;
   bool shown_ = false;
+  bool refusalShown_ = false;
 };
 
 }  // namespace vosk

@@ -113,6 +113,15 @@ TEST_F(ServerWindowTest, NoDatabaseShowsTheMessageEndsAndClosesWithoutDialog) {
   EXPECT_FALSE(form.Started());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("无法连接到SQL Server;按 OK 按钮后退出!!!"));
+  // libpq's own text follows the original's reasons, in the message and in the saved log.
+  const QString libpq = QStringLiteral("\"no_such_hotel\"");
+  EXPECT_TRUE(messages[0].contains("4.其他未知的原因 \n数据库的回答: "))
+      << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(libpq)) << messages[0].toStdString();
+  const QStringList saved = ReadLogFile(dir.filePath("log.txt"));
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved[0].contains("无法连接到SQL Server: ")) << saved[0].toStdString();
+  EXPECT_TRUE(saved[0].contains(libpq)) << saved[0].toStdString();
   EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
   EXPECT_EQ(form.ExitStatus(), TMainServerForm::kExitForced);
   EXPECT_EQ(loginSetups, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <optional>
@@ -185,6 +187,29 @@ TEST_F(OperatorPagesTest, AuditLogPageReloadsTheDateAndClearsTheLogButNotItsRows
   EXPECT_TRUE(page.P3_MemoLog->toPlainText().isEmpty());
   EXPECT_TRUE(ReadLogFile(log.FilePath()).isEmpty());
   EXPECT_EQ(Count("select count(*) from YSlogText"), 1);
+}
+
+// Log lines wider than the memo: it opens on their beginnings, with the time, not their ends,
+// whether the lines were in the file or written since.
+TEST_F(OperatorPagesTest, AuditLogMemoOpensOnTheStartOfLongLines) {
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "from the file" : "written since");
+    WriteLogFile(log.FilePath(),
+                 fromFile ? QStringList{"2024-04-30 04:10:00 " + QString(400, QChar(u'长'))}
+                          : QStringList{});
+    AuditLogPage page(helpers, log, showMessage, openUrl, {});
+    log.Load();
+    for (int i = 0; i < 3; ++i) log.WriteLog("一行 " + QString(400, QChar(u'宽')));
+    page.resize(400, 300);
+    page.show();
+    QApplication::processEvents();
+    QScrollBar* across = page.P3_MemoLog->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    EXPECT_EQ(across->value(), 0);
+    log.WriteLog("又一行 " + QString(400, QChar(u'宽')));
+    QApplication::processEvents();
+    EXPECT_EQ(across->value(), 0);
+  }
 }
 
 // The mail program decodes each value of the link once: what arrives is what was typed.

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 #include "DesignerFixture.h"
@@ -324,6 +327,98 @@ TEST_F(DesignerTest, AFailedSaveSaysWhyAndKeepsTheChanges) {
   EXPECT_TRUE(designer.isVisible());
   EXPECT_TRUE(designer.IsModified());
   EXPECT_EQ(ObjectOf(report_.Template(), kMemo1).common.y, 40);  // the report keeps what was saved
+}
+
+// A band's name stands left of the paper, where no object of the band lies under or over it;
+// an add-in's class name is cut to its box, never drawn past it, and whole in the tool tip.
+TEST_F(DesignerTest, BandNamesStandBesideThePaperAndBoxLabelsFitTheirBoxes) {
+  frf::Template bill = SampleBill();
+  // A band moved off the page's left edge, and a small add-in (a check box's size).
+  std::get<frf::ReportObject>(bill.records[kHeaderBand]).common.x = 12;
+  frf::ReportObject& shape = std::get<frf::ReportObject>(bill.records[kShape]);
+  shape.common.dx = 16;
+  shape.common.dy = 16;
+  DesignerDialog& designer = Open(bill);
+  billdesigner::DesignerScene& scene = *designer.Scene;
+
+  const billdesigner::ObjectItem* band = scene.ItemFor(kHeaderBand);
+  const QRectF name = band->mapRectToScene(band->LabelRect());
+  EXPECT_LE(name.right(), scene.PaperRect().left());
+  EXPECT_GE(
+      name.width(),
+      QFontMetricsF(billdesigner::ObjectItem::LabelFont()).horizontalAdvance(QString("页头")));
+  EXPECT_EQ(band->LabelText(), QString("页头"));
+  EXPECT_TRUE(band->boundingRect().contains(band->LabelRect()));
+  EXPECT_TRUE(scene.sceneRect().contains(name));
+
+  const billdesigner::ObjectItem* addIn = scene.ItemFor(kShape);
+  const QRectF box(0, 0, 16, 16);
+  EXPECT_TRUE(box.contains(addIn->LabelRect()));
+  EXPECT_LE(
+      QFontMetricsF(billdesigner::ObjectItem::LabelFont()).horizontalAdvance(addIn->LabelText()),
+      addIn->LabelRect().width());
+  EXPECT_TRUE(addIn->LabelText().endsWith(QChar(0x2026)));
+  EXPECT_EQ(addIn->toolTip(), QString("TfrShapeView"));
+  // A box wide enough shows its label whole.
+  EXPECT_EQ(scene.ItemFor(kPicture)->LabelText(), QString("图片"));
+}
+
+// The bill file holds GBK: a text or a font name with characters it cannot hold is not saved as
+// "?" marks. The save says which characters, and the file stays as it is until they are gone.
+TEST_F(DesignerTest, ATextGbkCannotHoldIsNotSavedAndItsCharactersAreNamed) {
+  const struct {
+    const char* what;
+    std::function<void(Desk&, DesignerDialog&)> edit;
+    const char* named;
+  } cases[] = {
+      {"text",
+       [](Desk& desk, DesignerDialog& designer) {
+         desk.textAnswer = QString("房费한𠮷\n合计한");
+         designer.EditText();
+       },
+       "帐单无法保存：对象“Memo1”的文字中有帐单文件（GBK 编码）存不下的字符“한𠮷”，请改用其他字符"},
+      {"font name",
+       [](Desk& desk, DesignerDialog& designer) {
+         desk.fontAnswer = QFont(QString("맑은 고딕"), 9);
+         designer.ChooseFont();
+       },
+       "帐单无法保存：对象“Memo1”的字体名称中有帐单文件（GBK 编码）存不下的字符“맑은고딕”，"
+       "请改用其他字符"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(c.what) + ".frf";
+    const QByteArray original = SampleBytes();
+    desk_.messages.clear();
+    DesignerDialog& designer = OpenFile(path);
+    designer.SelectObject(kMemo1);
+    c.edit(desk_, designer);
+    ASSERT_TRUE(designer.IsModified());
+
+    EXPECT_FALSE(designer.Save());
+    EXPECT_EQ(desk_.messages, std::vector<QString>{QString::fromUtf8(c.named)});
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+    EXPECT_TRUE(designer.IsModified());
+    // Closing with "save" keeps the designer open, the file as it was.
+    desk_.closeAnswer = SaveAnswer::Save;
+    designer.reject();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(ReadBytes(path), original);
+
+    // Once the characters are replaced, the save goes through.
+    desk_.textAnswer = QString("房费合计");
+    desk_.fontAnswer = QFont(QString("宋体"), 9);
+    designer.EditText();
+    designer.ChooseFont();
+    EXPECT_TRUE(designer.Save());
+    EXPECT_EQ(desk_.messages.size(), 2u);
+    frf::LoadResult reloaded = frf::ReadFile(path);
+    ASSERT_TRUE(reloaded.report) << reloaded.error.toStdString();
+    EXPECT_EQ(ObjectOf(*reloaded.report, kMemo1).common.memo, frf::Lines{Gbk("房费合计")});
+    EXPECT_EQ(ObjectOf(*reloaded.report, kMemo1).text->fontName, Gbk("宋体"));
+    designer.reject();
+  }
 }
 
 TEST_F(DesignerTest, ANewReportAsksForItsFileName) {

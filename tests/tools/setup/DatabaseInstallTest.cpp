@@ -28,7 +28,6 @@ const QString kNoServer = QStringLiteral("SQL Server未启动服务,安装失败
 const QString kMainDone = QStringLiteral("Tevan酒店管理系统 主数据库安装成功");
 const QString kDemoDone = QStringLiteral("Tevan酒店管理系统 练习数据库安装成功");
 const QString kMainFailed = QStringLiteral("主数据库安装不成功;请先分离 ZiduVev 数据库");
-const QString kDemoFailed = QStringLiteral("练习数据库安装不成功;请先分离 ZiduVevDemo 数据库");
 const QString kCopied = QStringLiteral("安装成功");
 const QString kExists = QStringLiteral("已存在，不可安装。");
 const QString kCopyFailed = QStringLiteral("安装失败");
@@ -237,8 +236,13 @@ TEST_F(DatabaseInstallTest, FolderWithoutSlashKeepsAnExistingDumpAndDropsAFailed
   }
 
   const auto outcome = Install(data);
-  EXPECT_EQ(outcome.lines, QStringList({data + QStringLiteral("/ZiduVev.dump") + kCopied,
-                                        kept + kExists, kConnected, kMainDone, kDemoFailed}));
+  ASSERT_EQ(outcome.lines.size(), 5);
+  EXPECT_EQ(outcome.lines.mid(0, 4), QStringList({data + QStringLiteral("/ZiduVev.dump") + kCopied,
+                                                  kept + kExists, kConnected, kMainDone}));
+  // No database was in the way: the line says that the dump could not be restored, and why.
+  const QString restoreFailed =
+      QStringLiteral("练习数据库安装不成功;数据库文件 %1 无法恢复：pg_restore: ").arg(kept);
+  EXPECT_TRUE(outcome.lines[4].startsWith(restoreFailed)) << outcome.lines[4].toStdString();
   EXPECT_EQ(QDir(data).entryList(QDir::Files),
             QStringList({QStringLiteral("ZiduVev.dump"), QStringLiteral("ZiduVevDemo.dump")}));
   QFile file(kept);
@@ -260,12 +264,53 @@ TEST_F(DatabaseInstallTest, FailedCopyIsReportedAndItsDatabaseNotAttached) {
   const QString data = dir_.path() + QStringLiteral("/data");
   const auto outcome = Install(data + QLatin1Char('/'), {}, medium);
   EXPECT_TRUE(outcome.finished);
-  EXPECT_EQ(outcome.lines, QStringList({data + QStringLiteral("/ZiduVev.dump") + kCopyFailed,
-                                        data + QStringLiteral("/ZiduVevDemo.dump") + kCopied,
-                                        kConnected, kMainFailed, kDemoDone}));
+  // Each line says what failed: the copy, and so the attach; no database is in the way.
+  EXPECT_EQ(outcome.lines,
+            QStringList({data + QStringLiteral("/ZiduVev.dump") + kCopyFailed +
+                             QStringLiteral("：安装盘上没有文件 ") + source,
+                         data + QStringLiteral("/ZiduVevDemo.dump") + kCopied, kConnected,
+                         QStringLiteral("主数据库安装不成功;数据库文件 ZiduVev.dump "
+                                        "没有复制到数据库安装的目录"),
+                         kDemoDone}));
   EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/ZiduVev.dump")));
   EXPECT_FALSE(Exists("ziduvev"));
   ExpectRestored("ziduvevdemo", true);
+}
+
+// Without a folder to install into, the install stops at once and says so: no path made of an
+// empty text ("/ZiduVev.dump"), no folder, no connection.
+TEST_F(DatabaseInstallTest, NoFolderOrOneThatCannotBeMadeStopsTheInstallWithItsReason) {
+  const QString file = dir_.path() + QStringLiteral("/a file");
+  {
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    QString folder;
+    QString line;
+  } cases[] = {
+      {QString(), QStringLiteral("请先填写数据库安装的目录")},
+      {QStringLiteral("  "), QStringLiteral("请先填写数据库安装的目录")},
+      {file + QStringLiteral("/data/"),
+       QStringLiteral("无法创建数据库安装的目录 %1/data/：").arg(file)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    const auto outcome = Install(c.folder);
+    EXPECT_FALSE(outcome.finished);
+    ASSERT_EQ(outcome.lines.size(), 1);
+    EXPECT_TRUE(outcome.lines[0].startsWith(c.line)) << outcome.lines[0].toStdString();
+    EXPECT_TRUE(outcome.progress.empty());
+  }
+  EXPECT_FALSE(Exists("ziduvev"));
+
+  // In the window the link stays "正在安装": the technician fills the folder in and presses again.
+  setup_testing::SetupRecorder recorder;
+  setup::TForm1 form(recorder.Environment(medium_));
+  form.dxButtonEdit1->clear();
+  form.AALinkLabel10->click();
+  EXPECT_EQ(StatusLines(form.AAText3), QStringList{QStringLiteral("请先填写数据库安装的目录")});
+  EXPECT_EQ(form.AALinkLabel10->text(), QStringLiteral("正在安装"));
 }
 
 TEST(MakeSetupMediumTest, RefusesToOverwriteAnExistingDump) {

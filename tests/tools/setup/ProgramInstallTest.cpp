@@ -296,6 +296,26 @@ TEST_F(ProgramInstallTest, ATargetInsideItsSourceIsRefusedWithNothingCopied) {
   EXPECT_EQ(ReadFile(source + " copy/program"), "program");
 }
 
+// The install into a folder inside its own source on the medium is refused before anything is
+// made there: no empty folder is left behind on the medium.
+TEST_F(ProgramInstallTest, AnInstallIntoItsSourceOnTheMediumMakesNoFolderThere) {
+  WriteFile(ServerSource("VoskServer"), "program", kProgram);
+  WriteFile(ClientSource("ZiduVev"), "program", kProgram);
+  for (const InstallKind kind : {InstallKind::Server, InstallKind::Client}) {
+    const QString source = kind == InstallKind::Server ? ServerSource() : ClientSource();
+    SCOPED_TRACE(source.toStdString());
+    InstallRecord record;
+    ProgramInstall install(kind, record.Services(medium_, desktop_), record.View());
+    install.Start(source + "/installed/here");
+    ASSERT_EQ(record.errors.size(), 1);
+    EXPECT_EQ(record.errors[0],
+              QString("安装目录 %1/installed/here 位于安装源 %1 之内").arg(source));
+    EXPECT_EQ(record.lines, QStringList());
+    EXPECT_EQ(record.captions, QStringList{"正在安装"});
+    EXPECT_FALSE(QFileInfo::exists(source + "/installed"));
+  }
+}
+
 TEST_F(ProgramInstallTest, ReadOnlyFoldersAreDescendedIntoUnlessTheRuleTakesThemForFiles) {
   MakeServerTree();
   for (const bool descend : {true, false}) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <string_view>
 
 #include "BridgeFrame.h"
 #include "UpdateIni.h"
@@ -76,6 +77,7 @@ class UpdaterFixture : public ::testing::Test {
       return startSucceeds;
     };
     env.log = [this](const QString& line) { log << line; };
+    env.trust = trust;
     auto form = std::make_unique<TUpdaterMainForm>(std::move(env));
     QObject::connect(form->PB1, &QProgressBar::valueChanged,
                      [this](int value) { highestBar = std::max(highestBar, value); });
@@ -101,7 +103,14 @@ class UpdaterFixture : public ::testing::Test {
   bool realStarts = false;
   bool startSucceeds = true;
   int highestBar = 0;
+  PackageTrust trust;
 };
+
+void Chown(const QString& path, uid_t owner) {
+  ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+}
+
+constexpr uid_t kNobody = 65534;
 
 TEST_F(UpdaterFixture, TheWindowBeforeAndAtShow) {
   UpdaterEnvironment env;
@@ -353,6 +362,146 @@ TEST_F(UpdaterFixture, AFailedCopyOrStartLeavesLastUpdateForTheNextRun) {
   EXPECT_EQ(PackagesIn(programDir), "");  // no temporary copy left behind
   time.Advance(11'000);
   EXPECT_FALSE(second->isVisible());
+}
+
+// A package planted by another user runs as whoever starts the updater (root, on a client set
+// up by hand): only root's packages and those of the updater's own user are run. The refusal is
+// in the log and stays in the window until it closes.
+TEST_F(UpdaterFixture, APackageOfAnotherUserIsRefusedInTheLogAndTheWindow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const struct {
+    const char* kind;
+    uid_t owner;
+    uid_t updaterUser;
+    bool runs;
+  } cases[] = {
+      {"root's, updater run by root", 0, 0, true},
+      {"nobody's, updater run by root", kNobody, 0, false},
+      {"the updater user's own", 4242, 4242, true},
+      {"root's, updater run by a user", 0, 4242, true},
+      {"another user's, updater run by a user", kNobody, 4242, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    UseFolders(c.kind);
+    WriteIni("[login]\nupdatepath=" + QFile::encodeName(share) + "\nlastupdate=20240101\n");
+    WritePackage("20240201.exe");
+    const QString package = QDir(share).filePath("20240201.exe");
+    Chown(package, c.owner);
+    trust.userId = c.updaterUser;
+    starts.clear();
+    log.clear();
+
+    auto form = Show();
+    time.Advance(10'000);
+    if (c.runs) {
+      EXPECT_EQ(starts, QStringList{QDir(programDir).filePath("20240201.exe")});
+      EXPECT_EQ(log, QStringList());
+      EXPECT_EQ(LastUpdate(), "20240201");
+      continue;
+    }
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(log, QStringList{QString("refused \"%1\": its owner is neither root nor the user "
+                                       "the updater runs as")
+                                   .arg(package)});
+    EXPECT_EQ(LastUpdate(), "20240101");
+    const QString shown = QString::fromUtf8(
+        "已拒绝更新文件包 20240201.exe：它的所有者既不是 root 也不是运行本程序的用户");
+    EXPECT_EQ(form->Label1->text(), shown);
+    time.Advance(10'999);  // the last second before the window closes
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Label1->text(), shown);
+  }
+}
+
+// Everyone may put a file into a share folder that is writable by all, or rename one in it,
+// unless the sticky bit keeps each file to its owner: such a share is not searched at all.
+TEST_F(UpdaterFixture, AShareEveryoneMayWriteWithoutTheStickyBitIsNotSearched) {
+  const struct {
+    mode_t mode;
+    bool searched;
+  } cases[] = {{0777, false}, {0773, false}, {01777, true}, {0775, true}, {0755, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    UseFolders(QString::number(c.mode, 8));
+    WriteIni("[login]\nupdatepath=" + QFile::encodeName(share) + "/\nlastupdate=20240101\n");
+    WritePackage("20240201.exe");
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), c.mode), 0);
+    starts.clear();
+    log.clear();
+
+    auto form = Show();
+    time.Advance(10'000);
+    EXPECT_EQ(starts.size(), c.searched ? 1 : 0);
+    EXPECT_EQ(LastUpdate(), c.searched ? "20240201" : "20240101");
+    if (c.searched) continue;
+    EXPECT_EQ(log, QStringList{QString("refused \"%1/\": everyone may write into it and it has no "
+                                       "sticky bit")
+                                   .arg(share)});
+    EXPECT_EQ(form->Label1->text(),
+              QString::fromUtf8("已拒绝更新目录 %1/：所有用户都可以写入该目录").arg(share));
+    time.Advance(10'999);
+    EXPECT_TRUE(form->Label1->text().startsWith(QString::fromUtf8("已拒绝更新目录")));
+  }
+}
+
+// The share may change between the check of a package's path and its opening: the file opened
+// is checked again, and a replacement that is writable by others, no regular file or another
+// user's is refused like the package it replaced would have been.
+TEST_F(UpdaterFixture, APackageReplacedBetweenItsCheckAndItsOpeningIsRefused) {
+  const struct {
+    const char* kind;
+    std::function<void(UpdaterFixture&, const QString& path)> replace;
+    const char* reason;
+  } cases[] = {
+      {"by a group-writable file",
+       [](UpdaterFixture& f, const QString& path) {
+         const QString other = f.root_.filePath("other.sh");
+         WriteFile(other, "#!/bin/sh\n", 0775);
+         ASSERT_EQ(
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+             0);
+       },
+       "others than its owner may write it"},
+      {"by a named pipe",
+       [](UpdaterFixture&, const QString& path) {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+       },
+       "it is not a regular file"},
+      {"by another user's file",
+       [](UpdaterFixture& f, const QString& path) {
+         const QString other = f.root_.filePath("planted.sh");
+         WriteFile(other, "#!/bin/sh\n", 0755);
+         Chown(other, kNobody);
+         ASSERT_EQ(
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+             0);
+       },
+       "its owner is neither root nor the user the updater runs as"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // Giving a file to another user needs root.
+    if (std::string_view(c.kind) == "by another user's file" && ::geteuid() != 0) continue;
+    UseFolders(c.kind);
+    WriteIni("[login]\nupdatepath=" + QFile::encodeName(share) + "\nlastupdate=20240101\n");
+    WritePackage("20240201.exe");
+    WritePackage("20240301.exe");
+    const QString replaced = QDir(share).filePath("20240201.exe");
+    starts.clear();
+    log.clear();
+    trust.betweenChecks = [this, &c, replaced](const QString& path) {
+      if (path == replaced) c.replace(*this, path);
+    };
+
+    auto form = Show();
+    time.Advance(10'000);
+    EXPECT_EQ(log, QStringList{QString("refused \"%1\": %2").arg(replaced, c.reason)});
+    EXPECT_FALSE(QFile::exists(QDir(programDir).filePath("20240201.exe")));
+    EXPECT_EQ(starts, QStringList{QDir(programDir).filePath("20240301.exe")});
+    EXPECT_EQ(LastUpdate(), "20240301");
+  }
 }
 
 }  // namespace

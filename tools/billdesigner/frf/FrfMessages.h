@@ -44,12 +44,16 @@ inline constexpr char kSaveNoSuchSubReportPage[] =
     "帐单无法保存：有子报表指向第 %1 页，而帐单只有 %2 页";
 inline constexpr char kSaveWrongClass[] = "帐单无法保存：对象“%1”的类型与它的内容不符";
 inline constexpr char kZeroByte[] = "帐单无法保存：%1中有 0 字节，这一版的帐单文件存不下";
+inline constexpr char kUnstorable[] =
+    "帐单无法保存：对象“%1”的%2中有帐单文件（GBK 编码）存不下的字符“%3”，请改用其他字符";
 inline constexpr char kSaveFailed[] = "帐单文件无法保存：%1（%2），原文件没有改动";
 inline constexpr char kBackupFailed[] = "帐单文件的备份 %1 无法保存（%2），原文件没有改动";
 
 // The things a save refusal names.
 inline constexpr char kAText[] = "一段文字";
 inline constexpr char kAVariableText[] = "一个变量的名称或字段";
+inline constexpr char kItsText[] = "文字";
+inline constexpr char kItsFontName[] = "字体名称";
 
 }  // namespace messages
 

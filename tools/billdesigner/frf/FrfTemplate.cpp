@@ -83,9 +83,20 @@ QString DecodeText(const QByteArray& gbk) {
   return decoder.decode(gbk);
 }
 
-QByteArray EncodeText(const QString& text) {
+QByteArray EncodeText(const QString& text, QString* unencodable) {
   QStringEncoder encoder("GBK");
-  return encoder.encode(text);
+  const QByteArray bytes = encoder.encode(text);
+  if (!unencodable || !encoder.hasError()) return bytes;
+  // Character by character, so that a character outside the BMP is named whole.
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString character = text.mid(i, length);
+    i += length;
+    QStringEncoder one("GBK");
+    const QByteArray encoded = one.encode(character);  // converting runs the encoder
+    if (one.hasError() && !unencodable->contains(character)) unencodable->append(character);
+  }
+  return bytes;
 }
 
 }  // namespace frf

@@ -114,6 +114,11 @@ struct ReportObject {
   QByteArray richData;
   QByteArray tail;
   QList<QByteArray> chartStrings;
+
+  // Characters of a text given to the designer that GBK cannot hold, for the memo and for the
+  // font's name: the bytes hold "?" in their place, so a template with any is not written.
+  QString unstorableMemo;
+  QString unstorableFont;
 };
 
 struct Variable {
@@ -163,7 +168,8 @@ QByteArray Write(const Template& report);
 
 // Why the template cannot be written in its file's layout (a text too long for its count, a 0
 // byte inside a text of versions 21-22, an object on a page that does not exist, an add-in whose
-// class name names another kind), or empty when it can. Write assumes it can; SaveFile checks
+// class name names another kind, a text the designer was given that GBK cannot hold), or empty
+// when it can. Write assumes it can; SaveFile checks
 // first.
 QString Unwritable(const Template& report);
 
@@ -171,8 +177,9 @@ QString Unwritable(const Template& report);
 // `path` + ".bak". False with a message when it could not be saved; the target is then as before.
 bool SaveFile(const Template& report, const QString& path, QString* error);
 
-// Texts as the hotel's machines stored them (GBK) and back.
+// Texts as the hotel's machines stored them (GBK) and back. A character GBK cannot hold is
+// encoded as "?"; `unencodable`, when given, gets each such character once, in text order.
 QString DecodeText(const QByteArray& gbk);
-QByteArray EncodeText(const QString& text);
+QByteArray EncodeText(const QString& text, QString* unencodable = nullptr);
 
 }  // namespace frf

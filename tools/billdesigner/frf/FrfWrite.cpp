@@ -1,4 +1,5 @@
 #include <limits>
+#include <utility>
 
 #include "FrfAddIns.h"
 #include "FrfBytes.h"
@@ -244,6 +245,11 @@ class WriteCheck {
       String(o.text->highlightCondition);
     }
     for (const QByteArray& text : o.chartStrings) String(text);
+    for (const auto& [characters, what] : {std::pair{&o.unstorableMemo, messages::kItsText},
+                                           std::pair{&o.unstorableFont, messages::kItsFontName}})
+      if (!characters->isEmpty())
+        Fail(Message(messages::kUnstorable)
+                 .arg(DecodeText(o.common.name), Message(what), *characters));
     if (o.page >= pages) Fail(Message(messages::kSaveNoSuchPage).arg(o.page).arg(pages));
     if (o.type == ObjectType::SubReport && (o.subReportPage < 0 || o.subReportPage >= pages))
       Fail(Message(messages::kSaveNoSuchSubReportPage).arg(o.subReportPage).arg(pages));
