@@ -120,10 +120,15 @@ void ChargeHourlyStays(JobContext& ctx) {
                            {tariff.Field(0, "QBTime").Int(), tariff.Field(0, "BZTime").Int(),
                             tariff.Field(0, "ZXTime").Int()});
       // The fee is added up in numeric and rounded to cents there, never in binary floating
-      // point; a stay that left the house meanwhile keeps its charge.
+      // point; a stay that left the house meanwhile keeps its charge. The running row holds
+      // only what is not billed yet: the night audit rolls it into the day's room charge each
+      // night and the stay stays in the house, so what those rolled charges hold is taken off
+      // the fee since arrival, and the stay's room charges add up to that fee.
       ctx.ExecSql(
           QStringLiteral("update Cashier set amount = round(coalesce(t.QBAmount, 0) + "
-                         "coalesce(t.BZAmount, 0) * $2 + coalesce(t.ZXAmount, 0) * $3, 2) from "
+                         "coalesce(t.BZAmount, 0) * $2 + coalesce(t.ZXAmount, 0) * $3, 2) - "
+                         "coalesce((select sum(b.amount) from Cashier b where b.Account = $1 "
+                         "and b.FeesNO = 'B001' and b.ISZDZ = 1), 0) from "
                          "clockroompric t where t.CRPID = $4 and Cashier.Account = $1 and "
                          "Cashier.FeesNO = 'B002' and exists (select 1 from Sorder where "
                          "SAccount = $1 and %1)")

@@ -1,5 +1,6 @@
 #include "AuditFixture.h"
 #include "HourlyStayJobs.h"
+#include "RoomChargeRoll.h"
 
 using namespace vosk;
 
@@ -201,6 +202,38 @@ TEST(ClockFeeSteps, MinutesRoundHalfToEven) {
   EXPECT_EQ(hourly::RoundedMinutes(milliseconds(-90'000)), -2);  // -1.5
   EXPECT_EQ(hourly::RoundedMinutes(milliseconds(-30'000)), 0);   // -0.5
   EXPECT_EQ(hourly::RoundedMinutes(milliseconds(-30'001)), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// An hourly stay in the house over three nights: each night the audit rolls the running charge
+// into the day's room charge, and the running charge holds only what is not billed yet, so the
+// stay's room charges add up to the fee since arrival, not to that fee again every night.
+TEST_F(HourlyStayJobsTest, AnHourlyStayOverSeveralNightsIsBilledItsFeeOnce) {
+  Stay("S1", 0);  // arrived 2024-05-01 15:00 on K1
+  // At 04:05 of each night 13 h 05, 37 h 05 and 61 h 05 since arrival: 50 for the first hour,
+  // 30 for each whole hour after it and 15 for the begun half hour.
+  const char* fees[] = {"425.00", "1145.00", "1865.00"};
+  for (int night = 1; night <= 3; ++night) {
+    clock.Set(platform::DateTime(2024, 5, 1 + night, 4, 5));
+    hourly::ChargeHourlyStays(ctx);
+    RollRoomCharges(ctx);
+    EXPECT_EQ(Text("select sum(amount)::numeric(12, 2)::text from Cashier "
+                   "where Account = 'S1' and FeesNO = 'B001'"),
+              fees[night - 1])
+        << "night " << night;
+    EXPECT_EQ(Charge("S1"), "0.0000");
+  }
+  EXPECT_EQ(Text("select string_agg(amount::numeric(12, 2)::text, ' ' order by FFDate) from "
+                 "Cashier where Account = 'S1' and FeesNO = 'B001'"),
+            "425.00 720.00 720.00");
+  // The next tick: six hours more since the last roll.
+  clock.Set(platform::DateTime(2024, 5, 4, 10, 5));
+  hourly::ChargeHourlyStays(ctx);
+  EXPECT_EQ(Charge("S1"), "180.0000");
+  EXPECT_EQ(LogText().find("内部错误代码"), std::string::npos) << LogText();
 }
 
 }  // namespace
