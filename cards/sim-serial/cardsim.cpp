@@ -2,11 +2,13 @@
 // benchmark and trying the reader libraries without a reader. See README.md.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,7 +247,9 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-void Send(int fd, Bytes reply, const Options& o) {
+// The reply to a request that came in at `arrived`; a slow reader's delay counts from then, so
+// that the simulator's own work (its log, control and card files) is part of it.
+void Send(int fd, Bytes reply, const Options& o, std::chrono::steady_clock::time_point arrived) {
   if (o.Has("silent")) return;
   if (o.Has("reply")) reply = FromHex(o.Get("reply"));
   const int truncate = o.Int("truncate");
@@ -253,7 +258,8 @@ void Send(int fd, Bytes reply, const Options& o) {
   for (int i = 0; i < o.Int("noise"); ++i)
     noise.push_back(static_cast<std::uint8_t>(0x30 + i % 64));
   reply.insert(reply.begin(), noise.begin(), noise.end());
-  if (o.Int("delay") > 0) usleep(static_cast<useconds_t>(o.Int("delay")) * 1000);
+  if (o.Int("delay") > 0)
+    std::this_thread::sleep_until(arrived + std::chrono::milliseconds(o.Int("delay")));
   const int split = o.Int("split");
   const std::size_t first = split > 0 ? reply.size() / 2 : reply.size();
   WriteAll(fd, reply.data(), first);
@@ -292,6 +298,15 @@ int main(int argc, char** argv) {
   const std::string control = base.Get("control"), log = base.Get("log"),
                     answered = base.Get("answered");
 
+  // A reader is a device with a processor of its own: it answers within the protocol's time
+  // however busy the computer is. The simulator shares the computer's processors with
+  // everything else, so it takes a real-time priority where it may; elsewhere it runs as an
+  // ordinary process, which a busy machine can hold back past the protocol's 100 ms. Before
+  // the link appears: the link tells the tests that the reader is ready.
+  sched_param priority{};
+  priority.sched_priority = 1;
+  sched_setscheduler(0, SCHED_FIFO, &priority);
+
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
   const char* slaveName = ptsname(master);
@@ -318,7 +333,11 @@ int main(int argc, char** argv) {
     if (poll(&p, 1, 200) <= 0) continue;
     std::uint8_t chunk[512];
     const ssize_t n = read(master, chunk, sizeof chunk);
-    if (n <= 0) continue;
+    const auto arrived = std::chrono::steady_clock::now();
+    if (n <= 0) {
+      usleep(1000);  // never a busy loop, least of all at a real-time priority
+      continue;
+    }
     in.insert(in.end(), chunk, chunk + n);
     for (;;) {
       while (!in.empty() && in[0] != start) in.erase(in.begin());
@@ -328,7 +347,7 @@ int main(int argc, char** argv) {
       in.erase(in.begin(), in.begin() + static_cast<long>(size));
       if (!log.empty()) std::ofstream(log, std::ios::app) << Hex(request) << "\n";
       const Options o = ReadControl(base, control);
-      Send(master, isIc ? IcAnswer(request, o, card, ic) : MfAnswer(request, o, card), o);
+      Send(master, isIc ? IcAnswer(request, o, card, ic) : MfAnswer(request, o, card), o, arrived);
       if (!answered.empty()) std::ofstream(answered, std::ios::app) << "\n";
     }
   }

@@ -99,12 +99,16 @@ class SerialSim {
 };
 
 // A fresh temporary folder that is also the current folder (the libraries write their INI
-// files there), removed afterwards.
+// files there), removed afterwards. It lies in memory where the machine has a memory file
+// system: the simulated reader writes its request log and reads its control and card files
+// between a request and its reply, and a disk busy with other work can hold a write past the
+// protocol's 100 ms.
 class TempWorkFolder {
  public:
   TempWorkFolder() {
-    char folder[] = "/tmp/cardserial-XXXXXX";
-    path_ = mkdtemp(folder);
+    std::string folder = (access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp");
+    folder += "/cardserial-XXXXXX";
+    path_ = mkdtemp(folder.data());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }

@@ -1,4 +1,5 @@
 #include "AuditFixture.h"
+#include "CaseName.h"
 #include "CompanyAccounts.h"
 #include "SeedScript.h"
 
@@ -82,6 +83,11 @@ struct StepFailure {
   const char* expected;
 };
 
+// The case's description stands for it in test lists and failure messages.
+void PrintTo(const StepFailure& f, std::ostream* os) {
+  *os << f.name;
+}
+
 class CompanyAccountsFailureTest : public CompanyAccountsTest,
                                    public ::testing::WithParamInterface<StepFailure> {};
 
@@ -127,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "from AROrder",
                     "-9---7-"}),
     [](const ::testing::TestParamInfo<StepFailure>& info) {
-      return std::string("Step") + std::to_string(info.index);
+      return testing_support::CaseName(info.param.name);
     });
 
 }  // namespace

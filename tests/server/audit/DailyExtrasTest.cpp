@@ -111,6 +111,23 @@ TEST_F(DailyExtrasTest, TheServiceChargeIsTheRateOfTheRoomChargesSoFar) {
             "90.0000");
 }
 
+// Amounts of a few fen keep the zero before them, as items and as service charges worked out
+// from the room charges.
+TEST_F(DailyExtrasTest, AmountsOfAFewFenArePostedExactly) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, RoomNO, ISYS) values ('S1', 'I', '101', 0), "
+      "('S2', 'I', '102', 0); "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('S1', 2, 0.05, 0), "
+      "('S2', 2, 12.05, 0), ('S1', 1, 5, 1), ('S2', 1, 5, 1); "
+      "insert into Cashier (Account, FeesNO, amount) values ('S1', 'B001', 1), "
+      "('S2', 'B001', 241)"));
+  Night(1);
+  EXPECT_EQ(Postings("D001"),
+            "S1|101|0.0500|0.0000|(0430)|admin S2|102|12.0500|0.0000|(0430)|admin");
+  EXPECT_EQ(Postings("Z004"), "S1|101|0.0500|0.0000|admin S2|102|12.0500|0.0000|admin");
+  EXPECT_EQ(LogText(), "");
+}
+
 TEST_F(DailyExtrasTest, AFailingPostingIsLoggedAndTheServiceChargeStillRuns) {
   Seed(testing_support::Script(
       "insert into Sorder (SAccount, State, RoomNO) values ('S1', 'I', '101'), "

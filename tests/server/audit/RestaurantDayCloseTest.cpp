@@ -193,9 +193,10 @@ TEST_F(PayTypeTakingsTest, TakingsByMealPeriodAndForTheMonth) {
       "('5', '会员卡'); "
       "insert into HisCOrder (CAccount, paytype, sibieid, AllAmount, InTime) values "
       "('C1', '1', 1, 100, '2024-04-30'), ('C2', '1', 1, 50, '2024-04-30'), "
-      "('C3', '1', 0, 30, '2024-04-30'), "  // no meal period: the month only
-      "('C4', '1', 3, 20, '2024-04-01'), "  // earlier in the month
-      "('C5', '1', 3, 99, '2024-03-31'), "  // the month before
+      "('C3', '1', 0, 30, '2024-04-30'), "   // no meal period: the month only
+      "('C4', '1', 3, 20, '2024-04-01'), "   // earlier in the month
+      "('C5', '1', 3, 99, '2024-03-31'), "   // the month before
+      "('C11', '1', 1, 40, '2024-05-01'), "  // the month after
       "('C6', '2', 2, 200.005, '2024-04-30'), ('C7', '2', 5, 10, '2024-04-30'), "
       "('C8', '2', 4, 1, '2024-04-30'), "
       "('C9', '5', 1, 70, '2024-04-02'), "     // no takings on the day: no row

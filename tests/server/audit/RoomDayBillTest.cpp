@@ -128,7 +128,8 @@ TEST_F(RoomDayBillTest, StayChargesPaymentsAndBalances) {
   }
 }
 
-// Calls not billed yet count as the stay's phone charges, and by class on the report row.
+// Calls not billed yet count as the stay's phone charges, and by class on the report row;
+// calls of class 5 and 6 are not the stay's charges.
 TEST_F(RoomDayBillTest, PhoneCalls) {
   Seed(
       "insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS) values ('S1', 'I', '101', "
@@ -137,7 +138,7 @@ TEST_F(RoomDayBillTest, PhoneCalls) {
       "insert into PhoneItem (SAccount, FJH, PhoneNO, THAmount, THLX, THDate) values "
       "('S1', '1', '1', 5, 1, null), ('S1', '2', '2', 2, null, null), ('S1', '3', '3', 7, 5, "
       "null), ('S1', '4', '4', 9, 1, '2024-04-29'), ('S2', '5', '5', 4, 3, null), "
-      "('S1', '6', '6', 1.5, 2, null)");
+      "('S1', '6', '6', 1.5, 2, null), ('S1', '7', '7', 20, 6, null)");
   Post("('S1', 'C003', 3, 0, 0, null, null, null)");
   BuildRoomDayBill(ctx);
   EXPECT_EQ(Money("S1"), "allfei=11.5 eamount=11.5 phonefei=11.5");

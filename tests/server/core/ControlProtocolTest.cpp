@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,10 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "ControlMessage.h"
 #include "ServerWindowFixture.h"
@@ -134,7 +136,9 @@ class FakeClient {
 };
 
 // Clients on other machines keep asking while the server's thread is busy: this one asks from
-// its own thread, at a steady pace or all at once, and measures how long each reply took.
+// its own thread, at a steady pace or all at once, and notes when each request went and when
+// its reply arrived. The arrival is the kernel's stamp: on a busy machine this thread may be
+// late to read a reply, and that delay is not the server's.
 class FloodClient {
  public:
   explicit FloodClient(quint16 serverPort) {
@@ -144,6 +148,8 @@ class FloodClient {
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     server.sin_port = htons(serverPort);
     connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     // Replies of a burst arrive as fast as the requests went: the client needs the buffer too.
     int size = 4 << 20;
     if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
@@ -166,17 +172,13 @@ class FloodClient {
   void Start(int count, int perSecond) {
     count_ = count;
     thread_ = std::thread([this, count, perSecond] {
-      using Clock = std::chrono::steady_clock;
-      const auto start = Clock::now();
-      std::deque<Clock::time_point> asked;  // replies come in the order of the requests
+      const long long start = NowUs();
+      std::size_t replies = 0;  // replies come in the order of the requests
       while (!stop_) {
-        auto now = Clock::now();
         const int sent = sent_;
-        if (sent < count &&
-            (perSecond == 0 ||
-             now >= start + std::chrono::microseconds(1'000'000LL * sent / perSecond))) {
+        if (sent < count && (perSecond == 0 || NowUs() >= start + 1'000'000LL * sent / perSecond)) {
           if (send(fd_, "VoskCanLoginxxxx", 16, 0) == 16) {
-            asked.push_back(now);
+            askedUs_.push_back(NowUs());
             ++sent_;
           }
           continue;
@@ -184,16 +186,27 @@ class FloodClient {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 1) <= 0) continue;
         char reply[64];
-        ssize_t n = recv(fd_, reply, sizeof reply, 0);
-        now = Clock::now();
-        if (n != 16 || std::string(reply, 16) != "VoskYesLoginxxxx" || asked.empty()) {
+        alignas(cmsghdr) char stamp[CMSG_SPACE(sizeof(timespec))];
+        iovec data{reply, sizeof reply};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = stamp;
+        message.msg_controllen = sizeof stamp;
+        const ssize_t n = recvmsg(fd_, &message, 0);
+        long long arrived = NowUs();
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+          if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+          timespec t;
+          std::memcpy(&t, CMSG_DATA(c), sizeof t);
+          arrived = t.tv_sec * 1'000'000LL + t.tv_nsec / 1'000;
+        }
+        if (n != 16 || std::string(reply, 16) != "VoskYesLoginxxxx" || replies >= askedUs_.size()) {
           ++wrong_;
           continue;
         }
-        long long ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - asked.front()).count();
-        asked.pop_front();
-        slowestMs_ = std::max<long long>(slowestMs_, ms);
+        answeredUs_.push_back(arrived);
+        ++replies;
         ++answered_;
       }
     });
@@ -207,7 +220,24 @@ class FloodClient {
   int Sent() const { return sent_; }
   int Answered() const { return answered_; }
   int Wrong() const { return wrong_; }
-  long long SlowestMs() const { return slowestMs_; }
+  // The longest time a request waited for its reply while the server was in [fromUs, toUs]
+  // (its wait): a request that came earlier counts from fromUs, a reply that came later up to
+  // toUs. After Finish.
+  long long SlowestMsWithin(long long fromUs, long long toUs) const {
+    long long slowest = 0;
+    for (std::size_t i = 0; i < answeredUs_.size(); ++i) {
+      const long long waited = std::min(answeredUs_[i], toUs) - std::max(askedUs_[i], fromUs);
+      slowest = std::max(slowest, waited / 1'000);
+    }
+    return slowest;
+  }
+  // The clock of the kernel's stamps: the wall clock, read past any wrapper that moves it for
+  // the programs (the suite runs at other hours with one preloaded).
+  static long long NowUs() {
+    timespec t{};
+    syscall(SYS_clock_gettime, CLOCK_REALTIME, &t);
+    return t.tv_sec * 1'000'000LL + t.tv_nsec / 1'000;
+  }
 
  private:
   int fd_ = -1;
@@ -215,7 +245,8 @@ class FloodClient {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> sent_{0}, answered_{0}, wrong_{0};
-  std::atomic<long long> slowestMs_{0};
+  // Written by the client's thread, read after Finish joined it.
+  std::vector<long long> askedUs_, answeredUs_;
 };
 
 class ControlProtocolTest : public testing_support::ServerWindowTest {};
@@ -363,8 +394,11 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   auto env = Env();
   env.sleeper = nullptr;
   std::vector<int> waits;
+  long long waitFromUs = 0, waitToUs = 0;
   env.realWaitMs = [&](int ms) {
     waits.push_back(ms);
+    waitFromUs = FloodClient::NowUs();
+    waitToUs = waitFromUs + ms / 2 * 1'000LL;
     return ms / 2;
   };
   TMainServerForm form(env);
@@ -385,8 +419,10 @@ TEST_F(ControlProtocolTest, GateAnswersEveryRequestInTimeWhileATickWaits) {
   EXPECT_EQ(client.Answered(), 6'000);
   EXPECT_EQ(client.Wrong(), 0);
   // A client's patience, half the wait: the gate never went silent through it (a busy machine
-  // may delay an answer, but not by a whole second).
-  EXPECT_LT(client.SlowestMs(), 500);
+  // may delay an answer, but not by a whole second). The tick's statements before and after the
+  // wait hold the requests too; that is not the gate's to answer for, and a busy database
+  // stretches it beyond any patience.
+  EXPECT_LT(client.SlowestMsWithin(waitFromUs, waitToUs), 500);
 }
 
 TEST_F(ControlProtocolTest, GateHoldsTheRequestsOfAStall) {

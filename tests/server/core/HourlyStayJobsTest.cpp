@@ -72,6 +72,7 @@ TEST_F(HourlyStayJobsTest, TheRunningChargeFollowsTheTariff) {
       {180 * kMinute, "K1", "110.0000"},         // two standard steps
       {215 * kMinute, "K1", "140.0000"},         // e = 155: 50 + 60 + 15 + 15
       {-5 * kMinute, "K1", "50.0000"},           // arrival after now: the start price
+      {60 * kMinute, "K0", "50.0000"},           // the start minutes need no step at all
       {100 * kMinute, "K2", "37.5100"},          // 10.005 + 20 + 7.5, rounded half up
       {150 * kMinute, "K2", "50.0100"},          // 10.005 + 40: no small step after 2 × 60
       {55 * kMinute, "K2", "17.5100"},           // e = 25: 10.005 + 7.5
