@@ -161,7 +161,7 @@ void TMainPoliceForm::Button1Click() {
         *mainConnection_, ServerNowClock(), env_.localClock ? *env_.localClock : systemClock_,
         static_cast<police::PolicePassHost&>(*this), *takeUp_, settings_);
   } catch (const std::exception& e) {
-    Message(QString::fromUtf8(e.what()));
+    Message(QStringLiteral("读取系统设置失败：") + QString::fromUtf8(e.what()));
     return;
   }
   Timer1.start();

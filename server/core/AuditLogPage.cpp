@@ -156,7 +156,8 @@ void AuditLogPage::Button1Click() {
   try {
     log_.Save();
   } catch (const std::exception& e) {
-    ShowPageMessage(showMessage_, this, QString::fromUtf8(e.what()));
+    ShowPageMessage(showMessage_, this,
+                    QStringLiteral("日志文件无法保存：") + QString::fromUtf8(e.what()));
   }
 }
 
