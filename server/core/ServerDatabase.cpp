@@ -1,9 +1,11 @@
 #include "ServerDatabase.h"
 
+#include "LoginValues.h"
+
 namespace vosk {
 
 std::string ServerConnInfo() {
-  return "dbname=ziduvev";
+  return "dbname=" + QuotedConnValue(HotelDatabaseName());
 }
 
 ServerDatabase::ServerDatabase(std::string conninfo, DatasetTimeouts timeouts)
