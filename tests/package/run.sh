@@ -48,7 +48,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-deb=$("$src/scripts/package" "$work" | tail -1)
+# VOSK_PACKAGE_DEB names a package built already (by scripts/package) to test instead.
+if [[ -n ${VOSK_PACKAGE_DEB:-} ]]; then
+  cp "$VOSK_PACKAGE_DEB" "$work/" && deb=$work/$(basename "$VOSK_PACKAGE_DEB")
+else
+  deb=$("$src/scripts/package" "$work" | tail -1)
+fi
 [[ -f "$deb" ]] || { echo "FAIL: no package built"; exit 1; }
 echo "built $(basename "$deb")"
 

@@ -124,11 +124,25 @@ class ServiceProcess {
     if (process_.exitStatus() != QProcess::NormalExit) return 128 + SIGKILL;
     return process_.exitCode();
   }
-  bool Running() { return process_.state() == QProcess::Running; }
+  bool Running() {
+    process_.waitForFinished(0);  // takes note of an end (no event loop runs here)
+    return process_.state() == QProcess::Running;
+  }
 
  private:
   QProcess process_;
 };
+
+// READY=1 from the process, or an empty text once it has ended or a minute has passed.
+QString AwaitReady(NotifySocket& notify, ServiceProcess& process) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    const bool running = process.Running();
+    QString ready = notify.Until(QStringLiteral("READY=1"), 500ms);
+    if (!ready.isEmpty() || !running) return ready;
+  }
+  return {};
+}
 
 class ServiceProcessTest : public testing::Test {
  protected:
@@ -147,7 +161,7 @@ class ServiceProcessTest : public testing::Test {
 
 TEST_F(ServiceProcessTest, ServerIsReadyOnceItServesAndEndsCleanlyOnSigterm) {
   ServiceProcess* server = StartServer(db_.Name());
-  const QString ready = notify_.Until(QStringLiteral("READY=1"), 60s);
+  const QString ready = AwaitReady(notify_, *server);
   ASSERT_FALSE(ready.isEmpty()) << notify_.Seen().toStdString();
   // Ready means serving: the gate answers and the hotel database's lock is held at once.
   EXPECT_TRUE(GateAnswers());
@@ -177,7 +191,7 @@ TEST_F(ServiceProcessTest, ServerIsReadyOnceItServesAndEndsCleanlyOnSigterm) {
 TEST_F(ServiceProcessTest, InterruptAndHangUpEndCleanlyToo) {
   for (int signal : {SIGINT, SIGHUP}) {
     ServiceProcess* server = StartServer(db_.Name(), 0);
-    ASSERT_FALSE(notify_.Until(QStringLiteral("READY=1"), 60s).isEmpty()) << signal;
+    ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << signal;
     server->Signal(signal);
     EXPECT_EQ(server->ExitStatus(), 0) << signal;
     server_.reset();
@@ -193,14 +207,13 @@ TEST_F(ServiceProcessTest, ServerWithoutItsDatabaseFailsAndIsNeverReady) {
 
 TEST_F(ServiceProcessTest, BridgeIsReadyOnceConnectedAndEndsCleanly) {
   // The server sets up the shared login the bridge connects as.
-  StartServer(db_.Name());
-  ASSERT_FALSE(notify_.Until(QStringLiteral("READY=1"), 60s).isEmpty());
+  ASSERT_FALSE(AwaitReady(notify_, *StartServer(db_.Name())).isEmpty());
 
   QTemporaryDir bridgeFolder;
   NotifySocket bridgeNotify(bridgeFolder.filePath(QStringLiteral("notify")));
   ServiceProcess bridge(QStringLiteral(POLICE_BRIDGE_PROGRAM), QString::fromStdString(db_.Name()),
                         bridgeFolder.path(), bridgeNotify.Path(), 400'000);
-  ASSERT_FALSE(bridgeNotify.Until(QStringLiteral("READY=1"), 60s).isEmpty())
+  ASSERT_FALSE(AwaitReady(bridgeNotify, bridge).isEmpty())
       << bridgeNotify.Seen().toStdString();
   EXPECT_GE(bridgeNotify.During(2s).count(QStringLiteral("WATCHDOG=1")), 5);
   // Its settings file was written for the local server, connecting by itself.
