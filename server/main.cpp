@@ -6,24 +6,34 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <cstdio>
+#include <memory>
 
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
 #include "QtTranslations.h"
+#include "ServiceMode.h"
 #include "SharedLogin.h"
 #include "random/Random.h"
 
 int main(int argc, char** argv) {
+  namespace service = vosk::service;
+  const bool asService = service::Prepare(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
   vosk::LoadQtTranslations(app);
+  // Before anything that may take long: a signal from now on ends the program cleanly.
+  service::TerminationSignals endSignals;
 
   platform::SystemClock clock;
   platform::SystemRandom random;
+  // A service keeps log.txt in its state folder and reads VoskLogin.ini from its configuration
+  // folder; a program started by hand keeps both beside itself.
   const QString programDir = QCoreApplication::applicationDirPath();
+  const QString filesDir = asService ? service::StateFolder(programDir) : programDir;
+  const QString configDir = asService ? service::ConfigurationFolder(programDir) : programDir;
   const vosk::LoginValues loginValues = vosk::ReadLoginValues(
-      QDir(programDir)
+      QDir(configDir)
           .filePath(QString::fromUtf8(vosk::kLoginValuesFile.data(), vosk::kLoginValuesFile.size()))
           .toStdString());
 
@@ -31,7 +41,7 @@ int main(int argc, char** argv) {
   env.clock = &clock;
   // No sleeper: the window waits itself and answers the login gate while it waits.
   env.random = &random;
-  env.programDir = programDir;
+  env.programDir = filesDir;
   // Without a screen nobody can answer a message box: say it on the terminal instead.
   const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
   env.showMessage = vosk::DesktopMessage();
@@ -43,9 +53,17 @@ int main(int argc, char** argv) {
     if (!ok) return std::nullopt;
     return text;
   };
-  env.notifyTerminal = [headless](const QString& text) {
-    if (headless) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  env.notifyTerminal = [headless, asService](const QString& text) {
+    if (asService)
+      service::Say(service::Priority::kWarning, text);
+    else if (headless)
+      std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   };
+  if (asService)
+    env.statusChanged = [](const QString& text) {
+      service::Notify(QStringLiteral("STATUS=") + text);
+    };
+  env.endRequested = [] { return service::TerminationSignals::Pending(); };
   env.builtInLoginValues = !loginValues.setByFile;
   env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   env.confirmClose = [&random](QWidget* parent) {
@@ -62,7 +80,24 @@ int main(int argc, char** argv) {
   };
 
   vosk::TMainServerForm form(env);
+  QObject::connect(&endSignals, &service::TerminationSignals::Requested, &form,
+                   [&form] { form.EndOnRequest(); });
   if (!form.Started()) return form.ExitStatus();
+  std::unique_ptr<service::ServiceHeartbeat> heartbeat;
+  if (asService) {
+    QObject::connect(&form.Log(), &vosk::ServerLog::LineAdded, [](const QString& line) {
+      service::Say(service::PriorityOfLogLine(line), line);
+    });
+    heartbeat = std::make_unique<service::ServiceHeartbeat>(nullptr);
+  }
   form.show();
-  return app.exec();
+  if (asService) {
+    // Connected, the hotel database's lock held, the login gate bound: clients may come.
+    service::Notify(QStringLiteral("READY=1\nSTATUS=UDP %1").arg(env.udpPort));
+    service::Say(service::Priority::kInfo,
+                 QStringLiteral("VoskServer ready: UDP %1, log %2").arg(env.udpPort).arg(form.Log().FilePath()));
+  }
+  const int status = app.exec();
+  if (asService) service::Notify(QStringLiteral("STOPPING=1"));
+  return status;
 }

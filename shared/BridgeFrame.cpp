@@ -84,17 +84,6 @@ bool Same(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A libpq connection value in single quotes, so that blanks or "=" in it stay part of it.
-std::string Quoted(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 }  // namespace
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
@@ -191,11 +180,11 @@ QString BridgeIni::Minimize() const {
 
 std::string SharedLoginConnInfo(const QString& address, const LoginValues& values,
                                 std::string_view database, std::string_view login) {
-  std::string info = "host=" + Quoted(address.toStdString());
-  if (const char* port = std::getenv("PGPORT"); port && *port) info += " port=" + Quoted(port);
-  info += " dbname=" + Quoted(database) + " user=" + Quoted(login);
+  std::string info = "host=" + QuotedConnValue(address.toStdString());
+  if (const char* port = std::getenv("PGPORT"); port && *port) info += " port=" + QuotedConnValue(port);
+  info += " dbname=" + QuotedConnValue(database) + " user=" + QuotedConnValue(login);
   std::string password = DeriveLoginPassword(values);
-  info += " password=" + Quoted(password);
+  info += " password=" + QuotedConnValue(password);
   WipeSecret(password);
   return info;
 }
@@ -204,7 +193,7 @@ std::string SharedLoginConnInfo(const QString& address, const QString& programDi
   const QString file =
       QDir(programDir)
           .filePath(QString::fromUtf8(kLoginValuesFile.data(), kLoginValuesFile.size()));
-  return SharedLoginConnInfo(address, ReadLoginValues(file.toStdString()));
+  return SharedLoginConnInfo(address, ReadLoginValues(file.toStdString()), HotelDatabaseName());
 }
 
 QString ReadSysInfo(platform::Database& db, const QString& name, const QString& defaultValue) {

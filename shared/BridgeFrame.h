@@ -47,9 +47,6 @@ class BridgeIni {
   QString path_;
 };
 
-// The hotel database's name and where the login's values come from.
-inline constexpr std::string_view kHotelDatabase = "ziduvev";
-
 // The libpq connection text of the shared login for a server address: TCP to that address (the
 // port from PGPORT when set), the hotel database, the login "vosk" and its derived password.
 // Every value is quoted, so no address can add settings of its own. The text holds the
@@ -57,7 +54,8 @@ inline constexpr std::string_view kHotelDatabase = "ziduvev";
 std::string SharedLoginConnInfo(const QString& address, const LoginValues& values,
                                 std::string_view database = kHotelDatabase,
                                 std::string_view login = kSharedLoginName);
-// The same with the values "VoskLogin.ini" beside the program sets, read as the server reads them.
+// The same with the values "VoskLogin.ini" in programDir sets, read as the server reads them, to
+// the database HotelDatabaseName() names.
 std::string SharedLoginConnInfo(const QString& address, const QString& programDir);
 
 // The sysdes of the sysinfo row named so; the default when there is no such row, the empty text

@@ -1,5 +1,7 @@
 #include "LoginValues.h"
 
+#include <cstdlib>
+
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -58,6 +60,21 @@ LoginValues ReadLoginValues(const std::string& iniPath) {
   }
   values.setByFile = seedSet && numberSet;
   return values;
+}
+
+std::string HotelDatabaseName() {
+  const char* name = std::getenv("VOSK_DATABASE");
+  return name && *name ? std::string(name) : std::string(kHotelDatabase);
+}
+
+std::string QuotedConnValue(std::string_view value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '\'';
+  return out;
 }
 
 }  // namespace vosk

@@ -24,6 +24,14 @@ inline constexpr std::string_view kLoginValuesFile = "VoskLogin.ini";
 // Reads the file; a missing file, key or unreadable number keeps the built-in value.
 LoginValues ReadLoginValues(const std::string& iniPath);
 
+// The hotel database the programs work on: "ziduvev" unless $VOSK_DATABASE names another
+// (the services' configuration file may set it).
+inline constexpr std::string_view kHotelDatabase = "ziduvev";
+std::string HotelDatabaseName();
+
+// A libpq connection value in single quotes, so that blanks or "=" in it stay part of it.
+std::string QuotedConnValue(std::string_view value);
+
 // The role the bridges connect as.
 inline constexpr std::string_view kSharedLoginName = "vosk";
 

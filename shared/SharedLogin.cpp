@@ -18,20 +18,20 @@ bool TryExec(platform::Database& db, const std::function<std::string()>& makeSql
   }
 }
 
-// PostgreSQL drops a role whose sessions are still connected, and those sessions then fail every
-// statement: a role in use counts as one that cannot be dropped, so running bridges keep their
-// sessions and the role only gets its password. A check that cannot run counts the same.
-bool DropUnusedRole(platform::Database& db, const std::string& loginName,
-                    const std::function<std::string()>& role) {
-  try {
-    if (db.Query("select 1 from pg_stat_activity where usename = $1 and pid <> pg_backend_pid()",
-                 {loginName})
-            .RowCount() > 0)
-      return false;
-  } catch (...) {
-    return false;
-  }
-  return TryExec(db, [&] { return "DROP ROLE " + role(); });
+// Whether a drop would go through, looked at first so that a refused drop never writes an error
+// to the server's log. PostgreSQL drops a role whose sessions are still connected, and those
+// sessions then fail every statement: a role in use (by a bridge, or by this very session)
+// counts as one that cannot be dropped, as does one that owns objects or holds rights.
+bool Droppable(platform::Database& db, const std::string& loginName) {
+  return db.Query(
+               "select 1 from pg_roles r where r.rolname = $1"
+               " and r.rolname <> current_user"
+               " and not exists (select 1 from pg_stat_activity a"
+               "                  where a.usename = r.rolname and a.pid <> pg_backend_pid())"
+               " and not exists (select 1 from pg_shdepend d"
+               "                  where d.refclassid = 'pg_authid'::regclass and d.refobjid = r.oid)",
+               {loginName})
+             .RowCount() > 0;
 }
 
 }  // namespace
@@ -53,11 +53,20 @@ void SetUpSharedLogin(platform::Database& db, const LoginValues& values,
     return quoted;
   };
 
-  DropUnusedRole(db, loginName, role);
-  if (!DropUnusedRole(db, loginName, role))
-    TryExec(db, [&] { return "ALTER ROLE " + role() + " PASSWORD " + verifier(); });
-  TryExec(db, [&] { return "CREATE ROLE " + role() + " LOGIN SUPERUSER PASSWORD " + verifier(); });
-  TryExec(db, [&] { return "ALTER ROLE " + role() + " LOGIN SUPERUSER"; });
+  bool exists = false;
+  try {
+    exists =
+        db.Query("select 1 from pg_roles where rolname = $1", {loginName}).RowCount() > 0;
+    if (exists && Droppable(db, loginName))
+      exists = !TryExec(db, [&] { return "DROP ROLE " + role(); });
+  } catch (...) {
+    return;  // the connection is gone: nothing more can be done
+  }
+  // The statements that may be refused (no right to create or change a superuser) carry no
+  // secret: the password follows only once one of them went through for this role.
+  const bool roleSet = exists ? TryExec(db, [&] { return "ALTER ROLE " + role() + " LOGIN SUPERUSER"; })
+                              : TryExec(db, [&] { return "CREATE ROLE " + role() + " LOGIN SUPERUSER"; });
+  if (roleSet) TryExec(db, [&] { return "ALTER ROLE " + role() + " PASSWORD " + verifier(); });
 }
 
 }  // namespace vosk

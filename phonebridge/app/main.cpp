@@ -2,15 +2,18 @@
 #include <QApplication>
 
 #include "ApplicationBeeper.h"
+#include "BridgeService.h"
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainPhoneForm.h"
 #include "PhoneBridgePass.h"
 #include "QtTranslations.h"
 #include "random/Random.h"
+#include "ServiceMode.h"
 #include "time/Clock.h"
 
 int main(int argc, char** argv) {
+  vosk::service::Prepare(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vosk::TMainPhoneForm::kCaption));
   vosk::LoadQtTranslations(app);
@@ -21,7 +24,12 @@ int main(int argc, char** argv) {
   vosk::PhoneBridgeEnvironment env;
   // No clock: the bridge takes its time from the database server.
   env.beeper = &beeper;
-  env.programDir = QCoreApplication::applicationDirPath();
+  const vosk::BridgeFolders folders = vosk::PrepareBridgeFolders(
+      QCoreApplication::applicationDirPath(), vosk::TMainPhoneForm::kIniFile);
+  env.programDir = folders.files;
+  env.connInfoFor = [configDir = folders.config](const QString& address) {
+    return vosk::SharedLoginConnInfo(address, configDir);
+  };
   env.showMessage = vosk::DesktopMessage();
   env.confirmClose = [&random](QWidget* parent) {
     TMainCloseForm dialog(parent, random);
@@ -36,6 +44,5 @@ int main(int argc, char** argv) {
   env.pass = [&pass] { pass->Run(); };
   vosk::TMainPhoneForm form(env);
   pass = std::make_unique<vosk::PhoneBridgePass>(form, localClock);
-  form.show();
-  return app.exec();
+  return vosk::RunBridge(form, form, [&form] { return form.Connected(); });
 }

@@ -278,8 +278,17 @@ bool IsTransactionControl(const std::string& sql) {
 
 }  // namespace
 
+namespace {
+void (*statementObserver)() = nullptr;
+}  // namespace
+
+void Database::SetStatementObserver(void (*observer)()) {
+  statementObserver = observer;
+}
+
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (beforeStatement_) beforeStatement_(sql);
+  if (statementObserver) statementObserver();
   if (!statementRollback_ || !inTransaction_ || IsTransactionControl(sql))
     return RunStatement(sql, params, timeoutMs);
   static const std::string kSavepoint = "vosk_statement";

@@ -79,6 +79,10 @@ class Database {
 
   static constexpr int kDefaultTimeoutMs = 30'000;
 
+  // Called before every statement of every connection of the process (a service tells its
+  // manager that it is still alive); nullptr for none.
+  static void SetStatementObserver(void (*observer)());
+
   // Commands sent to the server since the object was made (time-out settings and BEGIN
   // included), and the round trips they took.
   std::int64_t StatementCount() const { return statements_; }

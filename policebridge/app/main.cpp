@@ -4,13 +4,16 @@
 #include <cstdio>
 
 #include "ApplicationBeeper.h"
+#include "BridgeService.h"
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainPoliceForm.h"
 #include "QtTranslations.h"
+#include "ServiceMode.h"
 #include "random/Random.h"
 
 int main(int argc, char** argv) {
+  const bool asService = vosk::service::Prepare(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vosk::TMainPoliceForm::kCaption));
   vosk::LoadQtTranslations(app);
@@ -21,9 +24,15 @@ int main(int argc, char** argv) {
   vosk::PoliceBridgeEnvironment env;
   // No clock: the bridge takes its time from the database server.
   env.beeper = &beeper;
-  env.programDir = QCoreApplication::applicationDirPath();
+  const vosk::BridgeFolders folders = vosk::PrepareBridgeFolders(
+      QCoreApplication::applicationDirPath(), vosk::TMainPoliceForm::kIniFile);
+  env.programDir = folders.files;
+  env.connInfoFor = [configDir = folders.config](const QString& address) {
+    return vosk::SharedLoginConnInfo(address, configDir);
+  };
   env.showMessage = vosk::DesktopMessage();
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+  // A service says its status line through the heartbeat and the journal.
+  if (!asService && QGuiApplication::platformName() == QLatin1String("offscreen")) {
     env.statusChanged = [](const QString& text) {
       std::fprintf(stderr, "PoliceBridge: %s\n", text.toUtf8().constData());
     };
@@ -33,6 +42,5 @@ int main(int argc, char** argv) {
     return dialog.exec() == QDialog::Accepted;
   };
   vosk::TMainPoliceForm form(env);
-  form.show();
-  return app.exec();
+  return vosk::RunBridge(form, form, [&form] { return form.Connected(); });
 }

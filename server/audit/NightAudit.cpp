@@ -41,6 +41,7 @@ void NightAudit::Run() {
     // Done (or failed) on an earlier attempt at this date: its work is stored, or was taken
     // back as a whole and journaled; it never runs twice.
     if (journal.Closed(seq, step.name)) continue;
+    if (!host_.StepStarting(step.name)) return;
     // The steps guard their own statements; this only catches what a step let escape.
     ctx_.Guard(step.name, [&] { journal.RunStep(seq, step.name, [&] { step.run(ctx_); }); });
   }

@@ -20,6 +20,9 @@ class NightAuditHost {
   virtual void StopAuditTimer() = 0;  // MainTimer off
   virtual void StartScheduler() = 0;  // GetTimer on
   virtual void SendControl(const ClientAddress& to, const QByteArray& message) = 0;
+  // Told before each step that runs; false stops the run there (the program is ending), and
+  // the next start resumes it at that step.
+  virtual bool StepStarting(const QString& /*name*/) { return true; }
 };
 
 // One row of the audit's order: a routine that guards its own statements with their codes.

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <thread>
 
 #include "ControlMessage.h"
+#include "ServiceMode.h"
 
 namespace vosk {
 
@@ -20,19 +22,26 @@ void GateSleeper::SleepMs(int ms) {
   if (real <= 0) return;
   const auto deadline = steady_clock::now() + milliseconds(real);
   const int descriptor = static_cast<int>(socket_.socketDescriptor());
+  // The longest stretch of the wait without a sign of life to a service manager.
+  const int aliveSliceMs = service::KeepAliveSliceMs();
   for (;;) {
+    // A service tells its manager during a long wait that it still works.
+    service::KeepAlive();
     const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) return;
     if (descriptor < 0) break;  // no socket (not bound): the wait is only a wait
     pollfd gate{descriptor, POLLIN, 0};
-    const int ready = poll(&gate, 1, static_cast<int>(left));
+    const int ready = poll(&gate, 1, static_cast<int>(std::min<long long>(left, aliveSliceMs)));
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0) {
       if (gate.revents & POLLNVAL) break;
       AnswerWaitingRequests(descriptor, loginsAllowed_);
     }
   }
-  std::this_thread::sleep_until(deadline);
+  while (steady_clock::now() < deadline) {
+    service::KeepAlive();
+    std::this_thread::sleep_until(std::min(deadline, steady_clock::now() + milliseconds(aliveSliceMs)));
+  }
 }
 
 }  // namespace vosk

@@ -478,30 +478,57 @@ void TMainServerForm::NMUDPDataReceived() {
 
 void TMainServerForm::GetTimerTimer() {
   scheduler_->Tick();
+  SetStatus(QStringLiteral("最近一次调度: ") + QString::fromStdString(env_.clock->Now().ToText()));
 }
 
 void TMainServerForm::MainTimerTimer() {
   NightAudit audit(*jobs_, state_, *this, auditSteps_);
   audit.Run();
+  SetStatus(QStringLiteral("夜审结束: ") + QString::fromStdString(env_.clock->Now().ToText()));
 }
 
 bool TMainServerForm::FormCloseQuery() {
   if (state_.startupComplete && !ending_) {
     if (!env_.confirmClose || !env_.confirmClose(this)) return false;
-    try {
-      db_->ADOQ.Execute("delete from sysinfo where sysname = $1", {settings::kZiduVevVersionID});
-    } catch (const std::exception&) {
-      // The database is gone; the log is still saved and the window still closes.
-    }
+    ForgetVersionRow();
   }
-  if (logInUse_) {
-    try {
-      log_->Save();
-    } catch (const std::exception& e) {
-      // The window still closes; the operator learns that this month's lines are not on disk.
-      Message(QStringLiteral("日志文件 log.txt 无法保存: ") + QString::fromUtf8(e.what()));
-    }
+  SaveLogOnClose();
+  return true;
+}
+
+void TMainServerForm::EndOnRequest() {
+  if (ending_) return;
+  if (state_.startupComplete) ForgetVersionRow();
+  SaveLogOnClose();
+  trayAnimation_.stop();
+  EndApplication(0);
+}
+
+void TMainServerForm::ForgetVersionRow() {
+  try {
+    db_->ADOQ.Execute("delete from sysinfo where sysname = $1", {settings::kZiduVevVersionID});
+  } catch (const std::exception&) {
+    // The database is gone; the log is still saved and the window still closes.
   }
+}
+
+void TMainServerForm::SaveLogOnClose() {
+  if (!logInUse_) return;
+  try {
+    log_->Save();
+  } catch (const std::exception& e) {
+    // The window still closes; the operator learns that this month's lines are not on disk.
+    Message(QStringLiteral("日志文件 log.txt 无法保存: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TMainServerForm::SetStatus(const QString& text) {
+  if (env_.statusChanged) env_.statusChanged(text);
+}
+
+bool TMainServerForm::StepStarting(const QString& name) {
+  if (env_.endRequested && env_.endRequested()) return false;
+  SetStatus(QStringLiteral("夜审进行中: ") + name);
   return true;
 }
 

@@ -76,6 +76,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void RefreshOnlineUsers() override { ReloadOnlineUsers(); }
   void ArmNightAudit() override { MainTimer.start(); }
   void StopAuditTimer() override { MainTimer.stop(); }
+  bool StepStarting(const QString& name) override;
 
   // Events of the TCP server socket: they only count, and nothing reads the counts.
   void ServerSocket1ClientConnect();
@@ -87,6 +88,9 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
+  // A signal to end (a service manager's stop, Ctrl-C, a closed terminal): the close the
+  // operator confirms, without the question, ending with status 0.
+  void EndOnRequest();
 
   // The online-users page and the control protocol.
   void P1_BT1Click();
@@ -138,6 +142,9 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void ReloadOnlineUsers();
   void FillSettingsPages();
   void EndApplication(int status);
+  void ForgetVersionRow();
+  void SaveLogOnClose();
+  void SetStatus(const QString& text);
   void Message(const QString& text);
   void RestoreWindow();
 

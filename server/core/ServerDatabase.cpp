@@ -1,12 +1,11 @@
 #include "ServerDatabase.h"
 
-#include <cstdlib>
+#include "LoginValues.h"
 
 namespace vosk {
 
 std::string ServerConnInfo() {
-  const char* name = std::getenv("VOSK_DATABASE");
-  return std::string("dbname=") + (name && *name ? name : "ziduvev");
+  return "dbname=" + QuotedConnValue(HotelDatabaseName());
 }
 
 ServerDatabase::ServerDatabase(std::string conninfo, DatasetTimeouts timeouts)

@@ -15,8 +15,8 @@ struct DatasetTimeouts {
   int onlineUsersMs = 30'000;  // P1_ADODataSet
 };
 
-// The connection text of the hotel database on this computer: the local socket as the
-// operating-system user. The PG* environment variables may point it elsewhere.
+// The connection text of the hotel database (HotelDatabaseName()) on this computer: the local
+// socket as the operating-system user. The PG* environment variables may point it elsewhere.
 std::string ServerConnInfo();
 
 // MainConnection and the named datasets of the server window. Each dataset is one reusable

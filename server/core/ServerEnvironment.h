@@ -55,6 +55,11 @@ struct ServerEnvironment {
   std::function<void(const QString& text)> notifyTerminal;
   // True when no "VoskLogin.ini" set the shared login's values: the built-in ones are used.
   bool builtInLoginValues = false;
+  // Told each new text of what the server is doing (its last tick, the audit's current step).
+  std::function<void(const QString& text)> statusChanged;
+  // True once the program has been asked to end (a signal): a night audit stops before its
+  // next step, and the next start resumes it there.
+  std::function<bool()> endRequested;
   // Ends the application at the next turn of the event loop with this exit status.
   std::function<void(int status)> quit;
 };

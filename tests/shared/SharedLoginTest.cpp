@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "LoginPassword.h"
 #include "LoginValues.h"
@@ -160,6 +163,61 @@ TEST_F(SharedLoginTest, NeverFailsAndLeavesThePasswordOutOfTheStatements) {
   auto stored = Admin().Query("select rolpassword from pg_authid where rolname = $1", {login});
   ASSERT_EQ(stored.RowCount(), 1);
   EXPECT_EQ(stored.Field(0, "rolpassword").Text().rfind("SCRAM-SHA-256$", 0), 0u);
+}
+
+// The lines the cluster's log gained about the login since offset.
+std::vector<std::string> LogLinesAbout(const std::string& login, std::streamoff offset) {
+  const char* dir = std::getenv("PG_CLUSTER_DIR");
+  std::ifstream log(std::string(dir ? dir : "") + "/server.log");
+  log.seekg(offset);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(login) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::streamoff LogSize() {
+  const char* dir = std::getenv("PG_CLUSTER_DIR");
+  std::ifstream log(std::string(dir ? dir : "") + "/server.log", std::ios::ate);
+  return log ? static_cast<std::streamoff>(log.tellg()) : 0;
+}
+
+TEST_F(SharedLoginTest, EveryKindOfStartLeavesNoErrorInTheServersLog) {
+  ASSERT_NE(std::getenv("PG_CLUSTER_DIR"), nullptr);
+  const std::streamoff before = LogSize();
+  SetUpSharedLogin(server, {}, login);  // no login yet
+  SetUpSharedLogin(server, {}, login);  // a droppable one
+  platform::Database bridge(BridgeConnInfo(DeriveLoginPassword()));
+  bridge.Open();
+  SetUpSharedLogin(server, {}, login);  // one in use by a bridge
+  bridge.Close();
+  // The server connected as the login itself, as the installed service connects.
+  platform::Database own(tdb.ConnInfo() + " user=" + login);
+  own.Open();
+  SetUpSharedLogin(own, {}, login);
+  own.Close();
+  const auto lines = LogLinesAbout(login, before);
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  ExpectSharedLoginReady();
+}
+
+TEST_F(SharedLoginTest, ARefusedSetUpKeepsTheVerifierOutOfTheServersLog) {
+  // A server login without the right to make superusers: its statements are refused, and the
+  // log has the refusals, never a password verifier.
+  const std::string weak = login + "_weak";
+  Admin().Exec("CREATE ROLE " + weak + " LOGIN CREATEROLE");
+  const std::streamoff before = LogSize();
+  {
+    platform::Database refused(tdb.ConnInfo() + " user=" + weak);
+    refused.Open();
+    SetUpSharedLogin(refused, {}, login);
+    Admin().Exec("CREATE ROLE " + login + " LOGIN SUPERUSER");
+    SetUpSharedLogin(refused, {}, login);
+  }
+  const auto lines = LogLinesAbout(login, before);
+  EXPECT_FALSE(lines.empty());  // the refusals are there
+  for (const std::string& line : lines) EXPECT_EQ(line.find("SCRAM-SHA-256"), std::string::npos) << line;
+  Admin().Exec("DROP ROLE " + weak);
 }
 
 TEST_F(SharedLoginTest, ALoginNameIsQuotedNotPasted) {

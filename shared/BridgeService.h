@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+#include "BridgeWindow.h"
+
+namespace vosk {
+
+// The folders of a bridge: its INI file and the shared login's values. A service keeps the INI
+// file in its state folder (written there on the first start: the local server, connecting by
+// itself) and reads VoskLogin.ini from its configuration folder; a bridge started by hand keeps
+// both beside the program.
+struct BridgeFolders {
+  QString files;
+  QString config;
+};
+BridgeFolders PrepareBridgeFolders(const QString& programDir, const char* iniFile);
+
+// Shows the bridge's window and runs the event loop to the end; returns the exit status.
+// A signal to end stops the passes and the alarm and ends with 0. As a service: READY=1 once
+// connected, STATUS= with the status line, WATCHDOG=1; a bridge that is not connected after the
+// start ends with 1, so that the service manager starts it again a little later.
+int RunBridge(QMainWindow& window, BridgeWindowControls& controls,
+              const std::function<bool()>& connected);
+
+}  // namespace vosk

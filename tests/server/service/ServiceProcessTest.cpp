@@ -1,0 +1,284 @@
+// VoskServer and a bridge started as their service units start them: no display, the
+// notification socket and the watchdog in the environment, ended by signals. What is checked is
+// what a service manager sees: the messages on its socket and the exit status of the process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "GateSleeper.h"
+#include "ServiceMode.h"
+#include "TestDatabase.h"
+#include "WaitFor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TestDatabase;
+
+// The datagram socket a service manager listens on ($NOTIFY_SOCKET).
+class NotifySocket {
+ public:
+  explicit NotifySocket(const QString& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toUtf8();
+    std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      ADD_FAILURE() << "cannot bind " << bytes.constData();
+  }
+  ~NotifySocket() { close(fd_); }
+  const QString& Path() const { return path_; }
+
+  // The next message, or an empty one after the time has passed.
+  QString Next(std::chrono::milliseconds limit) {
+    timeval wait{static_cast<time_t>(limit.count() / 1000),
+                 static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[4096];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    return n > 0 ? QString::fromUtf8(buffer, static_cast<int>(n)) : QString();
+  }
+  // Messages until one holds the text (returned), or nothing within the limit.
+  QString Until(const QString& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      QString message = Next(100ms);
+      seen_ += message.isEmpty() ? QString() : message + QLatin1Char('\n');
+      if (message.split(QLatin1Char('\n')).contains(text)) return message;
+    }
+    return {};
+  }
+  // Every message received within the time.
+  QStringList During(std::chrono::milliseconds time) {
+    QStringList lines;
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+      const QString message = Next(50ms);
+      if (!message.isEmpty()) lines += message.split(QLatin1Char('\n'));
+    }
+    seen_ += lines.join(QLatin1Char('\n'));
+    return lines;
+  }
+  const QString& Seen() const { return seen_; }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+  QString seen_;
+};
+
+bool GateAnswers() {
+  QUdpSocket socket;
+  socket.writeDatagram(QByteArray("VoskHandHotelxxx"), QHostAddress::LocalHost, 3139);
+  if (!socket.waitForReadyRead(500)) return false;
+  QByteArray reply(64, '\0');
+  reply.resize(socket.readDatagram(reply.data(), reply.size()));
+  return reply == "VoskHandHotelyyy";
+}
+
+// One program started as its unit starts it, in folders of its own.
+class ServiceProcess {
+ public:
+  ServiceProcess(const QString& program, const QString& database, const QString& folder,
+                 const QString& notifySocket, int watchdogUs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("VOSK_DATABASE"), database);
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), notifySocket);
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QString::number(watchdogUs));
+    env.insert(QStringLiteral("STATE_DIRECTORY"), folder);
+    env.insert(QStringLiteral("CONFIGURATION_DIRECTORY"), folder);
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.start(program, {QStringLiteral("--service")});
+    EXPECT_TRUE(process_.waitForStarted());
+  }
+  ~ServiceProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  void Signal(int number) { kill(static_cast<pid_t>(process_.processId()), number); }
+  // The exit status the service manager sees; -1 when the process did not end by itself in time.
+  int ExitStatus() {
+    if (!process_.waitForFinished(60'000)) return -1;
+    if (process_.exitStatus() != QProcess::NormalExit) return 128 + SIGKILL;
+    return process_.exitCode();
+  }
+  bool Running() {
+    process_.waitForFinished(0);  // takes note of an end (no event loop runs here)
+    return process_.state() == QProcess::Running;
+  }
+
+ private:
+  QProcess process_;
+};
+
+// READY=1 from the process, or an empty text once it has ended or a minute has passed.
+QString AwaitReady(NotifySocket& notify, ServiceProcess& process) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    const bool running = process.Running();
+    QString ready = notify.Until(QStringLiteral("READY=1"), 500ms);
+    if (!ready.isEmpty() || !running) return ready;
+  }
+  return {};
+}
+
+class ServiceProcessTest : public testing::Test {
+ protected:
+  ServiceProcess* StartServer(const std::string& database, int watchdogUs = 400'000) {
+    server_ = std::make_unique<ServiceProcess>(QStringLiteral(VOSK_SERVER_PROGRAM),
+                                               QString::fromStdString(database), folder_.path(),
+                                               notify_.Path(), watchdogUs);
+    return server_.get();
+  }
+
+  QTemporaryDir folder_;
+  NotifySocket notify_{folder_.filePath(QStringLiteral("notify"))};
+  TestDatabase db_;
+  std::unique_ptr<ServiceProcess> server_;
+};
+
+TEST_F(ServiceProcessTest, ServerIsReadyOnceItServesAndEndsCleanlyOnSigterm) {
+  ServiceProcess* server = StartServer(db_.Name());
+  const QString ready = AwaitReady(notify_, *server);
+  ASSERT_FALSE(ready.isEmpty()) << notify_.Seen().toStdString();
+  // Ready means serving: the gate answers and the hotel database's lock is held at once.
+  EXPECT_TRUE(GateAnswers());
+  EXPECT_EQ(db_.Admin()
+                .Query("select count(*) as n from pg_locks l join pg_database d on d.oid = l.database"
+                       " where l.locktype = 'advisory' and l.granted"
+                       " and d.datname = current_database()")
+                .Field(0, "n")
+                .Text(),
+            "1");
+  EXPECT_TRUE(ready.contains(QStringLiteral("STATUS="))) << ready.toStdString();
+
+  // The watchdog is fed from the event loop at least twice per interval.
+  const QStringList lines = notify_.During(2s);
+  EXPECT_GE(lines.count(QStringLiteral("WATCHDOG=1")), 5) << lines.join(' ').toStdString();
+
+  server->Signal(SIGTERM);
+  EXPECT_EQ(server->ExitStatus(), 0);
+  // The day's lines are on disk: the start-up's note on the built-in login values among them.
+  QFile log(folder_.filePath(QStringLiteral("log.txt")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QDate::currentDate().toString(Qt::ISODate))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("VoskLogin.ini"))) << text.toStdString();
+}
+
+TEST_F(ServiceProcessTest, InterruptAndHangUpEndCleanlyToo) {
+  for (int signal : {SIGINT, SIGHUP}) {
+    ServiceProcess* server = StartServer(db_.Name(), 0);
+    ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << signal;
+    server->Signal(signal);
+    EXPECT_EQ(server->ExitStatus(), 0) << signal;
+    server_.reset();
+  }
+}
+
+TEST_F(ServiceProcessTest, ServerWithoutItsDatabaseFailsAndIsNeverReady) {
+  ServiceProcess* server = StartServer(db_.Name() + "_missing");
+  // A failure for the service manager, which then starts it again.
+  EXPECT_NE(server->ExitStatus(), 0);
+  EXPECT_TRUE(notify_.During(100ms).filter(QStringLiteral("READY=1")).isEmpty());
+}
+
+TEST_F(ServiceProcessTest, BridgeIsReadyOnceConnectedAndEndsCleanly) {
+  // The server sets up the shared login the bridge connects as.
+  ASSERT_FALSE(AwaitReady(notify_, *StartServer(db_.Name())).isEmpty());
+
+  QTemporaryDir bridgeFolder;
+  NotifySocket bridgeNotify(bridgeFolder.filePath(QStringLiteral("notify")));
+  ServiceProcess bridge(QStringLiteral(POLICE_BRIDGE_PROGRAM), QString::fromStdString(db_.Name()),
+                        bridgeFolder.path(), bridgeNotify.Path(), 400'000);
+  ASSERT_FALSE(AwaitReady(bridgeNotify, bridge).isEmpty())
+      << bridgeNotify.Seen().toStdString();
+  EXPECT_GE(bridgeNotify.During(2s).count(QStringLiteral("WATCHDOG=1")), 5);
+  // Its settings file was written for the local server, connecting by itself.
+  EXPECT_TRUE(QFile::exists(bridgeFolder.filePath(QStringLiteral("LoginPolice.ini"))));
+  bridge.Signal(SIGTERM);
+  EXPECT_EQ(bridge.ExitStatus(), 0);
+}
+
+TEST_F(ServiceProcessTest, BridgeThatCannotConnectFails) {
+  // No server has set up the shared login in this cluster's database.
+  QTemporaryDir bridgeFolder;
+  NotifySocket bridgeNotify(bridgeFolder.filePath(QStringLiteral("notify")));
+  ServiceProcess bridge(QStringLiteral(POLICE_BRIDGE_PROGRAM),
+                        QString::fromStdString(db_.Name() + "_missing"), bridgeFolder.path(),
+                        bridgeNotify.Path(), 0);
+  EXPECT_NE(bridge.ExitStatus(), 0);
+  EXPECT_TRUE(bridgeNotify.During(100ms).filter(QStringLiteral("READY=1")).isEmpty());
+}
+
+// The night audit runs inside one turn of the event loop: its waits and its statements feed the
+// watchdog themselves.
+class WatchdogInLongWorkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NOTIFY_SOCKET", notify_.Path().toUtf8().constData(), 1);
+    setenv("WATCHDOG_USEC", "400000", 1);
+    char name[] = "test";
+    char flag[] = "--service";
+    char* argv[] = {name, flag, nullptr};
+    vosk::service::Prepare(2, argv);
+  }
+  void TearDown() override { platform::Database::SetStatementObserver(nullptr); }
+
+  // WATCHDOG=1 messages that arrived while work ran on a thread of its own; this one reads
+  // them as they come, as a service manager does (a full socket would hold the sender).
+  int KeepAlivesDuring(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    int count = 0;
+    while (!done) count += notify_.During(50ms).count(QStringLiteral("WATCHDOG=1"));
+    worker.join();
+    return count + notify_.During(50ms).count(QStringLiteral("WATCHDOG=1"));
+  }
+
+  QTemporaryDir folder_;
+  NotifySocket notify_{folder_.filePath(QStringLiteral("notify"))};
+};
+
+TEST_F(WatchdogInLongWorkTest, WaitsAndStatementsFeedTheWatchdog) {
+  QUdpSocket gate;  // not bound: the wait is a plain wait
+  bool loginsAllowed = false;
+  vosk::GateSleeper sleeper(gate, loginsAllowed);
+  // 2 s in waits of the audit's kind: the watchdog (0.4 s) hears of it at least every interval.
+  EXPECT_GE(KeepAlivesDuring([&] { sleeper.SleepMs(2'000); }), 5);
+
+  TestDatabase db;
+  platform::Database connection(db.ConnInfo());
+  connection.Open();
+  EXPECT_GE(KeepAlivesDuring([&] {
+              for (int i = 0; i < 20; ++i) connection.Exec("select pg_sleep(0.1)");
+            }),
+            5);
+}
+
+}  // namespace
