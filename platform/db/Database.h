@@ -1,7 +1,7 @@
 #pragma once
 
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,7 +90,13 @@ class Database {
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
   std::function<void(const std::string&)> beforeStatement_;
-  ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs);
+  // ownSavepoint: the statement under a savepoint of its own, made and released in the
+  // statement's round trip.
+  ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs,
+                         bool ownSavepoint);
+  static constexpr const char* kStatementSavepoint = "vosk_statement";
+  // Takes a failed statement back to its own savepoint, which it then releases.
+  void RollBackStatement() noexcept;
   // A statement the session keeps parsed and planned under a name of its own.
   struct Prepared {
     std::string key;
@@ -101,7 +107,8 @@ class Database {
   static constexpr std::size_t kMaxPrepared = 500;
   // Runs the statement together with a changed time-out, a pending BEGIN and its preparation.
   pg_result* RunPipelined(const std::string& sql, int count, const unsigned* types,
-                          const char* const* values, int timeoutMs, Prepared* prepared);
+                          const char* const* values, int timeoutMs, Prepared* prepared,
+                          bool ownSavepoint);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
@@ -117,6 +124,7 @@ class Database {
   std::int64_t rowsChanged_ = 0;
   bool inTransaction_ = false;
   bool statementRollback_ = false;
+  bool statementSavepoint_ = false;  // the running statement's own savepoint is made
 };
 
 }  // namespace platform
