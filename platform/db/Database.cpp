@@ -321,6 +321,7 @@ bool IsTransactionControl(const std::string& sql) {
 
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (beforeStatement_) beforeStatement_(sql);
+  if (sharedTimeoutMs_ >= 0) timeoutMs = sharedTimeoutMs_;
   if (!statementRollback_ || !inTransaction_ || IsTransactionControl(sql))
     return RunStatement(sql, params, timeoutMs, false);
   statementSavepoint_ = false;

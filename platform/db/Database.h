@@ -63,6 +63,10 @@ class Database {
   // error still reaches the caller. Off by default (a failed statement then fails the whole
   // transaction).
   void SetStatementRollback(bool on) { statementRollback_ = on; }
+  // While set (a time-out in ms, at least 0), every statement runs under that one time-out
+  // instead of its own: a batch of statements with differing time-outs sets the session's once,
+  // not at each change. Below 0: each statement under its own again.
+  void SetSharedTimeout(int ms) { sharedTimeoutMs_ = ms; }
   // Called with each statement a caller sends, before it goes out; what it throws reaches the
   // caller as the statement's own failure would. Tests cut a run off there as a crash would.
   void SetBeforeStatement(std::function<void(const std::string& sql)> hook) {
@@ -124,7 +128,8 @@ class Database {
   std::int64_t rowsChanged_ = 0;
   bool inTransaction_ = false;
   bool statementRollback_ = false;
-  bool statementSavepoint_ = false;  // the running statement's own savepoint is made
+  bool statementSavepoint_ = false;
+  int sharedTimeoutMs_ = -1;  // the running statement's own savepoint is made
 };
 
 }  // namespace platform

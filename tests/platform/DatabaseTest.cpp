@@ -94,6 +94,16 @@ TEST_F(DatabaseTest, AlternatingTimeoutsEachHoldForTheirOwnStatement) {
   EXPECT_EQ(inForce(70), 70);
 }
 
+TEST_F(DatabaseTest, ASharedTimeoutIsSetOnceForStatementsThatAskForOthers) {
+  db.SetSharedTimeout(2'000);
+  const auto before = db.StatementCount();
+  for (int ms : {1'000, 3'000, 1'000, 3'000}) db.Exec("select 1", {}, ms);
+  EXPECT_EQ(db.StatementCount() - before, 5);  // one setting, four statements
+  EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "2s");
+  db.SetSharedTimeout(-1);
+  EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "1s");
+}
+
 TEST_F(DatabaseTest, ATransactionKeepsItsStatementsTogether) {
   auto count = [&] { return tdb.Admin().Query("select count(*) from sysinfo").Field(0, 0).Int(); };
   db.Begin();
