@@ -61,6 +61,7 @@ void Database::Open() {
   PQsetClientEncoding(conn_, "UTF8");
   sessionTimeoutMs_ = -1;
   beginPending_ = false;
+  inTransaction_ = false;  // a transaction of a connection that was lost went with it
   prepared_.clear();
   Run("SET datestyle = 'ISO, YMD'", {}, kDefaultTimeoutMs);
 }
@@ -112,17 +113,17 @@ void Database::Rollback() noexcept {
 // and are never wrapped in a statement's own savepoint (releasing that would release them).
 void Database::Savepoint(const std::string& name) {
   RunStatement("SAVEPOINT " + name, {},
-               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_, false);
 }
 
 void Database::ReleaseSavepoint(const std::string& name) {
   RunStatement("RELEASE SAVEPOINT " + name, {},
-               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_, false);
 }
 
 void Database::RollbackToSavepoint(const std::string& name) {
   RunStatement("ROLLBACK TO SAVEPOINT " + name, {},
-               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_);
+               sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_, false);
   // A time-out set after the savepoint went with it: set it again before the next command.
   sessionTimeoutMs_ = -1;
 }
@@ -155,25 +156,32 @@ std::string Database::PasswordVerifier(const std::string& password, const std::s
 }
 
 PGresult* Database::RunPipelined(const std::string& sql, int count, const unsigned* types,
-                                 const char* const* values, int timeoutMs, Prepared* prepared) {
+                                 const char* const* values, int timeoutMs, Prepared* prepared,
+                                 bool ownSavepoint) {
   // What the session needs first travels with the statement, in one round trip. A changed
   // time-out goes in a segment of its own (ended by a sync), so that it holds whatever the
-  // statement does and statements that refuse a transaction block still run. A BEGIN not yet
+  // statement does and statements that refuse a transaction block still run; it comes before
+  // the statement's own savepoint, so that taking the statement back keeps it. A BEGIN not yet
   // sent shares the statement's segment: should it fail, the statement does not run at all,
-  // rather than outside the transaction it belongs to.
+  // rather than outside the transaction it belongs to. So do the statement's own savepoint and
+  // its release: a failure anywhere in the segment skips the rest of it, and the caller takes
+  // the statement back to the savepoint if the savepoint was made.
   bool setTimeout = timeoutMs != sessionTimeoutMs_;
   bool begin = beginPending_;
   beginPending_ = false;
   std::string set = "SET statement_timeout = " + std::to_string(timeoutMs < 0 ? 0 : timeoutMs);
   bool prepare = prepared && !prepared->ready;
   ++roundTrips_;
-  statements_ += 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0);
+  statements_ += 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0) + (ownSavepoint ? 2 : 0);
   if (!PQenterPipelineMode(conn_)) Fail(nullptr);
   auto send = [&](const char* text, int n, const unsigned* t, const char* const* v) {
     return PQsendQueryParams(conn_, text, n, t, v, nullptr, nullptr, 0) == 1;
   };
+  const std::string savepoint = "SAVEPOINT " + std::string(kStatementSavepoint);
+  const std::string release = "RELEASE SAVEPOINT " + std::string(kStatementSavepoint);
   bool sent = !setTimeout || (send(set.c_str(), 0, nullptr, nullptr) && PQpipelineSync(conn_));
   sent = sent && (!begin || send("BEGIN", 0, nullptr, nullptr));
+  sent = sent && (!ownSavepoint || send(savepoint.c_str(), 0, nullptr, nullptr));
   if (prepare)
     sent = sent && PQsendPrepare(conn_, prepared->name.c_str(), sql.c_str(), count, types);
   if (prepared)
@@ -181,6 +189,7 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
            PQsendQueryPrepared(conn_, prepared->name.c_str(), count, values, nullptr, nullptr, 0);
   else
     sent = sent && send(sql.c_str(), count, types, values);
+  sent = sent && (!ownSavepoint || send(release.c_str(), 0, nullptr, nullptr));
   sent = sent && PQpipelineSync(conn_);
   // The first result of each command, in the order sent; a null ends a command's results.
   std::vector<PGresult*> results;
@@ -206,34 +215,66 @@ PGresult* Database::RunPipelined(const std::string& sql, int count, const unsign
     }
   }
   PQexitPipelineMode(conn_);
-  std::size_t expected = 1 + (setTimeout ? 1 : 0) + (begin ? 1 : 0) + (prepare ? 1 : 0);
+  // The commands in the order sent: [SET] [BEGIN] [SAVEPOINT] [PREPARE] statement [RELEASE].
+  const std::size_t statement =
+      (setTimeout ? 1 : 0) + (begin ? 1 : 0) + (ownSavepoint ? 1 : 0) + (prepare ? 1 : 0);
+  const std::size_t expected = statement + 1 + (ownSavepoint ? 1 : 0);
   results.resize(expected, nullptr);
+  auto ok = [&](std::size_t i) { return PQresultStatus(results[i]) == PGRES_COMMAND_OK; };
+  auto clearFrom = [&](std::size_t first) {
+    for (std::size_t i = first; i < expected; ++i) PQclear(results[i]);
+  };
+  const std::size_t savepointAt = (setTimeout ? 1 : 0) + (begin ? 1 : 0);
   std::size_t next = 0;
   if (setTimeout) {
-    PGresult* result = results[next++];
-    sessionTimeoutMs_ = PQresultStatus(result) == PGRES_COMMAND_OK ? timeoutMs : -1;
-    PQclear(result);
+    sessionTimeoutMs_ = ok(next) ? timeoutMs : -1;
+    PQclear(results[next++]);
   }
   if (prepare) {
-    if (PQresultStatus(results[expected - 2]) == PGRES_COMMAND_OK) {
+    if (ok(statement - 1)) {
       prepared->ready = true;
     } else {
       std::string key = prepared->key;
       prepared_.erase(key);
     }
   }
-  // A failed BEGIN or preparation kept the statement from running: its error is the one.
-  for (; next + 1 < expected; ++next) {
-    if (PQresultStatus(results[next]) == PGRES_COMMAND_OK) {
-      PQclear(results[next]);
-      continue;
+  // A failed BEGIN, savepoint or preparation kept the statement from running: its error is the
+  // one.
+  for (; next < statement; ++next) {
+    if (!ok(next)) {
+      clearFrom(next + 1);
+      Fail(results[next]);
     }
-    for (std::size_t later = next + 1; later < expected; ++later) PQclear(results[later]);
-    Fail(results[next]);
+    if (ownSavepoint && next == savepointAt) statementSavepoint_ = true;
+    PQclear(results[next]);
+  }
+  if (ownSavepoint) {
+    PGresult* released = results[statement + 1];
+    const bool statementRan =
+        results[statement] && (PQresultStatus(results[statement]) == PGRES_COMMAND_OK ||
+                               PQresultStatus(results[statement]) == PGRES_TUPLES_OK);
+    if (statementRan && !ok(statement + 1)) {
+      // The statement ran but its savepoint stays: what kept it is the error.
+      PQclear(results[statement]);
+      Fail(released);
+    }
+    if (statementRan) statementSavepoint_ = false;
+    PQclear(released);
   }
   // Nothing of the statement came back: the send failed or the connection went.
-  if (!results[next]) Fail(nullptr);
-  return results[next];
+  if (!results[statement]) Fail(nullptr);
+  return results[statement];
+}
+
+void Database::RollBackStatement() noexcept {
+  // Both commands in one round trip; should the first fail, the transaction stays aborted and
+  // fails at its commit.
+  statementSavepoint_ = false;
+  statements_ += 2;
+  ++roundTrips_;
+  const std::string sql = "ROLLBACK TO SAVEPOINT " + std::string(kStatementSavepoint) +
+                          "; RELEASE SAVEPOINT " + std::string(kStatementSavepoint);
+  PQclear(PQexec(conn_, sql.c_str()));
 }
 
 Database::Prepared* Database::PreparedFor(const std::string& sql,
@@ -289,32 +330,21 @@ void Database::SetStatementObserver(void (*observer)()) {
 ResultSet Database::Run(const std::string& sql, const DbParams& params, int timeoutMs) {
   if (beforeStatement_) beforeStatement_(sql);
   if (statementObserver) statementObserver();
+  if (sharedTimeoutMs_ >= 0) timeoutMs = sharedTimeoutMs_;
   if (!statementRollback_ || !inTransaction_ || IsTransactionControl(sql))
-    return RunStatement(sql, params, timeoutMs);
-  static const std::string kSavepoint = "vosk_statement";
-  const int kept = sessionTimeoutMs_ < 0 ? kDefaultTimeoutMs : sessionTimeoutMs_;
-  RunStatement("SAVEPOINT " + kSavepoint, {}, kept);
+    return RunStatement(sql, params, timeoutMs, false);
+  statementSavepoint_ = false;
   try {
-    ResultSet rows = RunStatement(sql, params, timeoutMs);
-    RunStatement("RELEASE SAVEPOINT " + kSavepoint, {}, timeoutMs);
-    return rows;
+    return RunStatement(sql, params, timeoutMs, true);
   } catch (const DbError& e) {
-    if (!e.ConnectionLost()) {
-      try {
-        RunStatement("ROLLBACK TO SAVEPOINT " + kSavepoint, {},
-                     sessionTimeoutMs_ < 0 ? kept : sessionTimeoutMs_);
-        RunStatement("RELEASE SAVEPOINT " + kSavepoint, {},
-                     sessionTimeoutMs_ < 0 ? kept : sessionTimeoutMs_);
-      } catch (const DbError&) {
-        // The transaction stays aborted and fails at its commit.
-      }
-      sessionTimeoutMs_ = -1;  // a time-out set with the statement went with it
-    }
+    if (statementSavepoint_ && !e.ConnectionLost()) RollBackStatement();
+    statementSavepoint_ = false;
     throw;
   }
 }
 
-ResultSet Database::RunStatement(const std::string& sql, const DbParams& params, int timeoutMs) {
+ResultSet Database::RunStatement(const std::string& sql, const DbParams& params, int timeoutMs,
+                                 bool ownSavepoint) {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
     throw DbError("the database connection is closed", "08003", true);
 
@@ -329,7 +359,8 @@ ResultSet Database::RunStatement(const std::string& sql, const DbParams& params,
   int count = static_cast<int>(params.size());
   Prepared* prepared = PreparedFor(sql, types);
   PGresult* result = nullptr;
-  if (timeoutMs == sessionTimeoutMs_ && !beginPending_ && (!prepared || prepared->ready)) {
+  if (!ownSavepoint && timeoutMs == sessionTimeoutMs_ && !beginPending_ &&
+      (!prepared || prepared->ready)) {
     ++statements_;
     ++roundTrips_;
     result = prepared ? PQexecPrepared(conn_, prepared->name.c_str(), count, values.data(), nullptr,
@@ -337,7 +368,8 @@ ResultSet Database::RunStatement(const std::string& sql, const DbParams& params,
                       : PQexecParams(conn_, sql.c_str(), count, types.data(), values.data(),
                                      nullptr, nullptr, 0);
   } else {
-    result = RunPipelined(sql, count, types.data(), values.data(), timeoutMs, prepared);
+    result =
+        RunPipelined(sql, count, types.data(), values.data(), timeoutMs, prepared, ownSavepoint);
   }
   ExecStatusType status = PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);

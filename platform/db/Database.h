@@ -1,7 +1,7 @@
 #pragma once
 
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +63,10 @@ class Database {
   // error still reaches the caller. Off by default (a failed statement then fails the whole
   // transaction).
   void SetStatementRollback(bool on) { statementRollback_ = on; }
+  // While set (a time-out in ms, at least 0), every statement runs under that one time-out
+  // instead of its own: a batch of statements with differing time-outs sets the session's once,
+  // not at each change. Below 0: each statement under its own again.
+  void SetSharedTimeout(int ms) { sharedTimeoutMs_ = ms; }
   // Called with each statement a caller sends, before it goes out; what it throws reaches the
   // caller as the statement's own failure would. Tests cut a run off there as a crash would.
   void SetBeforeStatement(std::function<void(const std::string& sql)> hook) {
@@ -94,7 +98,13 @@ class Database {
  private:
   ResultSet Run(const std::string& sql, const DbParams& params, int timeoutMs);
   std::function<void(const std::string&)> beforeStatement_;
-  ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs);
+  // ownSavepoint: the statement under a savepoint of its own, made and released in the
+  // statement's round trip.
+  ResultSet RunStatement(const std::string& sql, const DbParams& params, int timeoutMs,
+                         bool ownSavepoint);
+  static constexpr const char* kStatementSavepoint = "vosk_statement";
+  // Takes a failed statement back to its own savepoint, which it then releases.
+  void RollBackStatement() noexcept;
   // A statement the session keeps parsed and planned under a name of its own.
   struct Prepared {
     std::string key;
@@ -105,7 +115,8 @@ class Database {
   static constexpr std::size_t kMaxPrepared = 500;
   // Runs the statement together with a changed time-out, a pending BEGIN and its preparation.
   pg_result* RunPipelined(const std::string& sql, int count, const unsigned* types,
-                          const char* const* values, int timeoutMs, Prepared* prepared);
+                          const char* const* values, int timeoutMs, Prepared* prepared,
+                          bool ownSavepoint);
   std::string Quote(std::string_view text, char* (*escape)(pg_conn*, const char*, std::size_t));
   [[noreturn]] void Fail(pg_result* result);
 
@@ -121,6 +132,8 @@ class Database {
   std::int64_t rowsChanged_ = 0;
   bool inTransaction_ = false;
   bool statementRollback_ = false;
+  bool statementSavepoint_ = false;
+  int sharedTimeoutMs_ = -1;  // the running statement's own savepoint is made
 };
 
 }  // namespace platform

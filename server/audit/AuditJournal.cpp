@@ -110,12 +110,19 @@ void AuditJournal::RunJournaled(int seq, const QString& code, const std::functio
   platform::Database& db = ctx_.Db().Connection();
   const std::int64_t before = db.RowsChanged();
   // Inside the step each statement stands or falls alone, as it would outside a transaction:
-  // the step's guards, which log a failure and go on, keep working as they always have.
-  struct StatementRollback {
+  // the step's guards, which log a failure and go on, keep working as they always have. All of
+  // its statements run under the longest of their time-outs, set on the session once for the
+  // step rather than at each change between a query and a change.
+  struct StepSession {
     platform::Database& db;
-    ~StatementRollback() { db.SetStatementRollback(false); }
-  } statementRollback{db};
+    ~StepSession() {
+      db.SetStatementRollback(false);
+      db.SetSharedTimeout(-1);
+    }
+  } stepSession{db};
   db.SetStatementRollback(true);
+  const DatasetTimeouts& timeouts = ctx_.Db().Timeouts();
+  db.SetSharedTimeout(std::max({timeouts.queryMs, timeouts.execMs, timeouts.onlineUsersMs}));
   try {
     ctx_.InTransaction([&] {
       work();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include "AuditJournal.h"
 #include "SettingValues.h"
@@ -34,6 +35,7 @@ void NightAudit::Run() {
     return;
   }
   Start();
+  changesAtStart_ = TableChanges();
   ctx_.Guard(QStringLiteral("AuditJournal"), [&] { journal.Start(); });
   for (std::size_t i = 0; i < steps_.size(); ++i) {
     const AuditStep& step = steps_[i];
@@ -147,12 +149,42 @@ void NightAudit::SaveAndRotateLog(const platform::DateTime& today) {
   }
 }
 
+QHash<QString, qint64> NightAudit::TableChanges() {
+  QHash<QString, qint64> changes;
+  ctx_.Quietly([&] {
+    // This session's own counts reach the statistics when it is next idle: at once, not within
+    // the second they may otherwise wait.
+    ctx_.Query("select pg_stat_force_next_flush()");
+    const platform::ResultSet rows = ctx_.Query(
+        "select format('%I.%I', schemaname, relname) as name, "
+        "n_tup_ins + n_tup_upd + n_tup_del as changed from pg_stat_user_tables "
+        "where schemaname not like 'pg\\_temp%'");
+    for (int i = 0; i < rows.RowCount(); ++i)
+      changes.insert(QString::fromStdString(rows.Field(i, "name").Text()),
+                     rows.Field(i, "changed").Int());
+  });
+  return changes;
+}
+
 void NightAudit::TrimDatabaseLog() {
-  // Hand the space of the day's changes back: a checkpoint, then a vacuum of the hotel database
-  // (neither may run inside a transaction; the session is in autocommit). Each on its own: a
-  // login without the right to a checkpoint may still vacuum what it owns.
+  // Hand the space of the day's changes back: a checkpoint, then a vacuum with fresh statistics
+  // of the tables the audit changed, the rest of the database as it was (neither may run inside
+  // a transaction; the session is in autocommit). Each on its own: a login without the right to
+  // a checkpoint may still vacuum what it owns. Without the counts from the audit's start, the
+  // whole database is vacuumed.
   ctx_.Quietly([&] { ctx_.Db().ADOQ.Execute("checkpoint"); });
-  ctx_.Quietly([&] { ctx_.Db().ADOQ.Execute("vacuum"); });
+  QString vacuum = QStringLiteral("vacuum");
+  if (!changesAtStart_.isEmpty()) {
+    QStringList changed;
+    const QHash<QString, qint64> now = TableChanges();
+    for (auto table = now.constBegin(); table != now.constEnd(); ++table)
+      if (table.value() > changesAtStart_.value(table.key(), 0)) changed << table.key();
+    if (changed.isEmpty()) return;
+    changed.sort();
+    // The names are the catalog's own, quoted by the server.
+    vacuum = QStringLiteral("vacuum (analyze) ") + changed.join(QStringLiteral(", "));
+  }
+  ctx_.Quietly([&] { ctx_.Db().ADOQ.Execute(vacuum.toStdString()); });
 }
 
 }  // namespace vosk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -70,12 +71,16 @@ class NightAudit {
   void Reopen(const platform::DateTime& today, bool dateWritten);
   bool WriteAuditDate(const platform::DateTime& today, AuditJournal* journal, int endSeq);
   void SaveAndRotateLog(const platform::DateTime& today);
+  // The rows each table has had inserted, updated or deleted so far, by its quoted name; empty
+  // when they could not be read.
+  QHash<QString, qint64> TableChanges();
   void TrimDatabaseLog();
 
   JobContext& ctx_;
   ServerState& state_;
   NightAuditHost& host_;
   std::vector<AuditStep> steps_;
+  QHash<QString, qint64> changesAtStart_;
 };
 
 }  // namespace vosk

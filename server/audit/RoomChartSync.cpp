@@ -1,6 +1,7 @@
 #include "RoomChartSync.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include "AuditText.h"
 
@@ -22,6 +23,7 @@ void AddMissingBlocks(JobContext& ctx) {
   platform::ResultSet stays = ctx.Query(
       "select SAccount, State, arvDate from Sorder where State in ('R', 'C', 'I') "
       "order by SAccount");
+  QStringList due;
   for (int i = 0; i < stays.RowCount(); ++i) {
     QString account = TextOf(stays, i, "SAccount");
     if (charted.contains(account)) continue;
@@ -31,16 +33,32 @@ void AddMissingBlocks(JobContext& ctx) {
       if (!arrival || arrival->Date() < ctx.Today()) continue;
     }
     ctx.Wait(kPauseMs);
-    // The fresh look and the block in one statement, from the order as it is now: a client
-    // may have written the block, moved the guest or cancelled the order during the pause.
-    ctx.ExecSql(
-        "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) "
-        "select RoomNO, RoomTypeID, case when State = 'I' then 'I' else 'R' end, SAccount, "
-        "arvDate::date, offDate::date from Sorder where SAccount = $1 "
-        "and (State = 'I' or (State in ('R', 'C') and arvDate >= $2)) "
-        "and not exists (select 1 from RoomChart where Account = $1)",
-        {account, ctx.Today()});
+    due << account;
   }
+  if (due.isEmpty()) return;
+  // The fresh look and the blocks in one statement, from the orders as they are now: a client
+  // may have written a block, moved a guest or cancelled an order during the pauses. One
+  // statement for all of them: looked for one account at a time, the growing chart would be
+  // read whole at each look whenever its statistics still call it empty.
+  const QString kSeparator = QStringLiteral("\n");
+  const char* const kFresh =
+      "and (s.State = 'I' or (s.State in ('R', 'C') and s.arvDate >= $2)) "
+      "and not exists (select 1 from RoomChart c where c.Account = s.SAccount)";
+  const QString insert = QStringLiteral(
+      "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) "
+      "select s.RoomNO, s.RoomTypeID, case when s.State = 'I' then 'I' else 'R' end, s.SAccount, "
+      "s.arvDate::date, s.offDate::date from Sorder s where ");
+  try {
+    ctx.ExecSql(insert + "s.SAccount = any(string_to_array($1, $3)) " + kFresh,
+                {due.join(kSeparator), ctx.Today(), kSeparator});
+    return;
+  } catch (const platform::DbError& e) {
+    if (e.ConnectionLost()) throw;
+  }
+  // Refused as a whole: one stay at a time, in order, so that the blocks written and the
+  // failure logged are those of the stay that is refused.
+  for (const QString& account : due)
+    ctx.ExecSql(insert + "s.SAccount = $1 " + kFresh, {account, ctx.Today()});
 }
 
 // The live records behind a block, by the first letter of its account.

@@ -94,6 +94,16 @@ TEST_F(DatabaseTest, AlternatingTimeoutsEachHoldForTheirOwnStatement) {
   EXPECT_EQ(inForce(70), 70);
 }
 
+TEST_F(DatabaseTest, ASharedTimeoutIsSetOnceForStatementsThatAskForOthers) {
+  db.SetSharedTimeout(2'000);
+  const auto before = db.StatementCount();
+  for (int ms : {1'000, 3'000, 1'000, 3'000}) db.Exec("select 1", {}, ms);
+  EXPECT_EQ(db.StatementCount() - before, 5);  // one setting, four statements
+  EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "2s");
+  db.SetSharedTimeout(-1);
+  EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "1s");
+}
+
 TEST_F(DatabaseTest, ATransactionKeepsItsStatementsTogether) {
   auto count = [&] { return tdb.Admin().Query("select count(*) from sysinfo").Field(0, 0).Int(); };
   db.Begin();
@@ -275,21 +285,79 @@ TEST(DatabaseRoundTrips, AChangedTimeoutTravelsWithItsStatement) {
   EXPECT_EQ(db.Query("show statement_timeout", {}, 1'000).Field(0, 0).Text(), "1s");
 }
 
-TEST_F(DatabaseTest, LostConnectionIsReportedAsSuch) {
-  // With the session's time-out, and with another one that travels with the statement.
-  for (int timeoutMs : {platform::Database::kDefaultTimeoutMs, 1'234}) {
-    db.Open();
-    auto pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
-    tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
+TEST(DatabaseRoundTrips, AStatementUnderItsOwnSavepointIsOneRoundTripAndFailsAlone) {
+  testing_support::TestDatabase tdb;
+  TurnCounter counter;
+  platform::Database db(tdb.ConnInfo() + " host=" + counter.Host());
+  db.Open();
+  db.Exec("create table t (a int primary key, b varchar(3))");
+  auto stored = [&] {
+    return tdb.Admin()
+        .Query("select coalesce(string_agg(a || b, ',' order by a), '') from t")
+        .Field(0, 0)
+        .Text();
+  };
+  db.SetStatementRollback(true);
+  db.Begin();
+  int before = counter.Turns();
+  db.Exec("insert into t values (1, 'x')", {}, 1'000);        // with BEGIN and a new time-out
+  db.Exec("insert into t values ($1, $2)", {2, "x"}, 1'000);  // prepared now
+  db.Exec("insert into t values ($1, $2)", {3, "x"}, 1'000);
+  EXPECT_EQ(db.Query("select count(*) from t", {}, 1'000).Field(0, 0).Int(), 3);
+  EXPECT_EQ(counter.Turns() - before, 4);
+  // Each failure, of the statement itself or of its preparation, reaches the caller with the
+  // server's own error, takes back that statement alone and costs one more round trip.
+  struct Failing {
+    const char* sql;
+    platform::DbParams params;
+    const char* state;
+  };
+  const Failing failing[] = {
+      {"insert into t values (4, 'x'), (1, 'x')", {}, "23505"},
+      {"insert into t values ($1, $2)", {5, "long"}, "22001"},
+      {"update t set nosuch = $1", {1}, "42703"},
+      {"select 1 / (a - a) from t", {}, "22012"},
+  };
+  for (const Failing& f : failing) {
+    before = counter.Turns();
     try {
-      db.Exec("select 1", {}, timeoutMs);
-      FAIL();
+      db.Exec(f.sql, f.params, 1'000);
+      ADD_FAILURE() << f.sql;
     } catch (const DbError& e) {
-      EXPECT_TRUE(e.ConnectionLost()) << e.what();
+      EXPECT_EQ(e.SqlState(), f.state) << f.sql << ": " << e.what();
+      EXPECT_FALSE(e.ConnectionLost());
     }
-    EXPECT_FALSE(db.IsOpen());
-    EXPECT_THROW(db.Exec("select 1"), DbError);
+    EXPECT_EQ(counter.Turns() - before, 2) << f.sql;
+    EXPECT_EQ(db.Query("select count(*) from t", {}, 1'000).Field(0, 0).Int(), 3) << f.sql;
   }
+  // The time-out set with the first statement still holds, and nothing waits to be sent again.
+  before = counter.Turns();
+  db.Exec("insert into t values ($1, $2)", {6, "x"}, 1'000);
+  EXPECT_EQ(counter.Turns() - before, 1);
+  EXPECT_EQ(stored(), "");
+  db.Commit();
+  EXPECT_EQ(stored(), "1x,2x,3x,6x");
+}
+
+TEST_F(DatabaseTest, LostConnectionIsReportedAsSuch) {
+  // With the session's time-out, and with another one that travels with the statement; alone,
+  // and under a savepoint of its own inside a transaction.
+  for (int timeoutMs : {platform::Database::kDefaultTimeoutMs, 1'234})
+    for (bool ownSavepoint : {false, true}) {
+      db.Open();
+      db.SetStatementRollback(ownSavepoint);
+      if (ownSavepoint) db.Begin();
+      auto pid = db.Query("select pg_backend_pid() as pid").Field(0, "pid").Int();
+      tdb.Admin().Exec("select pg_terminate_backend($1::int)", {static_cast<long long>(pid)});
+      try {
+        db.Exec("select 1", {}, timeoutMs);
+        FAIL();
+      } catch (const DbError& e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.what();
+      }
+      EXPECT_FALSE(db.IsOpen());
+      EXPECT_THROW(db.Exec("select 1"), DbError);
+    }
 }
 
 TEST_F(DatabaseTest, DatasetWalksRowsAndReopensCleanly) {

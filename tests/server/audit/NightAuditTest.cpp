@@ -186,23 +186,31 @@ TEST_F(NightAuditTest, AMissingAuditDateRowIsCreatedAndAnUnwritableOneStillEndsT
 }
 
 TEST_F(NightAuditTest, ARefusedCheckpointDoesNotKeepTheVacuumFromRunning) {
-  // A login without the right to a checkpoint, owning one table it may vacuum.
+  // A login without the right to a checkpoint, owning the tables it may vacuum: one the audit
+  // changes and one it leaves alone. Only the changed one is vacuumed, and analyzed.
   const std::string role = "vosk_nocp_" + tdb.Name();
   Seed("create role " + role);
-  Seed("create table trimmed (a int)");
-  Seed("alter table trimmed owner to " + role);
-  auto vacuums = [&] {
-    return Count("select vacuum_count from pg_stat_user_tables where relname = 'trimmed'");
+  for (const char* table : {"trimmed", "untouched"}) {
+    Seed(std::string("create table ") + table + " (a int)");
+    Seed(std::string("alter table ") + table + " owner to " + role);
+  }
+  auto trims = [&](const std::string& table) {
+    return Text(
+        "select vacuum_count || '/' || analyze_count from pg_stat_user_tables "
+        "where relname = '" +
+        table + "'");
   };
   {
     TMainServerForm form(Env());
     form.SetAuditSteps({{"as the login", [&](JobContext& ctx) {
                            ctx.ExecSql("set role " + QString::fromStdString(role));
+                           ctx.ExecSql("insert into trimmed values (1)");
                          }}});
     form.MainTimerTimer();
-    EXPECT_EQ(vacuums(), 1);
+    EXPECT_EQ(trims("trimmed"), "1/1");
+    EXPECT_EQ(trims("untouched"), "0/0");
   }
-  Seed("drop table trimmed");
+  Seed("drop table trimmed, untouched");
   Seed("drop role " + role);
 }
 

@@ -128,3 +128,54 @@ TEST_F(RoomChartSyncTest, AFailureIsLoggedUnderItsCode) {
 }
 
 }  // namespace
+
+// The blocks are written one stay at a time into a table that starts empty and grows with each
+// of them: every look for an account's block must find it by its index, not read the table.
+TEST_F(RoomChartSyncTest, ABlockIsLookedForByItsAccountHoweverTheChartHasGrown) {
+  constexpr int kStays = 1000;
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) "
+      "select 'S' || g, 'I', '101', 'BZ', '2024-04-29 14:00', '2024-05-02 12:00' "
+      "from generate_series(1, " +
+      std::to_string(kStays) + ") g");
+  platform::Database& connection = db.Connection();
+  connection.Begin();
+  SyncRoomChart(ctx);
+  // What the step's own statements read of the chart by whole-table scans.
+  const long long scanned =
+      connection
+          .Query("select seq_tup_read from pg_stat_xact_user_tables where relname = 'roomchart'")
+          .Field(0, 0)
+          .Int();
+  connection.Commit();
+  EXPECT_EQ(Count("select count(*) from RoomChart"), kStays);
+  // Reading the whole chart once or twice is linear; a scan per stay is not.
+  EXPECT_LT(scanned, 10 * kStays);
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
+// The blocks are written together; when one is refused the pass goes stay by stay and stops at
+// that stay, with its failure logged, as it always has: alone, and inside a transaction where
+// each statement stands or falls on its own.
+TEST_F(RoomChartSyncTest, ARefusedBlockStopsThePassAtItsStay) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) values "
+      "('S1', 'I', '101', 'BZ', '2024-04-29', '2024-05-02'), "
+      "('S2', 'I', '102', 'BZ', '2024-04-29', '2024-05-02'), "
+      "('S3', 'I', '103', 'DC', '2024-04-29', '2024-05-02')");
+  RefuseRows("roomchart", "new.Account = 'S2'");
+  platform::Database& connection = db.Connection();
+  for (bool inTransaction : {false, true}) {
+    Seed("delete from RoomChart");
+    log.Clear();
+    if (inTransaction) {
+      connection.SetStatementRollback(true);
+      connection.Begin();
+    }
+    SyncRoomChart(ctx);
+    if (inTransaction) connection.Commit();
+    EXPECT_EQ(Chart(), "S1:I:101:BZ:2024-04-29:2024-05-02") << inTransaction;
+    EXPECT_EQ(log.Lines().size(), 1) << LogText();
+    EXPECT_TRUE(LogText().find("内部错误代码:11003Y  disk full") != std::string::npos) << LogText();
+  }
+}
