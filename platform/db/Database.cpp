@@ -75,6 +75,13 @@ bool Database::IsOpen() const {
   return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+int Database::Socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+bool Database::StillConnected() {
+  if (!conn_) return false;
+  return PQconsumeInput(conn_) == 1 && PQstatus(conn_) == CONNECTION_OK;
+}
+
 std::int64_t Database::Exec(const std::string& sql, const DbParams& params, int timeoutMs) {
   return Run(sql, params, timeoutMs).AffectedRows();
 }

@@ -39,6 +39,11 @@ class Database {
   void Open();
   void Close();
   bool IsOpen() const;
+  // The connection's socket (-1 when closed), for an event loop to watch between statements.
+  int Socket() const;
+  // Takes in what the server sent while no statement ran (its notice that it ends the session,
+  // or the end of the stream); false once the connection is gone.
+  bool StillConnected();
   const std::string& ConnInfo() const { return conninfo_; }
 
   // Runs one statement; returns the number of rows it touched.

@@ -24,17 +24,21 @@ QString DbHelpers::ReadSysInfo(const QString& name, const QString& defaultValue)
   } catch (const platform::DbError& e) {
     // A time-out or a lock wait is the caller's to handle; only a lost connection ends the server.
     if (!e.ConnectionLost()) throw;
-    log_.WriteLog(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出"));
-    try {
-      log_.Save();
-    } catch (const std::exception&) {
-      // Ending matters more than the file now.
-    }
-    if (requestQuit_) requestQuit_();
+    ConnectionLost();
     throw;
   }
   if (db_.ADOQ.Eof()) return defaultValue;
   return QString::fromStdString(db_.ADOQ.Field("sysdes").Text());
+}
+
+void DbHelpers::ConnectionLost() {
+  log_.WriteLog(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出"));
+  try {
+    log_.Save();
+  } catch (const std::exception&) {
+    // Ending matters more than the file now.
+  }
+  if (requestQuit_) requestQuit_();
 }
 
 void DbHelpers::WriteSysInfo(const QString& name, const QString& value) {

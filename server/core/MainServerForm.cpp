@@ -259,6 +259,7 @@ void TMainServerForm::FormCreate() {
   }
   state_.startupComplete = true;
   started_ = true;
+  WatchConnection();
   // A database older than the journal has nothing to resume.
   jobs_->Quietly([&] { scheduler_->ResumeCutOffAudit(); });
 }
@@ -320,6 +321,21 @@ bool TMainServerForm::BindControlPort() {
               .arg(NMUDP.errorString()));
   EndApplication(kExitForced);
   return false;
+}
+
+void TMainServerForm::WatchConnection() {
+  // Between statements nothing should arrive from the database; what does is the server ending
+  // the session (shut down, restarted, the session terminated) or the stream's end. Noticed at
+  // once, the program ends and its service manager starts it again, rather than at the next
+  // tick's read up to a minute later.
+  const int socket = db_->Connection().Socket();
+  if (socket < 0) return;
+  connectionWatch_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+  connect(connectionWatch_.get(), &QSocketNotifier::activated, this, [this] {
+    if (!ending_ && db_->Connection().StillConnected()) return;
+    connectionWatch_->setEnabled(false);
+    if (!ending_) helpers_->ConnectionLost();
+  });
 }
 
 bool TMainServerForm::Connect() {

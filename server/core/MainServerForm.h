@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
@@ -136,6 +137,8 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   void CheckDateFormats();
   void TakeSingleInstance();
   bool Connect();
+  // Ends the program as soon as the database ends its session, not at the next read.
+  void WatchConnection();
   bool LockHotelDatabase();
   bool BindControlPort();
   void ReadWorkingSettings();
@@ -154,6 +157,7 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<ServerLog> log_;
   std::unique_ptr<DbHelpers> helpers_;
   std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<QSocketNotifier> connectionWatch_;
   bool anotherCopyRuns_ = false;  // the user's lock is held by another copy
   std::unique_ptr<GateSleeper> gateSleeper_;
   std::unique_ptr<JobContext> jobs_;

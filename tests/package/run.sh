@@ -96,13 +96,25 @@ while read -r line; do
   for pair in $line; do env_args+=("$pair"); done
 done < <(sed -n 's/^Environment=//p' "$unit")
 while IFS= read -r pair; do env_args+=("$pair"); done < <(grep -E '^[A-Z_]+=' /etc/vosk/vosk.conf)
+# What the unit forbids that the process itself can be made to honour: memory that is written
+# and then run (MemoryDenyWriteExecute=yes), through the kernel's own switch for it.
+launcher=()
+if grep -qx 'MemoryDenyWriteExecute=yes' "$unit"; then
+  cc -O2 -o "$work/mdwe" "$src/tests/package/mdwe.c" || fail "mdwe.c does not build"
+  # Kernels before 6.3 lack the switch; systemd then uses a system-call filter instead.
+  if "$work/mdwe" true 2>/dev/null; then
+    launcher=("$work/mdwe")
+  else
+    echo "note: this kernel cannot refuse writable code to a process; the server starts without"
+  fi
+fi
 state=/var/lib/vosk/server
 as_root install -d -o "$run_user" -g "$run_user" -m 750 /var/lib/vosk "$state"
 log_start=$(as_root stat -c %s "$cluster/server.log")
 # shellcheck disable=SC2086
 as_root runuser -u "$run_user" -- env -i PATH=/usr/bin:/bin "${env_args[@]}" PGHOST="$PGHOST" \
   PGPORT="$PGPORT" STATE_DIRECTORY="$state" CONFIGURATION_DIRECTORY=/etc/vosk \
-  $exec_start >"$work/server.log" 2>&1 &
+  "${launcher[@]}" $exec_start >"$work/server.log" 2>&1 &
 server=$!
 
 gate_answers() {

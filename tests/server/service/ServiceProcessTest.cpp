@@ -119,8 +119,8 @@ class ServiceProcess {
   }
   void Signal(int number) { kill(static_cast<pid_t>(process_.processId()), number); }
   // The exit status the service manager sees; -1 when the process did not end by itself in time.
-  int ExitStatus() {
-    if (!process_.waitForFinished(60'000)) return -1;
+  int ExitStatus(int waitMs = 60'000) {
+    if (!process_.waitForFinished(waitMs)) return -1;
     if (process_.exitStatus() != QProcess::NormalExit) return 128 + SIGKILL;
     return process_.exitCode();
   }
@@ -203,6 +203,26 @@ TEST_F(ServiceProcessTest, ServerWithoutItsDatabaseFailsAndIsNeverReady) {
   // A failure for the service manager, which then starts it again.
   EXPECT_NE(server->ExitStatus(), 0);
   EXPECT_TRUE(notify_.During(100ms).filter(QStringLiteral("READY=1")).isEmpty());
+}
+
+TEST_F(ServiceProcessTest, ServerWhoseDatabaseGoesAwayFailsAtOnce) {
+  ServiceProcess* server = StartServer(db_.Name(), 0);
+  ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << notify_.Seen().toStdString();
+  // What a restart of PostgreSQL does to the server's session.
+  // (In the select list, so that it runs only for the rows the filter keeps.)
+  EXPECT_EQ(db_.Admin()
+                .Query("select pg_terminate_backend(pid) from pg_stat_activity"
+                       " where datname = current_database() and pid <> pg_backend_pid()")
+                .RowCount(),
+            1);
+  // A failure the service manager restarts, well before the next minute's tick would read.
+  const int status = server->ExitStatus(15'000);
+  EXPECT_NE(status, -1) << "still running";
+  EXPECT_NE(status, 0);
+  QFile log(folder_.filePath(QStringLiteral("log.txt")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                  .contains(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出")));
 }
 
 TEST_F(ServiceProcessTest, BridgeIsReadyOnceConnectedAndEndsCleanly) {
