@@ -250,9 +250,9 @@ double TimedCopy(platform::Database& hotel, const std::string& conninfo, std::in
     hotel.Query("select setval(pg_get_serial_sequence('PhoneItemCopy', 'autoid'), $1)", {before},
                 0);
   hotel.Exec("vacuum analyze PhoneItemCopy", {}, 0);
-  const platform::ResultSet rows =
-      hotel.Query(std::string("select ") + columns + " from PhoneItem where AutoID > $1 order by AutoID",
-                  {before}, 0);
+  const platform::ResultSet rows = hotel.Query(
+      std::string("select ") + columns + " from PhoneItem where AutoID > $1 order by AutoID",
+      {before}, 0);
   std::string data;
   for (int row = 0; row < rows.RowCount(); ++row) {
     for (int column = 0; column < 8; ++column) {
