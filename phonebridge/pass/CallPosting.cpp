@@ -74,8 +74,9 @@ std::string TimestampText(const platform::DateTime& time) {
 // A row's key in PhoneItem: extension, start, the number as the store gave it, duration.
 QString KeyOf(const QString& extension, const platform::DateTime& start, const QString& number,
               const QString& duration) {
-  return QStringList{extension, QString::fromStdString(TimestampText(start)), number, duration}
-      .join(QChar(0));
+  const std::int64_t ms =
+      start.Days().time_since_epoch().count() * 86'400'000LL + start.TimeOfDay().count();
+  return extension + QChar(0) + QString::number(ms) + QChar(0) + number + QChar(0) + duration;
 }
 
 QString Quoted(const QString& text) {
@@ -215,14 +216,20 @@ void CallPoster::Take(const CallRecord& call, PostingKind kind, bool zeroSkipped
   const QString& keyNumber = call.storeNumber.isEmpty() ? call.number : call.storeNumber;
   const platform::DateTime minute(call.start.Year(), call.start.Month(), call.start.Day(),
                                   call.start.Hour(), call.start.Minute());
-  const bool meetsPending =
-      pendingKeys_.contains(KeyOf(call.extension, call.start, keyNumber, call.duration)) ||
-      pendingMinuteKeys_.contains(KeyOf(call.extension, minute, call.number, call.duration)) ||
-      pendingMinuteKeys_.contains(KeyOf(call.extension, minute, keyNumber, call.duration));
+  const QString key = KeyOf(call.extension, call.start, keyNumber, call.duration);
+  // With no store number, the key is also the earlier program's form when on the minute.
+  const bool minuteForm = call.storeNumber.isEmpty() && call.start == minute;
+  bool meetsPending = pendingKeys_.contains(key);
+  if (!meetsPending && !pendingMinuteKeys_.isEmpty()) {
+    meetsPending = pendingMinuteKeys_.contains(
+        minuteForm ? key : KeyOf(call.extension, minute, call.number, call.duration));
+    if (!meetsPending && !call.storeNumber.isEmpty())
+      meetsPending =
+          pendingMinuteKeys_.contains(KeyOf(call.extension, minute, keyNumber, call.duration));
+  }
   if (meetsPending || pending_.size() >= kBatchLimit) Flush();
-  pendingKeys_.insert(KeyOf(call.extension, call.start, keyNumber, call.duration));
-  if (call.storeNumber.isEmpty() && call.start == minute)
-    pendingMinuteKeys_.insert(KeyOf(call.extension, call.start, call.number, call.duration));
+  pendingKeys_.insert(key);
+  if (minuteForm) pendingMinuteKeys_.insert(key);
   pending_.push_back(std::move(*row));
 }
 
