@@ -17,7 +17,11 @@
 // For each pass it prints the calls posted, the seconds, the calls a second, the round trips,
 // and the pass's peak memory: the peak resident size of the process while the pass ran
 // (VmHWM of /proc/self/status, its mark reset just before the pass), and how far that peak
-// rose above the resident size at the start of the pass.
+// rose above the resident size at the start of the pass. After the first pass of each kind it
+// prints the floor to hold it to: the time of a COPY of the rows the pass wrote into a copy of
+// PhoneItem (its keys and indexes, and the rows it held before the pass), and the pass's time
+// as a multiple of it.
+#include <libpq-fe.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -208,6 +212,82 @@ void TimedInserts(platform::Database& hotel, std::size_t rows) {
   hotel.Exec("drop table PhoneItemCopy", {}, 0);
 }
 
+// COPY's text form of one value: \N for none, the separators and the backslash escaped.
+std::string CopyText(const platform::DbField& field) {
+  if (field.IsNull()) return "\\N";
+  std::string text;
+  for (const char c : field.Text()) {
+    switch (c) {
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      default:
+        text += c;
+    }
+  }
+  return text;
+}
+
+// The floor of a pass: the rows it wrote (AutoID above `before`), sent by COPY into a copy of
+// PhoneItem with its keys and indexes that holds what PhoneItem held before the pass. Only the
+// COPY is timed, on a connection of its own. Returns its seconds.
+double TimedCopy(platform::Database& hotel, const std::string& conninfo, std::int64_t before) {
+  const char* const columns = "SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO";
+  hotel.Exec("drop table if exists PhoneItemCopy", {}, 0);
+  hotel.Exec("create table PhoneItemCopy (like PhoneItem including all)", {}, 0);
+  hotel.Exec("insert into PhoneItemCopy select * from PhoneItem where AutoID <= $1", {before}, 0);
+  // The rows copied keep their ids: the copy numbers its new ones after them.
+  if (before > 0)
+    hotel.Query("select setval(pg_get_serial_sequence('PhoneItemCopy', 'autoid'), $1)", {before},
+                0);
+  hotel.Exec("vacuum analyze PhoneItemCopy", {}, 0);
+  const platform::ResultSet rows = hotel.Query(
+      std::string("select ") + columns + " from PhoneItem where AutoID > $1 order by AutoID",
+      {before}, 0);
+  std::string data;
+  for (int row = 0; row < rows.RowCount(); ++row) {
+    for (int column = 0; column < 8; ++column) {
+      if (column > 0) data += '\t';
+      data += CopyText(rows.Field(row, column));
+    }
+    data += '\n';
+  }
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    const std::string why = PQerrorMessage(conn);
+    PQfinish(conn);
+    throw std::runtime_error("cannot connect for the COPY: " + why);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  PGresult* result =
+      PQexec(conn, (std::string("copy PhoneItemCopy(") + columns + ") from stdin").c_str());
+  bool ok = PQresultStatus(result) == PGRES_COPY_IN;
+  PQclear(result);
+  ok = ok && PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1 &&
+       PQputCopyEnd(conn, nullptr) == 1;
+  while ((result = PQgetResult(conn)) != nullptr) {
+    ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string why = PQerrorMessage(conn);
+  PQfinish(conn);
+  if (!ok) throw std::runtime_error("the COPY failed: " + why);
+  hotel.Exec("drop table PhoneItemCopy", {}, 0);
+  std::printf("    COPY of the same %d rows: %.3f s\n", rows.RowCount(), seconds);
+  return seconds;
+}
+
 // The store layer alone: the scan that kind 1 makes, its rows counted and dropped.
 std::size_t TimedScan(const std::filesystem::path& file) {
   using namespace platform::store;
@@ -250,8 +330,9 @@ bool ResetPeakRss() {
   return static_cast<bool>(clear);
 }
 
-void TimedPass(const char* what, vosk::phone::CollectionPass& pass, platform::Database& hotel,
-               Host& host) {
+// Returns the pass's seconds.
+double TimedPass(const char* what, vosk::phone::CollectionPass& pass, platform::Database& hotel,
+                 Host& host) {
   // Every pass starts from the same last collection time, so the repeat reads every call.
   hotel.Exec("delete from sysinfo where sysname = 'PhoneLastTime'", {}, 0);
   hotel.Exec("insert into sysinfo (sysname, sysdes) values ('PhoneLastTime', $1)", {kLastTime}, 0);
@@ -285,6 +366,11 @@ void TimedPass(const char* what, vosk::phone::CollectionPass& pass, platform::Da
   for (qsizetype i = logBefore; i < host.log.size() && i < logBefore + 5; ++i)
     std::printf("    %s\n", host.log[i].toUtf8().constData());
   std::printf("    status: %s\n", host.status.toUtf8().constData());
+  return seconds;
+}
+
+std::int64_t LastAutoId(platform::Database& hotel) {
+  return hotel.Query("select coalesce(max(AutoID), 0) from PhoneItem").Field(0, 0).Int();
 }
 
 }  // namespace
@@ -298,7 +384,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    platform::Database hotel(std::string("dbname=") + argv[1]);
+    const std::string conninfo = std::string("dbname=") + argv[1];
+    platform::Database hotel(conninfo);
     hotel.Open();
     for (const char* sql : kHotel) {
       const std::string text(sql);
@@ -328,7 +415,10 @@ int main(int argc, char** argv) {
       vosk::phone::CollectionPass pass(hotel, clock, clock, host, settings,
                                        vosk::BridgeFileServices(rates));
       const std::string name = kind == 0 ? "text store (kind 0)" : "bill file (kind 3)";
-      TimedPass((name + ",").c_str(), pass, hotel, host);
+      const std::int64_t before = LastAutoId(hotel);
+      const double seconds = TimedPass((name + ",").c_str(), pass, hotel, host);
+      const double copy = TimedCopy(hotel, conninfo, before);
+      std::printf("    the pass took %.2f x the COPY\n", copy > 0 ? seconds / copy : 0.0);
       TimedPass((name + ", again").c_str(), pass, hotel, host);
     }
 

@@ -549,7 +549,7 @@ bool ReadFile(Reader& reader, const FileToRead& file, const std::optional<std::s
     store->Scan(request, [&](const platform::store::Row& row) {
       QString reason;
       if (const std::optional<CallRecord> call = reader.Call(row, reason))
-        ctx.poster.PostCall(*call, reader.k.posting, reader.k.zeroSkipped);
+        ctx.poster.Take(*call, reader.k.posting, reader.k.zeroSkipped);
       else
         ctx.LogOnce(RecordKey(where, row),
                     QString("%1: 分机 %2 的记录已跳过: %3")

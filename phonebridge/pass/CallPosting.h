@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "db/Database.h"
 #include "store/Money.h"
@@ -70,13 +72,37 @@ class CallPoster {
   Outcome PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped = false,
                    bool traced = false);
 
+  // Takes one call to be posted with the others of the pass, by PostCall's rules and with the
+  // same rows, log lines and counts: the calls go to PhoneItem many to a statement, at the
+  // latest at Flush.
+  void Take(const CallRecord& call, PostingKind kind, bool zeroSkipped = false,
+            bool traced = false);
+  // Posts the calls taken and not posted yet. Whatever records how far a pass has read is
+  // written only after it, so that it never names a call that is not in PhoneItem.
+  void Flush();
+
   int PassCount() const { return passCount_; }
 
   // Whether the call's room has a stay in the house that arrived before the call started: the
   // call then becomes a stay row whatever the posting kind.
   bool AfterArrival(const CallRecord& call) const;
 
+  // The calls that one statement posts at most.
+  static constexpr std::size_t kBatchLimit = 1000;
+
  private:
+  // One PhoneItem row to insert; account is empty on a room-only row.
+  struct Row {
+    CallRecord call;
+    QString account;
+    QString room;
+    std::string amount;
+    bool stayRow = false;
+  };
+  // The row of a call, or nullopt when the posting kind or a zero charge skips it.
+  std::optional<Row> RowOf(const CallRecord& call, PostingKind kind, bool zeroSkipped) const;
+  Outcome Insert(const Row& row);
+  void Counted(int stayRows);
   void Trace(const QString& statement, const CallRecord& call, const QString& account,
              const QString& room);
 
@@ -85,6 +111,12 @@ class CallPoster {
   const PassView& view_;
   std::filesystem::path traceFile_;
   int passCount_ = 0;
+  std::vector<Row> pending_;
+  // What the rows pending would make of a later call of the same batch, were they posted one
+  // by one: their keys in PhoneItem, and the earlier program's form of those among them that
+  // that form would match (see CallPosting.cpp).
+  QSet<QString> pendingKeys_;
+  QSet<QString> pendingMinuteKeys_;
 };
 
 }  // namespace vosk::phone

@@ -163,18 +163,31 @@ void CollectionPass::RunPass() {
   ctx.newLastTime = ctx.serverNow;
 
   const int kind = settings_.phoneType == 6 ? 16 : settings_.phoneType;
-  if (const auto source = sources_.find(kind); source != sources_.end()) {
+  try {
+    if (const auto source = sources_.find(kind); source != sources_.end()) {
+      try {
+        source->second(ctx);
+      } catch (const platform::store::StoreError& error) {
+        // A store that cannot be read, whatever is wrong with it (cut short, damaged, a table or
+        // column missing), is the store's fault: the alarm sounds and the next pass tries again
+        // from the same PhoneLastTime. The calls read before the error are posted, and refused
+        // then.
+        host_.Log(QString("无法读取话单库: %1").arg(QString::fromUtf8(error.what())));
+        ctx.StoreUnreachable();
+      }
+    } else if (const FileLayout* layout = FileLayoutOf(kind))
+      ReadFileSource(*layout, ctx, fileServices_);
+  } catch (...) {
+    // A pass that ends on an error still posts the calls it read before it, as posting them
+    // one by one would have; the error that ended it is the one reported.
     try {
-      source->second(ctx);
-    } catch (const platform::store::StoreError& error) {
-      // A store that cannot be read, whatever is wrong with it (cut short, damaged, a table or
-      // column missing), is the store's fault: the alarm sounds and the next pass tries again
-      // from the same PhoneLastTime. The calls posted before the error are refused then.
-      host_.Log(QString("无法读取话单库: %1").arg(QString::fromUtf8(error.what())));
-      ctx.StoreUnreachable();
+      poster.Flush();
+    } catch (const platform::DbError&) {
     }
-  } else if (const FileLayout* layout = FileLayoutOf(kind))
-    ReadFileSource(*layout, ctx, fileServices_);
+    throw;
+  }
+  // Before PhoneLastTime moves: it never passes a call that is not in PhoneItem.
+  poster.Flush();
   if (ctx.storeFailed) {
     Rearm();
     return;

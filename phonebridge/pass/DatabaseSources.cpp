@@ -386,9 +386,11 @@ void ReadDatabaseSource(const DatabaseKind& kind, PassContext& ctx,
                       .arg(TextOf(values.front()), QString::fromUtf8(error.what())));
       continue;
     }
-    ctx.poster.PostCall(*call, kind.posting);
+    ctx.poster.Take(*call, kind.posting);
   }
   if (kind.newestKey) {
+    // The newest record read moves on only past calls that are in PhoneItem.
+    ctx.poster.Flush();
     if (!rows.empty()) lastId = TextOf(rows.back().back());
     WriteSysInfoRows(ctx.db, {{kind.newestKey, lastId}});
   }

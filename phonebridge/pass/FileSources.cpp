@@ -258,7 +258,7 @@ bool ReadTextFile(const FileLayout& layout, PassContext& ctx, const FileSourceSe
       ctx.LogOnce(QString("%1\n%2\n%3").arg(path).arg(lineNumber).arg(line.toByteArray().toHex()),
                   QString("%1 第%2行已跳过: %3").arg(path).arg(lineNumber).arg(parsed.reason));
     else if (parsed.kind == ParsedLine::Kind::kCall)
-      ctx.poster.PostCall(parsed.call, layout.posting, false, layout.traced);
+      ctx.poster.Take(parsed.call, layout.posting, false, layout.traced);
   }
   return complete;
 }
@@ -306,7 +306,7 @@ void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QSt
     }
     if (!charge) continue;
     call.charge = *charge;
-    ctx.poster.PostCall(call, PostingKind::kStayOnly);
+    ctx.poster.Take(call, PostingKind::kStayOnly);
   }
 }
 

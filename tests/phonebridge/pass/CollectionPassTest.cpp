@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <functional>
 #include <stdexcept>
 
 #include "PassFixture.h"
@@ -338,6 +339,237 @@ TEST_F(CollectionPassTest, AFileStillBeingWrittenIsReadOnceFinished) {
   SetNow(DateTime(2007, 3, 5, 10, 32, 0));
   pass.Run();
   EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8001,8002");
+}
+
+// Call i of a kind-0 day file of many calls: it starts i seconds after 09:00 and lasts a
+// duration of its own.
+QString ManyCallsLine(int i, const QString& number, int fen) {
+  return QString("%1;T801;%2;%3;%4.%5;\n")
+      .arg(QString::fromStdString(
+               DateTime(2007, 3, 5, 9, 0, 0).AddMilliseconds(i * 1000LL).ToText()),
+           number)
+      .arg(20 + i % 600)
+      .arg(fen / 100)
+      .arg(fen % 100, 2, 10, QChar('0'));
+}
+
+// A day's file of many calls, posted many to a statement: every call once with its charge to
+// the fen; a call posted by an earlier pass and a line written twice post nothing; the one call
+// whose number the column cannot hold is skipped with its log line, and the calls around it,
+// those its statement carried too, are posted.
+TEST_F(CollectionPassTest, ManyCallsWithOneBadCallAndRepeatsArePostedOnceEach) {
+  const int n = 2 * static_cast<int>(CallPoster::kBatchLimit) + 345;
+  const int bad = static_cast<int>(CallPoster::kBatchLimit) + 200;
+  const int postedBefore = static_cast<int>(CallPoster::kBatchLimit) + 500;
+  const int writtenTwice = 20;
+  const QString badNumber(60, '9');
+  Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 08:00:00')");
+  auto numberOf = [&](int i) { return i == bad ? badNumber : QString::number(60000000 + i); };
+  auto fenOf = [](int i) { return 1 + (i * 37) % 5000; };
+  // The earlier copy of a call keeps its own charge: the repeat changes nothing.
+  Admin().Exec(
+      "insert into PhoneItem (SAccount, FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) "
+      "values ('S801', 'T801', '801', $1, $2, $3, 99.99)",
+      {DateTime(2007, 3, 5, 9, 0, 0).AddMilliseconds(postedBefore * 1000LL), numberOf(postedBefore),
+       QString::number(20 + postedBefore % 600)});
+  QString text;
+  QStringList expected;
+  for (int i = 0; i < n; ++i) {
+    const QString line = ManyCallsLine(i, numberOf(i), fenOf(i));
+    text += line;
+    if (i == writtenTwice) text += line;
+    if (i == bad) continue;
+    const int fen = i == postedBefore ? 9999 : fenOf(i);
+    expected << QString("%1=%2=%3.%4")
+                    .arg(numberOf(i))
+                    .arg(20 + i % 600)
+                    .arg(fen / 100)
+                    .arg(fen % 100, 2, 10, QChar('0'));
+  }
+  WriteStore("20070305.txt", text);
+  SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+  auto pass = MakePass(0);
+  pass.Run();
+
+  const std::string rows =
+      "select string_agg(PhoneNO || '=' || THSC || '=' || to_char(THAmount, 'FM999990.00'), ',' "
+      "order by PhoneNO) from PhoneItem where SAccount = 'S801' and RoomNO = '801'";
+  EXPECT_EQ(Text(rows), expected.join(",").toStdString());
+  EXPECT_EQ(Rows(), n - 1);
+  ASSERT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+  EXPECT_TRUE(host_.log[0].startsWith("电话 T801 2007-03-05 09:20:00 " + badNumber + " 未能入账: "))
+      << host_.log[0].toStdString();
+  EXPECT_EQ(host_.status.toStdString(), "上次数据采集时间:2007-03-05 10:30:00 上次数据采集" +
+                                            std::to_string(n - 2) + "条 共采集" +
+                                            std::to_string(n - 2) + "条");
+  EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+  EXPECT_TRUE(host_.timerOn);
+
+  // The next pass reads the same calls again: nothing more is posted, and the bad call is
+  // skipped again with its line.
+  SetNow(DateTime(2007, 3, 5, 10, 40, 0));
+  pass.Run();
+  EXPECT_EQ(Text(rows), expected.join(",").toStdString());
+  EXPECT_EQ(host_.log.size(), 2);
+  EXPECT_EQ(host_.total, n - 2);
+}
+
+// Calls taken together give the rows that posting them one by one gives, where a call meets one
+// taken before it in the same pass: the same key, or the earlier program's form of a row (start
+// on the minute, no store number) that a later call of that minute matches.
+TEST_F(CollectionPassTest, CallsTakenTogetherGiveTheRowsOfCallsPostedOneByOne) {
+  struct Call {
+    const char* extension;
+    DateTime start;
+    const char* number;
+    const char* duration;
+    const char* charge;
+    const char* storeNumber;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Call> calls;
+    const char* rows;  // as posting them one by one leaves them
+  };
+  const DateTime minute(2007, 3, 5, 10, 5, 0), later(2007, 3, 5, 10, 5, 37);
+  const Case cases[] = {
+      {"a key twice: the first call's charge stays",
+       {{"T801", later, "8001", "60", "1.00", ""}, {"T801", later, "8001", "60", "2.00", ""}},
+       "S801 10:05:37 8001 60 1.00 -"},
+      {"a call on the minute, then one of that minute with its number and duration",
+       {{"T801", minute, "8001", "60", "1.00", ""}, {"T801", later, "8001", "60", "2.00", ""}},
+       "S801 10:05:00 8001 60 1.00 -"},
+      {"the same two the other way round",
+       {{"T801", later, "8001", "60", "2.00", ""}, {"T801", minute, "8001", "60", "1.00", ""}},
+       "S801 10:05:00 8001 60 1.00 -; S801 10:05:37 8001 60 2.00 -"},
+      {"the later call's store number is the number posted on the minute",
+       {{"T801", minute, "8001", "60", "1.00", ""}, {"T801", later, "R8001", "60", "2.00", "8001"}},
+       "S801 10:05:00 8001 60 1.00 -"},
+      {"a call on the minute with its store number is no row of the earlier program",
+       {{"T801", minute, "R8001", "60", "1.00", "8001"},
+        {"T801", later, "R8001", "60", "2.00", "8001"}},
+       "S801 10:05:00 R8001 60 1.00 8001; S801 10:05:37 R8001 60 2.00 8001"},
+      {"another duration, another extension",
+       {{"T801", minute, "8001", "60", "1.00", ""},
+        {"T801", later, "8001", "61", "2.00", ""},
+        {"T802", later, "8001", "60", "3.00", ""}},
+       "S801 10:05:00 8001 60 1.00 -; S801 10:05:37 8001 61 2.00 -; - 10:05:37 8001 60 3.00 -"},
+  };
+  const std::string rows =
+      "select coalesce(string_agg(coalesce(SAccount, '-') || ' ' || to_char(HZSJ, 'HH24:MI:SS') "
+      "|| ' ' || PhoneNO || ' ' || THSC || ' ' || to_char(THAmount, 'FM999990.00') || ' ' || "
+      "coalesce(CallNO, '-'), '; ' order by HZSJ, FJH, THSC), '') from PhoneItem";
+  PassView view;
+  view.Load(*hotel_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool together : {false, true}) {
+      Admin().Exec("delete from PhoneItem");
+      CallPoster poster(*hotel_, host_, view, dir_.path().toStdString() + "/phonesql.txt");
+      for (const Call& call : c.calls) {
+        const CallRecord record{call.extension,
+                                call.number,
+                                call.duration,
+                                call.start,
+                                *platform::store::Money::Parse(call.charge),
+                                call.storeNumber};
+        if (together)
+          poster.Take(record, PostingKind::kThreeWay);
+        else
+          poster.PostCall(record, PostingKind::kThreeWay);
+      }
+      poster.Flush();
+      EXPECT_EQ(Text(rows), c.rows) << (together ? "taken together" : "one by one");
+    }
+  }
+}
+
+// The process may die at any point of a pass: PhoneLastTime never names a call that is not
+// posted, and the pass of the next start posts what is missing, nothing twice.
+TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice) {
+  const int n = 2 * static_cast<int>(CallPoster::kBatchLimit) + 10;
+  QString text;
+  for (int i = 0; i < n; ++i) text += ManyCallsLine(i, QString::number(60000000 + i), 150);
+  WriteStore("20070305.txt", text);
+  struct Cut {
+    const char* name;
+    const char* statement;  // how the statement cut off starts
+    int which;              // the how-manyth of them
+    int postedBefore;       // the calls in PhoneItem when it is cut
+  };
+  const int batch = static_cast<int>(CallPoster::kBatchLimit);
+  const Cut cuts[] = {
+      {"the first calls", "with posted as", 1, 0},
+      {"the last calls", "with posted as", 3, 2 * batch},
+      {"PhoneLastTime", "insert into sysinfo", 1, n},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    Admin().Exec("delete from PhoneItem");
+    Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
+    Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 08:00:00')");
+    SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+    int seen = 0;
+    hotel_->SetBeforeStatement([&](const std::string& sql) {
+      if (sql.starts_with(cut.statement) && ++seen == cut.which)
+        throw platform::DbError("the process died", "08006", true);
+    });
+    MakePass(0).Run();
+    hotel_->SetBeforeStatement(nullptr);
+    EXPECT_EQ(Rows(), cut.postedBefore);
+    EXPECT_EQ(LastTime(), "2007-03-05 08:00:00");
+
+    const std::int64_t roundTrips = hotel_->RoundTripCount();
+    MakePass(0).Run();
+    EXPECT_EQ(Rows(), n);
+    EXPECT_EQ(Text("select count(distinct PhoneNO) from PhoneItem"), std::to_string(n));
+    EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+    // Many calls to a statement, not one.
+    EXPECT_LT(hotel_->RoundTripCount() - roundTrips, 30);
+  }
+}
+
+// A pass that ends on an error still posts the calls it read before the error, as posting
+// them one by one did: a store that fails part-way (the alarm, PhoneLastTime kept) and a fault
+// of the bridge (the pass ends with it).
+TEST_F(CollectionPassTest, CallsReadBeforeAPassEndsOnAnErrorArePosted) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    bool storeFailure;
+  };
+  const Case cases[] = {
+      {"a store that fails part-way",
+       [] {
+         throw platform::store::StoreError(platform::store::StoreErrorKind::Damaged, "page 9");
+       },
+       true},
+      {"a fault of the bridge", [] { throw std::logic_error("a fault of the bridge"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("delete from PhoneItem");
+    Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
+    Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 10:00:00')");
+    host_ = RecordingHost();
+    auto pass = MakePass(16);
+    pass.SetSource(16, [&c](PassContext& ctx) {
+      for (const char* number : {"8001", "8002"})
+        ctx.poster.Take({"T801", number, "60", DateTime(2007, 3, 5, 10, 5, 0),
+                         platform::store::Money::FromUnits(15000)},
+                        PostingKind::kStayOnly);
+      c.fail();
+    });
+    if (c.storeFailure) {
+      ASSERT_NO_THROW(pass.Run());
+      EXPECT_TRUE(host_.alarm);
+    } else {
+      EXPECT_THROW(pass.Run(), std::logic_error);
+    }
+    EXPECT_EQ(Text("select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem"), "8001,8002");
+    EXPECT_EQ(host_.total, 2);
+    EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
+  }
 }
 
 TEST_F(CollectionPassTest, TracedKindsWriteTheStatementTrace) {

@@ -283,6 +283,26 @@ TEST_F(DatabaseSourcesTest, UnreadableStoresAlarmAndUnreadableRecordsAreSkipped)
   }
 }
 
+// The newest record read (PhoneLastZIDS) moves on only once the calls read are posted: a pass
+// cut off while it posts them leaves it, and the next start posts them.
+TEST_F(DatabaseSourcesTest, TheNewestRecordReadMovesOnlyPastPostedCalls) {
+  WriteBill(HundredAndThreeBills());
+  hotel_->SetBeforeStatement([](const std::string& sql) {
+    if (sql.starts_with("with posted as"))
+      throw platform::DbError("the process died", "08006", true);
+  });
+  MakeDbPass(20).Run();
+  hotel_->SetBeforeStatement(nullptr);
+  EXPECT_EQ(Posted(), "");
+  EXPECT_EQ(SysInfo("PhoneLastZIDS"), "<none>");
+
+  MakeDbPass(20).Run();
+  EXPECT_EQ(
+      Posted(),
+      "- T802 2007-03-05 10:00:50 外线50 60 2.25, S801 T801 2007-03-05 10:01:42 外线102 60 1.50");
+  EXPECT_EQ(SysInfo("PhoneLastZIDS"), "4");
+}
+
 // The outside call-accounting database, on a PostgreSQL server of its own: a second database
 // of the test cluster, with a role for each of the three logins.
 class OutsideDatabase {
