@@ -154,6 +154,76 @@ TEST_F(RoomChartSyncTest, ABlockIsLookedForByItsAccountHoweverTheChartHasGrown) 
   EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
 }
 
+// Whole-table reads of the chart since the transaction began.
+long long ChartScans(platform::Database& connection) {
+  return connection
+      .Query("select seq_tup_read from pg_stat_xact_user_tables where relname = 'roomchart'")
+      .Field(0, 0)
+      .Int();
+}
+
+// The chart starts the night empty, and a statement that removes an account's blocks has
+// already been planned on it (as the reservations' cleanup does before the sync). Once the sync
+// has filled the chart, that statement must find the blocks by their index, not read the
+// whole chart for every account it removes.
+TEST_F(RoomChartSyncTest, AChartFilledByTheSyncIsLookedUpByAccountAfterwards) {
+  constexpr int kStays = 1000;
+  constexpr int kRemoved = 200;
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) "
+      "select 'S' || g, 'I', '101', 'BZ', '2024-04-29 14:00', '2024-05-02 12:00' "
+      "from generate_series(1, " +
+      std::to_string(kStays) + ") g");
+  const QString remove = QStringLiteral("delete from RoomChart where Account = $1");
+  for (int i = 0; i < 10; ++i) ctx.ExecSql(remove, {QStringLiteral("X%1").arg(i)});
+  platform::Database& connection = db.Connection();
+  connection.SetStatementRollback(true);
+  connection.Begin();
+  SyncRoomChart(ctx);
+  const long long before = ChartScans(connection);
+  for (int i = 1; i <= kRemoved; ++i) ctx.ExecSql(remove, {QStringLiteral("S%1").arg(i)});
+  const long long scanned = ChartScans(connection) - before;
+  connection.Commit();
+  EXPECT_EQ(Count("select count(*) from RoomChart"), kStays - kRemoved);
+  EXPECT_LT(scanned, 10 * kRemoved);
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
+// The blocks of orders that are gone are removed together, however many: removed one account
+// at a time with the plan made on an earlier, small chart, each removal would read the grown
+// chart whole. The pauses stay one per account.
+TEST_F(RoomChartSyncTest, StaleBlocksAreRemovedTogetherHoweverTheChartHasGrown) {
+  auto departed = [&](int from, int to) {
+    const std::string range = std::to_string(from) + ", " + std::to_string(to);
+    Seed(
+        "insert into Sorder (SAccount, State, RoomNO, RoomTypeID) "
+        "select 'S' || g, 'O', '101', 'BZ' from generate_series(" +
+        range + ") g");
+    Seed(
+        "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) "
+        "select '101', 'BZ', 'I', 'S' || g, '2024-04-20', '2024-04-30' "
+        "from generate_series(" +
+        range + ") g");
+  };
+  // An earlier night with a few.
+  departed(1, 6);
+  SyncRoomChart(ctx);
+  ASSERT_EQ(Count("select count(*) from RoomChart"), 0);
+  constexpr int kStale = 1000;
+  departed(7, 6 + kStale);
+  sleeper.waits.clear();
+  platform::Database& connection = db.Connection();
+  connection.SetStatementRollback(true);
+  connection.Begin();
+  SyncRoomChart(ctx);
+  const long long scanned = ChartScans(connection);
+  connection.Commit();
+  EXPECT_EQ(Count("select count(*) from RoomChart"), 0);
+  EXPECT_LT(scanned, 10 * kStale);
+  EXPECT_EQ(sleeper.waits.size(), static_cast<std::size_t>(kStale));
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
 // The blocks are written together; when one is refused the pass goes stay by stay and stops at
 // that stay, with its failure logged, as it always has: alone, and inside a transaction where
 // each statement stands or falls on its own.
