@@ -133,6 +133,21 @@ TEST_F(GuestStatisticsTest, TheListsOfManyStaysCostNoMoreStatementsThanAFew) {
   EXPECT_EQ(LogText(), "");
 }
 
+// Among many stays written together, the one the server refuses is found, logged and skipped,
+// and every other stay gets its lists, as when each stay went alone.
+TEST_F(GuestStatisticsTest, OneRefusedStayAmongManyIsSkippedWithItsLine) {
+  Seed({"insert into Sorder (SAccount, State) select 'S' || g, 'I' from generate_series(1, 60) g",
+        "insert into client (clientID, CLName) select g, '客' || g from generate_series(1, 60) g",
+        "insert into clientHis (SAccount, clientID) select 'S' || g, g "
+        "from generate_series(1, 60) g"});
+  RefuseRows("sorder", "new.SAccount = 'S37'");
+  UpdateGuestStatistics(ctx);
+  EXPECT_EQ(Text("select string_agg(SAccount, ' ') from Sorder where AllClientName is "
+                 "distinct from '客' || substr(SAccount, 2) || ' '"),
+            "S37");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11000-A  disk full");
+}
+
 TEST_F(GuestStatisticsTest, ARefusedListIsLoggedAndTheOtherStaysGoOn) {
   Seed(testing_support::Script(
       "insert into Sorder (SAccount, State) values ('S1', 'I'), ('S2', 'I'); "

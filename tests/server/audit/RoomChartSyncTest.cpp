@@ -118,6 +118,46 @@ TEST_F(RoomChartSyncTest, AClientsChangeDuringThePauseIsNotUndone) {
   EXPECT_EQ(sleeper.waits.size(), 5u);
 }
 
+// The stale blocks are removed together; when the removal of one account's blocks is refused
+// the pass goes account by account and stops at that account, with its failure logged and the
+// room types left as they were, as it always has: alone, and inside a transaction where each
+// statement stands or falls on its own.
+TEST_F(RoomChartSyncTest, ARefusedRemovalStopsThePassAtItsAccount) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID) values "
+      "('S1', 'O', '101', 'BZ'), ('S2', 'O', '102', 'BZ'), ('S3', 'O', '103', 'DC'), "
+      "('S4', 'I', '104', 'BZ')");
+  Seed(
+      "create function refuse_removal() returns trigger language plpgsql as $$ begin "
+      "if old.Account = 'S2' then raise exception 'disk full'; end if; return old; end $$");
+  Seed(
+      "create trigger refuse before delete on RoomChart for each row "
+      "execute function refuse_removal()");
+  platform::Database& connection = db.Connection();
+  for (bool inTransaction : {false, true}) {
+    Seed({"alter table RoomChart disable trigger refuse", "delete from RoomChart",
+          "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+          "('101', 'BZ', 'I', 'S1', '2024-04-20', '2024-04-30'), "
+          "('102', 'BZ', 'I', 'S2', '2024-04-20', '2024-04-30'), "
+          "('103', 'DC', 'I', 'S3', '2024-04-20', '2024-04-30'), "
+          "('104', 'BZ', 'I', 'S4', '2024-04-29', '2024-05-02')",
+          "alter table RoomChart enable trigger refuse"});
+    log.Clear();
+    if (inTransaction) {
+      connection.SetStatementRollback(true);
+      connection.Begin();
+    }
+    SyncRoomChart(ctx);
+    if (inTransaction) connection.Commit();
+    EXPECT_EQ(Chart(),
+              "S2:I:102:BZ:2024-04-20:2024-04-30 S3:I:103:DC:2024-04-20:2024-04-30 "
+              "S4:I:104:BZ:2024-04-29:2024-05-02")
+        << inTransaction;
+    EXPECT_EQ(log.Lines().size(), 1) << LogText();
+    EXPECT_TRUE(LogText().find("内部错误代码:11003Y  disk full") != std::string::npos) << LogText();
+  }
+}
+
 TEST_F(RoomChartSyncTest, AFailureIsLoggedUnderItsCode) {
   Seed(
       "insert into Sorder (SAccount, State, RoomNO, arvDate) values "
