@@ -20,6 +20,17 @@ class RoomChartSyncTest : public testing_support::AuditTest {
         "select coalesce(string_agg(concat_ws(':', Account, Type, RoomNo, RoomType, SDate, EDate), "
         "' ' order by Account, RoomNo, Type, SDate), '') from RoomChart");
   }
+  // The sync alone, or inside a transaction where each statement stands or falls on its own.
+  void SyncAloneOrInATransaction(bool inTransaction) {
+    log.Clear();
+    platform::Database& connection = db.Connection();
+    if (inTransaction) {
+      connection.SetStatementRollback(true);
+      connection.Begin();
+    }
+    SyncRoomChart(ctx);
+    if (inTransaction) connection.Commit();
+  }
 };
 
 TEST_F(RoomChartSyncTest, BlocksFollowTheOrdersAndRecords) {
@@ -133,7 +144,6 @@ TEST_F(RoomChartSyncTest, ARefusedRemovalStopsThePassAtItsAccount) {
   Seed(
       "create trigger refuse before delete on RoomChart for each row "
       "execute function refuse_removal()");
-  platform::Database& connection = db.Connection();
   for (bool inTransaction : {false, true}) {
     Seed({"alter table RoomChart disable trigger refuse", "delete from RoomChart",
           "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
@@ -142,13 +152,7 @@ TEST_F(RoomChartSyncTest, ARefusedRemovalStopsThePassAtItsAccount) {
           "('103', 'DC', 'I', 'S3', '2024-04-20', '2024-04-30'), "
           "('104', 'BZ', 'I', 'S4', '2024-04-29', '2024-05-02')",
           "alter table RoomChart enable trigger refuse"});
-    log.Clear();
-    if (inTransaction) {
-      connection.SetStatementRollback(true);
-      connection.Begin();
-    }
-    SyncRoomChart(ctx);
-    if (inTransaction) connection.Commit();
+    SyncAloneOrInATransaction(inTransaction);
     EXPECT_EQ(Chart(),
               "S2:I:102:BZ:2024-04-20:2024-04-30 S3:I:103:DC:2024-04-20:2024-04-30 "
               "S4:I:104:BZ:2024-04-29:2024-05-02")
@@ -274,16 +278,9 @@ TEST_F(RoomChartSyncTest, ARefusedBlockStopsThePassAtItsStay) {
       "('S2', 'I', '102', 'BZ', '2024-04-29', '2024-05-02'), "
       "('S3', 'I', '103', 'DC', '2024-04-29', '2024-05-02')");
   RefuseRows("roomchart", "new.Account = 'S2'");
-  platform::Database& connection = db.Connection();
   for (bool inTransaction : {false, true}) {
     Seed("delete from RoomChart");
-    log.Clear();
-    if (inTransaction) {
-      connection.SetStatementRollback(true);
-      connection.Begin();
-    }
-    SyncRoomChart(ctx);
-    if (inTransaction) connection.Commit();
+    SyncAloneOrInATransaction(inTransaction);
     EXPECT_EQ(Chart(), "S1:I:101:BZ:2024-04-29:2024-05-02") << inTransaction;
     EXPECT_EQ(log.Lines().size(), 1) << LogText();
     EXPECT_TRUE(LogText().find("内部错误代码:11003Y  disk full") != std::string::npos) << LogText();
