@@ -60,7 +60,7 @@ void AddMissingBlocks(JobContext& ctx) {
       [&](const QString& account) {
         written += ctx.ExecSql(insert + "s.SAccount = $1 " + kFresh, {account, ctx.Today()});
       });
-  // A chart that grew by more than a tenth gets its statistics now, inside the audit: the
+  // A chart that grew by a tenth or more gets its statistics now, inside the audit: the
   // statements that later look blocks up one account at a time would otherwise keep plans
   // made while the chart was (nearly) empty, and read it whole at every look.
   if (written > 0 && written * 10 >= charted.size())
