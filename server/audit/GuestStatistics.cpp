@@ -2,6 +2,7 @@
 
 #include "AuditText.h"
 #include "GbkText.h"
+#include "SetOrEach.h"
 
 namespace vosk {
 
@@ -22,19 +23,39 @@ void WriteGuestLists(JobContext& ctx) {
       "left join clientHis h on h.SAccount = s.SAccount "
       "left join client c on c.clientID = h.clientID "
       "where s.State = 'I' order by s.SAccount, c.clientID");
+  struct Lists {
+    QString account, names, ids;
+  };
+  QList<Lists> stays;
   for (int i = 0; i < rows.RowCount();) {
-    QString account = TextOf(rows, i, "SAccount");
-    QString names, ids;
-    for (; i < rows.RowCount() && TextOf(rows, i, "SAccount") == account; ++i) {
+    Lists stay{TextOf(rows, i, "SAccount"), {}, {}};
+    for (; i < rows.RowCount() && TextOf(rows, i, "SAccount") == stay.account; ++i) {
       if (rows.Field(i, "clientID").IsNull()) continue;
-      names += TextOf(rows, i, "CLName") + " ";
-      ids += TextOf(rows, i, "clientID") + "#";
+      stay.names += TextOf(rows, i, "CLName") + " ";
+      stay.ids += TextOf(rows, i, "clientID") + "#";
     }
-    ctx.Guard("11000-A", [&] {
-      ctx.ExecSql("update Sorder set AllClientName = $1, AllClientID = $2 where SAccount = $3",
-                  {CutGbk(names, kNameListBytes), CutGbk(ids, kIdListBytes), account});
-    });
+    stay.names = CutGbk(stay.names, kNameListBytes);
+    stay.ids = CutGbk(stay.ids, kIdListBytes);
+    stays.append(stay);
   }
+  // All stays in one statement; refused, stay by stay, each failure logged and skipped.
+  SetOrEach(
+      stays,
+      [&] {
+        QJsonArray all;
+        for (const Lists& stay : stays)
+          all.append(QJsonArray{stay.account, stay.names, stay.ids});
+        ctx.ExecSql(
+            "update Sorder s set AllClientName = v.value->>1, AllClientID = v.value->>2 "
+            "from jsonb_array_elements($1::jsonb) v where s.SAccount = v.value->>0",
+            {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
+      },
+      [&](const Lists& stay) {
+        ctx.Guard("11000-A", [&] {
+          ctx.ExecSql("update Sorder set AllClientName = $1, AllClientID = $2 where SAccount = $3",
+                      {stay.names, stay.ids, stay.account});
+        });
+      });
 }
 
 // The guests' stay counts, rebuilt once from the links to stays that are no longer live.

@@ -104,6 +104,50 @@ TEST_F(GuestStatisticsTest, StayCountsAreRebuiltOnceFromTheLinks) {
   EXPECT_EQ(Count("select count(*) from sysinfo where sysname = 'ysupdateAddUpNum'"), 1);
 }
 
+// The lists are written for all stays together: the statements the step sends do not grow
+// with the stays in the house.
+TEST_F(GuestStatisticsTest, TheListsOfManyStaysCostNoMoreStatementsThanAFew) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('ysupdateAddUpNum', '1')");
+  platform::Database& connection = db.Connection();
+  UpdateGuestStatistics(ctx);  // the session's time-out is set once, with the first statement
+  std::vector<std::int64_t> sent;
+  int stays = 0;
+  for (int more : {10, 390}) {
+    const std::string range = std::to_string(stays + 1) + ", " + std::to_string(stays + more);
+    stays += more;
+    Seed("insert into Sorder (SAccount, State) select 'S' || g, 'I' from generate_series(" +
+         range + ") g");
+    Seed(
+        "insert into client (clientID, CLName) select g, '客' || g from generate_series(" +
+        range + ") g");
+    Seed("insert into clientHis (SAccount, clientID) select 'S' || g, g from generate_series(" +
+         range + ") g");
+    const std::int64_t before = connection.StatementCount();
+    UpdateGuestStatistics(ctx);
+    sent.push_back(connection.StatementCount() - before);
+    EXPECT_EQ(Count("select count(*) from Sorder where AllClientName = '客' || substr(SAccount, "
+                    "2) || ' ' and AllClientID = substr(SAccount, 2) || '#'"),
+              stays);
+  }
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(LogText(), "");
+}
+
+// Among many stays written together, the one the server refuses is found, logged and skipped,
+// and every other stay gets its lists, as when each stay went alone.
+TEST_F(GuestStatisticsTest, OneRefusedStayAmongManyIsSkippedWithItsLine) {
+  Seed({"insert into Sorder (SAccount, State) select 'S' || g, 'I' from generate_series(1, 60) g",
+        "insert into client (clientID, CLName) select g, '客' || g from generate_series(1, 60) g",
+        "insert into clientHis (SAccount, clientID) select 'S' || g, g "
+        "from generate_series(1, 60) g"});
+  RefuseRows("sorder", "new.SAccount = 'S37'");
+  UpdateGuestStatistics(ctx);
+  EXPECT_EQ(Text("select string_agg(SAccount, ' ') from Sorder where AllClientName is "
+                 "distinct from '客' || substr(SAccount, 2) || ' '"),
+            "S37");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11000-A  disk full");
+}
+
 TEST_F(GuestStatisticsTest, ARefusedListIsLoggedAndTheOtherStaysGoOn) {
   Seed(testing_support::Script(
       "insert into Sorder (SAccount, State) values ('S1', 'I'), ('S2', 'I'); "

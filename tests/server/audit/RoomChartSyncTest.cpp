@@ -20,6 +20,17 @@ class RoomChartSyncTest : public testing_support::AuditTest {
         "select coalesce(string_agg(concat_ws(':', Account, Type, RoomNo, RoomType, SDate, EDate), "
         "' ' order by Account, RoomNo, Type, SDate), '') from RoomChart");
   }
+  // The sync alone, or inside a transaction where each statement stands or falls on its own.
+  void SyncAloneOrInATransaction(bool inTransaction) {
+    log.Clear();
+    platform::Database& connection = db.Connection();
+    if (inTransaction) {
+      connection.SetStatementRollback(true);
+      connection.Begin();
+    }
+    SyncRoomChart(ctx);
+    if (inTransaction) connection.Commit();
+  }
 };
 
 TEST_F(RoomChartSyncTest, BlocksFollowTheOrdersAndRecords) {
@@ -118,6 +129,39 @@ TEST_F(RoomChartSyncTest, AClientsChangeDuringThePauseIsNotUndone) {
   EXPECT_EQ(sleeper.waits.size(), 5u);
 }
 
+// The stale blocks are removed together; when the removal of one account's blocks is refused
+// the pass goes account by account and stops at that account, with its failure logged and the
+// room types left as they were, as it always has: alone, and inside a transaction where each
+// statement stands or falls on its own.
+TEST_F(RoomChartSyncTest, ARefusedRemovalStopsThePassAtItsAccount) {
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID) values "
+      "('S1', 'O', '101', 'BZ'), ('S2', 'O', '102', 'BZ'), ('S3', 'O', '103', 'DC'), "
+      "('S4', 'I', '104', 'BZ')");
+  Seed(
+      "create function refuse_removal() returns trigger language plpgsql as $$ begin "
+      "if old.Account = 'S2' then raise exception 'disk full'; end if; return old; end $$");
+  Seed(
+      "create trigger refuse before delete on RoomChart for each row "
+      "execute function refuse_removal()");
+  for (bool inTransaction : {false, true}) {
+    Seed({"alter table RoomChart disable trigger refuse", "delete from RoomChart",
+          "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) values "
+          "('101', 'BZ', 'I', 'S1', '2024-04-20', '2024-04-30'), "
+          "('102', 'BZ', 'I', 'S2', '2024-04-20', '2024-04-30'), "
+          "('103', 'DC', 'I', 'S3', '2024-04-20', '2024-04-30'), "
+          "('104', 'BZ', 'I', 'S4', '2024-04-29', '2024-05-02')",
+          "alter table RoomChart enable trigger refuse"});
+    SyncAloneOrInATransaction(inTransaction);
+    EXPECT_EQ(Chart(),
+              "S2:I:102:BZ:2024-04-20:2024-04-30 S3:I:103:DC:2024-04-20:2024-04-30 "
+              "S4:I:104:BZ:2024-04-29:2024-05-02")
+        << inTransaction;
+    EXPECT_EQ(log.Lines().size(), 1) << LogText();
+    EXPECT_TRUE(LogText().find("内部错误代码:11003Y  disk full") != std::string::npos) << LogText();
+  }
+}
+
 TEST_F(RoomChartSyncTest, AFailureIsLoggedUnderItsCode) {
   Seed(
       "insert into Sorder (SAccount, State, RoomNO, arvDate) values "
@@ -154,6 +198,76 @@ TEST_F(RoomChartSyncTest, ABlockIsLookedForByItsAccountHoweverTheChartHasGrown) 
   EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
 }
 
+// Whole-table reads of the chart since the transaction began.
+long long ChartScans(platform::Database& connection) {
+  return connection
+      .Query("select seq_tup_read from pg_stat_xact_user_tables where relname = 'roomchart'")
+      .Field(0, 0)
+      .Int();
+}
+
+// The chart starts the night empty, and a statement that removes an account's blocks has
+// already been planned on it (as the reservations' cleanup does before the sync). Once the sync
+// has filled the chart, that statement must find the blocks by their index, not read the
+// whole chart for every account it removes.
+TEST_F(RoomChartSyncTest, AChartFilledByTheSyncIsLookedUpByAccountAfterwards) {
+  constexpr int kStays = 1000;
+  constexpr int kRemoved = 200;
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RoomTypeID, arvDate, offDate) "
+      "select 'S' || g, 'I', '101', 'BZ', '2024-04-29 14:00', '2024-05-02 12:00' "
+      "from generate_series(1, " +
+      std::to_string(kStays) + ") g");
+  const QString remove = QStringLiteral("delete from RoomChart where Account = $1");
+  for (int i = 0; i < 10; ++i) ctx.ExecSql(remove, {QStringLiteral("X%1").arg(i)});
+  platform::Database& connection = db.Connection();
+  connection.SetStatementRollback(true);
+  connection.Begin();
+  SyncRoomChart(ctx);
+  const long long before = ChartScans(connection);
+  for (int i = 1; i <= kRemoved; ++i) ctx.ExecSql(remove, {QStringLiteral("S%1").arg(i)});
+  const long long scanned = ChartScans(connection) - before;
+  connection.Commit();
+  EXPECT_EQ(Count("select count(*) from RoomChart"), kStays - kRemoved);
+  EXPECT_LT(scanned, 10 * kRemoved);
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
+// The blocks of orders that are gone are removed together, however many: removed one account
+// at a time with the plan made on an earlier, small chart, each removal would read the grown
+// chart whole. The pauses stay one per account.
+TEST_F(RoomChartSyncTest, StaleBlocksAreRemovedTogetherHoweverTheChartHasGrown) {
+  auto departed = [&](int from, int to) {
+    const std::string range = std::to_string(from) + ", " + std::to_string(to);
+    Seed(
+        "insert into Sorder (SAccount, State, RoomNO, RoomTypeID) "
+        "select 'S' || g, 'O', '101', 'BZ' from generate_series(" +
+        range + ") g");
+    Seed(
+        "insert into RoomChart (RoomNo, RoomType, Type, Account, SDate, EDate) "
+        "select '101', 'BZ', 'I', 'S' || g, '2024-04-20', '2024-04-30' "
+        "from generate_series(" +
+        range + ") g");
+  };
+  // An earlier night with a few.
+  departed(1, 6);
+  SyncRoomChart(ctx);
+  ASSERT_EQ(Count("select count(*) from RoomChart"), 0);
+  constexpr int kStale = 1000;
+  departed(7, 6 + kStale);
+  sleeper.waits.clear();
+  platform::Database& connection = db.Connection();
+  connection.SetStatementRollback(true);
+  connection.Begin();
+  SyncRoomChart(ctx);
+  const long long scanned = ChartScans(connection);
+  connection.Commit();
+  EXPECT_EQ(Count("select count(*) from RoomChart"), 0);
+  EXPECT_LT(scanned, 10 * kStale);
+  EXPECT_EQ(sleeper.waits.size(), static_cast<std::size_t>(kStale));
+  EXPECT_TRUE(log.Lines().isEmpty()) << LogText();
+}
+
 // The blocks are written together; when one is refused the pass goes stay by stay and stops at
 // that stay, with its failure logged, as it always has: alone, and inside a transaction where
 // each statement stands or falls on its own.
@@ -164,16 +278,9 @@ TEST_F(RoomChartSyncTest, ARefusedBlockStopsThePassAtItsStay) {
       "('S2', 'I', '102', 'BZ', '2024-04-29', '2024-05-02'), "
       "('S3', 'I', '103', 'DC', '2024-04-29', '2024-05-02')");
   RefuseRows("roomchart", "new.Account = 'S2'");
-  platform::Database& connection = db.Connection();
   for (bool inTransaction : {false, true}) {
     Seed("delete from RoomChart");
-    log.Clear();
-    if (inTransaction) {
-      connection.SetStatementRollback(true);
-      connection.Begin();
-    }
-    SyncRoomChart(ctx);
-    if (inTransaction) connection.Commit();
+    SyncAloneOrInATransaction(inTransaction);
     EXPECT_EQ(Chart(), "S1:I:101:BZ:2024-04-29:2024-05-02") << inTransaction;
     EXPECT_EQ(log.Lines().size(), 1) << LogText();
     EXPECT_TRUE(LogText().find("内部错误代码:11003Y  disk full") != std::string::npos) << LogText();
