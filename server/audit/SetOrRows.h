@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QStringList>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "JobContext.h"
 #include "db/DbError.h"
@@ -29,5 +33,23 @@ bool DoneAsOneSet(JobContext& ctx, Work&& work) {
     return false;
   }
 }
+
+// Rows for one insert of many: each row a value for each of the columns (null for a null), in
+// the columns' order. Each value reaches its column as the text of a statement parameter
+// would, converted by the server by the column's type; the columns left out keep their
+// defaults.
+class TextRows {
+ public:
+  explicit TextRows(QStringList columns) : columns_(std::move(columns)) {}
+  void Add(const std::vector<std::optional<QString>>& values);
+  int Count() const { return int(rows_.size()); }
+  // All the rows into table (a name of this program's own) in one statement; the number of
+  // rows it inserted.
+  std::int64_t InsertInto(JobContext& ctx, const QString& table) const;
+
+ private:
+  QStringList columns_;
+  QJsonArray rows_;
+};
 
 }  // namespace vosk
