@@ -2,6 +2,7 @@
 
 #include "AuditText.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -9,6 +10,14 @@ namespace {
 
 // Rows of room goods that came to nothing for accounts that have left.
 void PurgeZeroGoodsOfDepartures(JobContext& ctx, const QString& table) {
+  // All the departed accounts in one statement; account by account when that is refused.
+  if (DoneAsOneSet(ctx, [&] {
+        ctx.ExecSql(QStringLiteral("delete from %1 where RSAmount = 0 and RSAccount in ("
+                                   "select SAccount from Sorder where State = 'O' union all "
+                                   "select GAccount from Gorder where State = 'O')")
+                        .arg(table));
+      }))
+    return;
   auto& orders = ctx.Db().ADOS;
   for (const char* sql : {"select SAccount as account from Sorder where State = 'O'",
                           "select GAccount as account from Gorder where State = 'O'"}) {
@@ -20,6 +29,11 @@ void PurgeZeroGoodsOfDepartures(JobContext& ctx, const QString& table) {
   }
   orders.Close();
 }
+
+// The stays in the house due out today: departure dates from $1 (today) to before $2.
+constexpr const char* kDueOut =
+    "select roomno, SAccount from Sorder where State = 'I' "
+    "and to_char(offDate, 'YYYY-MM-DD') >= $1 and to_char(offDate, 'YYYY-MM-DD') < $2";
 
 }  // namespace
 
@@ -47,12 +61,25 @@ void OpenAuditDay(JobContext& ctx) {
 
   int dueOut = 0;
   ctx.Guard("10206", [&] {
-    auto& stays = ctx.Db().ADOS;
     platform::DateTime today = ctx.Today();
-    stays.Open(
-        "select roomno, SAccount from Sorder where State = 'I' "
-        "and to_char(offDate, 'YYYY-MM-DD') >= $1 and to_char(offDate, 'YYYY-MM-DD') < $2",
-        {DateText(today), DateText(today.AddDays(1))});
+    const platform::DbParams days{DateText(today), DateText(today.AddDays(1))};
+    // All of them in one statement; stay by stay only when that is refused.
+    if (DoneAsOneSet(ctx, [&] {
+          dueOut = int(ctx.Query(QStringLiteral(
+                                     "with s as (%1), "
+                                     "rooms as (update room set ifgo = 1 from s "
+                                     "  where room.roomno = coalesce(s.roomno, '') returning 1), "
+                                     "stays as (update Sorder set ISBM = 0 from s "
+                                     "  where Sorder.SAccount = s.SAccount returning 1) "
+                                     "select count(*) from s")
+                                     .arg(kDueOut),
+                                 days)
+                           .Field(0, 0)
+                           .Int());
+        }))
+      return;
+    auto& stays = ctx.Db().ADOS;
+    stays.Open(kDueOut, days);
     int selected = stays.RecordCount();
     for (; !stays.Eof(); stays.Next()) {
       ctx.ExecSql("update room set ifgo = 1 where roomno = $1", {stays.Field("roomno").Text()});

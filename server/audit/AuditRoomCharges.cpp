@@ -3,6 +3,7 @@
 #include "AuditText.h"
 #include "MoneyText.h"
 #include "RunningCharge.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -17,6 +18,46 @@ bool PriceMissing(JobContext& ctx, const platform::Dataset& stay, const QString&
                              QStringLiteral("房间号:") + TextOf(stay, "RoomNO"),
                          blanks);
   return true;
+}
+
+// The stays that pay the full day's price at the audit.
+constexpr const char* kFullDayStays =
+    "select TPrice, SAccount, RoomNO from Sorder "
+    "where State = 'I' and coalesce(RZTypeID, 0) not in (2, 6)";
+
+// The full day's price of every priced stay in one statement, by the rule that one stay's
+// charge follows: the price, rounded to the cent once, onto the stay's first running row when
+// that row still collects the stay's charges (not transferred to a stay or group that has
+// left); otherwise the part of it not yet posted, to the last stored decimal, as a 'B003' row
+// dated today, in the order of the stays.
+void ChargeAllStaysFullDay(JobContext& ctx) {
+  const platform::ResultSet counts = ctx.Query(
+      "with s as ("
+      "  select o.SAccount, o.RoomNO, round(o.TPrice, 2) as price, r.AutoID, "
+      "    coalesce(r.amount, 0) as posted, r.AutoID is not null and not ("
+      "      coalesce(r.desAcc, '') <> '' and ("
+      "        (left(r.desAcc, 1) = 'S' and not exists (select 1 from Sorder d "
+      "          where d.SAccount = r.desAcc and d.State = 'I')) "
+      "        or (left(r.desAcc, 1) = 'G' and not exists (select 1 from Gorder g "
+      "          where g.GAccount = r.desAcc and g.State = 'I')))) as collects "
+      "  from Sorder o left join lateral (select AutoID, desAcc, amount from Cashier "
+      "    where FeesNO = 'B002' and Account = o.SAccount order by AutoID limit 1) r on true "
+      "  where o.State = 'I' and coalesce(o.RZTypeID, 0) not in (2, 6) and o.TPrice is not null"
+      "), updated as ("
+      "  update Cashier c set amount = s.price, starttime = $1 from s "
+      "  where s.collects and c.AutoID = s.AutoID returning 1"
+      "), added as ("
+      "  insert into Cashier (FeesNO, Account, amount, starttime, operator, RoomNO, ISZDZ) "
+      "  select 'B003', SAccount, price - posted, $2, 'admin', RoomNO, 1 from s "
+      "  where not collects and price <> posted order by SAccount returning 1"
+      ") select (select count(*) from s where collects) as collecting, "
+      "(select count(*) from updated) as updated, "
+      "(select count(*) from s where not collects and price <> posted) as topped, "
+      "(select count(*) from added) as added",
+      {ctx.Now(), ctx.Today()});
+  if (counts.Field(0, "updated").Int() != counts.Field(0, "collecting").Int() ||
+      counts.Field(0, "added").Int() != counts.Field(0, "topped").Int())
+    throw SetMismatch();
 }
 
 void ChargeDueMonthlyStays(JobContext& ctx) {
@@ -104,9 +145,14 @@ void PostFullDayRoomCharges(JobContext& ctx) {
         ctx.Helpers().ReadSysInfo(settings::kSDAddRoomFei) != "1")
       return;
     auto& stays = ctx.Db().ADOS;
-    stays.Open(
-        "select TPrice, SAccount, RoomNO from Sorder "
-        "where State = 'I' and coalesce(RZTypeID, 0) not in (2, 6) order by SAccount");
+    // All the stays at once; stay by stay, each under its own guard, only when that is refused.
+    if (DoneAsOneSet(ctx, [&] { ChargeAllStaysFullDay(ctx); })) {
+      stays.Open(std::string(kFullDayStays) + " and TPrice is null order by SAccount");
+      for (; !stays.Eof(); stays.Next()) PriceMissing(ctx, stays, "100", 1);
+      stays.Close();
+      return;
+    }
+    stays.Open(std::string(kFullDayStays) + " order by SAccount");
     for (; !stays.Eof(); stays.Next()) {
       if (PriceMissing(ctx, stays, "100", 1)) continue;
       QString account = TextOf(stays, "SAccount");

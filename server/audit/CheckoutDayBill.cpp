@@ -1,9 +1,12 @@
 #include "CheckoutDayBill.h"
 
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 #include "AuditText.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -175,21 +178,25 @@ QString PassQuery(const Pass& pass) {
       .arg(kMemberFee);
 }
 
-platform::DbParam Copied(const platform::ResultSet& rows, int row, const char* name) {
-  if (rows.Field(row, name).IsNull()) return nullptr;
-  return rows.Field(row, name).Text();
-}
+// One account's statement: the columns after the date and their values (null for a null),
+// money as "0.00" texts.
+struct Statement {
+  QStringList columns;
+  std::vector<std::optional<QString>> values;
+};
 
-void InsertStatement(JobContext& ctx, const platform::DbDate& day, const Pass& pass,
-                     const platform::ResultSet& rows, int row) {
-  QStringList columns{"ysdate",   "Account",   "ClientName", "RoomNO",  "DType", "RZType",
-                      "GAXNames", "RoomPrice", "arvDate",    "offDate", "JZUser"};
-  platform::DbParams params{day};
-  for (int i = 1; i < columns.size(); ++i)
-    params.push_back(Copied(rows, row, columns[i].toUtf8().constData()));
+Statement StatementOf(const Pass& pass, const platform::ResultSet& rows, int row) {
+  Statement s;
+  s.columns = QStringList{"Account", "ClientName", "RoomNO",  "DType",   "RZType",
+                          "GAXNames", "RoomPrice", "arvDate", "offDate", "JZUser"};
+  for (const QString& column : s.columns) {
+    const platform::DbField field = rows.Field(row, column.toUtf8().constData());
+    s.values.push_back(field.IsNull() ? std::nullopt
+                                      : std::optional(QString::fromStdString(field.Text())));
+  }
   auto money = [&](const QString& column, const std::string& value) {
-    columns << column;
-    params.push_back(MoneyText(value));
+    s.columns << column;
+    s.values.push_back(MoneyText(value));
   };
   for (const char* column : kChargeColumns) money(column, rows.Field(row, column).Text());
   money("AllFei", rows.Field(row, "AllFei").Text());
@@ -199,17 +206,45 @@ void InsertStatement(JobContext& ctx, const platform::DbDate& day, const Pass& p
   for (const char* column : kPaymentColumns) money(column, rows.Field(row, column).Text());
   money("AllSou", rows.Field(row, "AllSou").Text());
   money(kMemberFee, rows.Field(row, kMemberFee).Text());
-  columns << "ywuserID"
-          << "ISPartJZ";
+  s.columns << "ywuserID"
+            << "ISPartJZ";
   QString salesman = TextOf(rows, row, "ywuserID");
-  params.push_back(salesman.isEmpty() ? platform::DbParam(nullptr) : platform::DbParam(salesman));
-  params.push_back(pass.partial ? 1 : 0);
+  s.values.push_back(salesman.isEmpty() ? std::nullopt : std::optional(salesman));
+  s.values.push_back(QString::number(pass.partial ? 1 : 0));
+  return s;
+}
 
-  QStringList placeholders;
-  for (int i = 1; i <= columns.size(); ++i) placeholders << QStringLiteral("$%1").arg(i);
-  ctx.ExecSql(QStringLiteral("insert into HotelJZRoomDayBill (%1) values (%2)")
-                  .arg(columns.join(", "), placeholders.join(", ")),
+void InsertStatement(JobContext& ctx, const platform::DbDate& day, const Statement& s) {
+  platform::DbParams params{day};
+  QStringList placeholders{"$1"};
+  for (const std::optional<QString>& value : s.values) {
+    params.push_back(value ? platform::DbParam(*value) : platform::DbParam(nullptr));
+    placeholders << QStringLiteral("$%1").arg(params.size());
+  }
+  ctx.ExecSql(QStringLiteral("insert into HotelJZRoomDayBill (ysdate, %1) values (%2)")
+                  .arg(s.columns.join(", "), placeholders.join(", ")),
               params);
+}
+
+// The open settlements of a stay in the house that add up to nothing (charges, payments and
+// member fee) are no statement - tested on the floating totals, so a remainder that shows as
+// 0.00 still makes one.
+bool Billed(const Pass& pass, const platform::ResultSet& rows, int row) {
+  return !pass.partial || rows.Field(row, "NonZero").Text() == "t";
+}
+
+// All the pass's statements in one insert.
+void InsertAllStatements(JobContext& ctx, const platform::DbDate& day, const Pass& pass,
+                         const platform::ResultSet& rows) {
+  std::optional<TextRows> all;
+  for (int i = 0; i < rows.RowCount(); ++i) {
+    if (!Billed(pass, rows, i)) continue;
+    Statement s = StatementOf(pass, rows, i);
+    if (!all) all.emplace(QStringList{"ysdate"} + s.columns);
+    s.values.insert(s.values.begin(), QString::fromStdString(day.value.DateText()));
+    all->Add(s.values);
+  }
+  if (all && all->InsertInto(ctx, "HotelJZRoomDayBill") != all->Count()) throw SetMismatch();
 }
 
 }  // namespace
@@ -226,13 +261,11 @@ void BuildCheckoutDayBill(JobContext& ctx) {
                         .arg(AccountsOf(pass)),
                     {day, pass.partial ? 1 : 0});
         platform::ResultSet rows = ctx.Query(PassQuery(pass));
-        for (int i = 0; i < rows.RowCount(); ++i) {
-          // The open settlements of a stay in the house that add up to nothing (charges,
-          // payments and member fee) are no statement - tested on the floating totals, so a
-          // remainder that shows as 0.00 still makes one.
-          if (pass.partial && rows.Field(i, "NonZero").Text() != "t") continue;
-          InsertStatement(ctx, day, pass, rows, i);
-        }
+        // In one insert; account by account only when that is refused, so that the pass
+        // fails with the error of the first account that cannot be billed.
+        if (DoneAsOneSet(ctx, [&] { InsertAllStatements(ctx, day, pass, rows); })) return;
+        for (int i = 0; i < rows.RowCount(); ++i)
+          if (Billed(pass, rows, i)) InsertStatement(ctx, day, StatementOf(pass, rows, i));
       });
     });
   }

@@ -1,6 +1,7 @@
 #include "Commissions.h"
 
 #include "AuditText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -11,20 +12,47 @@ constexpr const char* kFirstAgreement =
     "cross join lateral (select m.AutoID, m.YJAmount, m.DayAmount, m.ISDR from commision m "
     "where m.SGAccount = o.SAccount order by m.AutoID limit 1) c";
 
+// The members by the day of the groups in the house that have no agreement of their own yet,
+// with their group's first agreement.
+constexpr const char* kMembersWithoutAgreement =
+    "select s.SAccount, c.ARAccount, c.ARName, trim_scale(c.DayAmount)::text as DayAmount, "
+    "c.CommDesc, c.billno, c.memos, c.operator, c.ISDR, g.commisioninfo "
+    "from Gorder g cross join lateral (select * from commision m where m.SGAccount = g.GAccount "
+    "  order by m.AutoID limit 1) c "
+    "join Sorder s on s.GAccount = g.GAccount and s.RZTypeID = 1 and trim(s.SAccount) <> '' "
+    "where g.State = 'I' "
+    "and not exists (select 1 from commision m where m.SGAccount = s.SAccount)";
+
+// All the members take their group's agreement in one statement, each exactly as alone.
+void HandOnAllGroupAgreements(JobContext& ctx) {
+  const platform::ResultSet counts = ctx.Query(
+      QStringLiteral(
+          "with members as (%1), "
+          "added as (insert into commision (SGAccount, ARAccount, ARName, DayAmount, CommDesc, "
+          "  billno, memos, operator, State, ISDR) "
+          "  select SAccount, ARAccount, ARName, DayAmount::numeric, CommDesc, billno, memos, "
+          "    operator, 'I', case when ISDR = 1 then 1 else 0 end from members "
+          "  order by SAccount returning 1), "
+          "shown as (update Sorder o set commisioninfo = case when m.commisioninfo = '保密' "
+          "  then '保密' else coalesce(m.DayAmount, '') || "
+          "    case when m.ISDR = 1 then '元/天' else '元' end end "
+          "  from members m where o.SAccount = m.SAccount returning 1) "
+          "select (select count(*) from members) as members, (select count(*) from added) as "
+          "added, (select count(*) from shown) as shown")
+          .arg(kMembersWithoutAgreement));
+  const std::int64_t members = counts.Field(0, "members").Int();
+  if (counts.Field(0, "added").Int() != members || counts.Field(0, "shown").Int() != members)
+    throw SetMismatch();
+}
+
 // Hands the agreement of every group in the house on to its members by the day that have no
 // agreement of their own yet, once: a member's agreement is never doubled, and one that the
 // front desk gave it stays as it is. A member that cannot take it is left for the next night,
 // without a log line.
 void HandOnGroupAgreements(JobContext& ctx) {
-  platform::ResultSet members = ctx.Query(
-      "select s.SAccount, c.ARAccount, c.ARName, trim_scale(c.DayAmount)::text as DayAmount, "
-      "c.CommDesc, c.billno, c.memos, c.operator, c.ISDR, g.commisioninfo "
-      "from Gorder g cross join lateral (select * from commision m where m.SGAccount = g.GAccount "
-      "  order by m.AutoID limit 1) c "
-      "join Sorder s on s.GAccount = g.GAccount and s.RZTypeID = 1 and trim(s.SAccount) <> '' "
-      "where g.State = 'I' "
-      "and not exists (select 1 from commision m where m.SGAccount = s.SAccount) "
-      "order by s.SAccount");
+  if (DoneAsOneSet(ctx, [&] { HandOnAllGroupAgreements(ctx); })) return;
+  platform::ResultSet members =
+      ctx.Query(QString(kMembersWithoutAgreement) + " order by s.SAccount");
   for (int i = 0; i < members.RowCount(); ++i) {
     bool perNight = members.Field(i, "ISDR").Int() == 1;
     QString dayAmount = TextOf(members, i, "DayAmount");

@@ -1,10 +1,13 @@
 #include "DailyExtras.h"
 
 #include <QHash>
+#include <optional>
+#include <vector>
 
 #include "AuditText.h"
 #include "GbkText.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -101,16 +104,32 @@ void PostServiceCharge(JobContext& ctx) {
         "  left join OtherFeeName o on o.XMIDS = x.XMIDS "
         "  where x.SAccount = s.SAccount and x.XMIDS = 1 order by x.ctid limit 1) k on true "
         "where s.State = 'I' order by s.SAccount");
-    for (int i = 0; i < stays.RowCount(); ++i) {
+    // A stay's values: FeesNO, RoomNO, Account, desAcc, amount, operator.
+    auto valuesOf = [&](int i) {
       auto nullable = [&](std::string_view column) {
-        return stays.Field(i, column).IsNull() ? platform::DbParam(nullptr)
-                                               : platform::DbParam(TextOf(stays, i, column));
+        return stays.Field(i, column).IsNull() ? std::nullopt
+                                               : std::optional(TextOf(stays, i, column));
       };
+      return std::vector<std::optional<QString>>{
+          nullable("FeesNO"), TextOf(stays, i, "RoomNO"), TextOf(stays, i, "SAccount"),
+          nullable("desAcc"), MoneyText(stays.Field(i, "charge").Text()), QStringLiteral("admin")};
+    };
+    // All in one insert; stay by stay only when that is refused, so that the step stops at
+    // the first stay that cannot be charged, as it always has.
+    if (DoneAsOneSet(ctx, [&] {
+          TextRows all({"FeesNO", "RoomNO", "Account", "desAcc", "amount", "operator"});
+          for (int i = 0; i < stays.RowCount(); ++i) all.Add(valuesOf(i));
+          if (all.InsertInto(ctx, "Cashier") != all.Count()) throw SetMismatch();
+        }))
+      return;
+    for (int i = 0; i < stays.RowCount(); ++i) {
+      platform::DbParams params;
+      for (const std::optional<QString>& value : valuesOf(i))
+        params.push_back(value ? platform::DbParam(*value) : platform::DbParam(nullptr));
       ctx.ExecSql(
           "insert into Cashier (FeesNO, RoomNO, Account, desAcc, amount, operator) "
-          "values ($1, $2, $3, $4, $5, 'admin')",
-          {nullable("FeesNO"), TextOf(stays, i, "RoomNO"), TextOf(stays, i, "SAccount"),
-           nullable("desAcc"), MoneyText(stays.Field(i, "charge").Text())});
+          "values ($1, $2, $3, $4, $5, $6)",
+          params);
     }
   });
 }

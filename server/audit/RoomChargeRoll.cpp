@@ -2,6 +2,7 @@
 
 #include "AuditText.h"
 #include "HistoryCopy.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -14,102 +15,135 @@ namespace {
 void RemoveDuplicateRunningRows(JobContext& ctx) {
   ctx.Guard("11401A", [&] {
     HistoryTable hisCashier(ctx, "HisCashier");
-    auto& stays = ctx.Db().ADOS;
+    // Every running row of an open stay after its first, in one read: by stay, then by age.
     auto& running = ctx.Db().ADOS1;
-    stays.Open("select SAccount from Sorder where State in ('I', 'K') order by SAccount");
-    for (; !stays.Eof(); stays.Next()) {
-      QString account = TextOf(stays, "SAccount");
-      running.Open("select * from Cashier where FeesNO = 'B002' and Account = $1 order by AutoID",
-                   {account});
-      if (running.RecordCount() < 2) continue;
-      for (running.Next(); !running.Eof(); running.Next()) {
-        QString autoId = TextOf(running, "AutoID");
-        ctx.WriteLog(QStringLiteral("删除重复的房费滚存记录:") + account +
-                     QStringLiteral(" 编号:") + autoId + QStringLiteral(" 金额:") +
-                     TextOf(running, "amount"));
-        try {
-          ctx.InTransaction([&] {
-            FieldValues set;
-            if (running.Field("ysdate").IsNull())
-              set.push_back({"ysdate", platform::DbDate{ctx.YsDate()}});
-            // A copy from an earlier night gives way to the row as it is now.
-            ctx.ExecSql("delete from HisCashier where AutoID = $1", {autoId});
-            hisCashier.Append(running.Rows(), running.RecNo(), set);
-            if (ctx.Db().ADQRun.Execute("delete from Cashier where AutoID = $1", {autoId}) != 1)
-              throw std::runtime_error("the row is gone");
-          });
-        } catch (const std::exception& e) {
-          ctx.Log().WriteFailure("11401A", account + QStringLiteral(" 编号:") + autoId +
-                                               QStringLiteral(" 未删除 ") +
-                                               QString::fromUtf8(e.what()));
-        }
+    running.Open(
+        "select c.* from Cashier c "
+        "where c.FeesNO = 'B002' "
+        "and exists (select 1 from Sorder s where s.SAccount = c.Account and s.State in ('I', 'K')) "
+        "and exists (select 1 from Cashier e where e.FeesNO = 'B002' and e.Account = c.Account "
+        "and e.AutoID < c.AutoID) "
+        "order by c.Account, c.AutoID");
+    for (; !running.Eof(); running.Next()) {
+      QString account = TextOf(running, "Account");
+      QString autoId = TextOf(running, "AutoID");
+      ctx.WriteLog(QStringLiteral("删除重复的房费滚存记录:") + account + QStringLiteral(" 编号:") +
+                   autoId + QStringLiteral(" 金额:") + TextOf(running, "amount"));
+      try {
+        ctx.InTransaction([&] {
+          FieldValues set;
+          if (running.Field("ysdate").IsNull())
+            set.push_back({"ysdate", platform::DbDate{ctx.YsDate()}});
+          // A copy from an earlier night gives way to the row as it is now.
+          ctx.ExecSql("delete from HisCashier where AutoID = $1", {autoId});
+          hisCashier.Append(running.Rows(), running.RecNo(), set);
+          if (ctx.Db().ADQRun.Execute("delete from Cashier where AutoID = $1", {autoId}) != 1)
+            throw std::runtime_error("the row is gone");
+        });
+      } catch (const std::exception& e) {
+        ctx.Log().WriteFailure("11401A", account + QStringLiteral(" 编号:") + autoId +
+                                             QStringLiteral(" 未删除 ") +
+                                             QString::fromUtf8(e.what()));
       }
     }
-    stays.Close();
     running.Close();
   });
 }
 
+// All running rows of the open stays rolled in one statement. Each day's row is written exactly
+// as the row-by-row form writes it: its amount straight from the running row, locked until the
+// reset; desAcc only when there is one; the bill folder and its checkout flag only for a row
+// in a folder, else the columns' own zeros.
+void RollAllRunningRows(JobContext& ctx) {
+  const platform::ResultSet counts = ctx.Query(
+      "with rolled as ("
+      "  select c.AutoID, c.Account, c.amount, c.desAcc, c.ZhangTaoID, c.ISCheckOut, s.RoomNO "
+      "  from Cashier c cross join lateral ("
+      "    select RoomNO from Sorder where SAccount = c.Account and State in ('I', 'K') limit 1"
+      "  ) s where c.FeesNO = 'B002' for update of c"
+      "), added as ("
+      "  insert into Cashier (FeesNO, Account, amount, operator, RoomNo, ISZDZ, FFDate, "
+      "    disReason, desAcc, ZhangTaoID, ISCheckOut) "
+      "  select 'B001', Account, amount, 'admin', RoomNO, 1, $1, $2, nullif(desAcc, ''), "
+      "    coalesce(ZhangTaoID, 0), "
+      "    case when coalesce(ZhangTaoID, 0) <> 0 and ISCheckOut = 1 then 1 else 0 end "
+      "  from rolled order by AutoID returning 1"
+      "), reset as ("
+      "  update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = rolled.RoomNO "
+      "  from rolled where Cashier.AutoID = rolled.AutoID returning 1"
+      ") select (select count(*) from rolled) as picked, (select count(*) from added) as added, "
+      "(select count(*) from reset) as reset",
+      {platform::DbDate{ctx.YsDate()}, DateText(ctx.YsDate()) + QStringLiteral("日房费")});
+  const std::int64_t picked = counts.Field(0, "picked").Int();
+  if (counts.Field(0, "added").Int() != picked || counts.Field(0, "reset").Int() != picked)
+    throw SetMismatch();
+}
+
+// The row-by-row form: each stay under its own guard.
+void RollRunningRowsOneByOne(JobContext& ctx) {
+  auto& rows = ctx.Db().ADOS;
+  auto& stay = ctx.Db().ADOS1;
+  rows.Open(
+      "select AutoID, Account, desAcc, ISCheckOut, ZhangTaoID from Cashier "
+      "where FeesNO = 'B002' order by AutoID");
+  for (; !rows.Eof(); rows.Next()) {
+    QString account = TextOf(rows, "Account");
+    QString roomNo;
+    try {
+      stay.Open("select RoomNO from Sorder where SAccount = $1 and State in ('I', 'K')",
+                {account});
+      if (stay.Eof()) continue;  // a group account or a stay that has left
+      roomNo = TextOf(stay, "RoomNO");
+      QString checkedOut = rows.Field("ISCheckOut").Int() == 1 ? "1" : "0";
+      QString billFolder = TextOf(rows, "ZhangTaoID");
+      if (billFolder.isEmpty()) billFolder = "0";
+      QString ysDate = DateText(ctx.YsDate());
+
+      QString autoId = TextOf(rows, "AutoID");
+      // The day's row takes the running row's amount as stored, to the last of its four
+      // decimals, straight from the row itself: what is moved is exactly what the reset
+      // takes away, so the order's totals do not move. The row stays locked until the reset.
+      QString columns = "FeesNO, Account, amount, operator, RoomNo, ISZDZ, FFDate, disReason";
+      QString values =
+          "'B001', $1, (select amount from Cashier where AutoID = $2 for update), 'admin', $3, "
+          "1, $4, $5";
+      platform::DbParams params{account, autoId, roomNo, platform::DbDate{ctx.YsDate()},
+                                ysDate + QStringLiteral("日房费")};
+      auto add = [&](const char* column, platform::DbParam value) {
+        params.push_back(std::move(value));
+        columns += QStringLiteral(", ") + column;
+        values += QStringLiteral(", $%1").arg(params.size());
+      };
+      QString desAcc = TextOf(rows, "desAcc");
+      if (!desAcc.isEmpty()) add("desAcc", desAcc);
+      if (billFolder != "0") {
+        add("ZhangTaoID", billFolder);
+        add("ISCheckOut", checkedOut);
+      }
+      // The day's row and the reset go together: a running row rolled but not reset would be
+      // rolled, and charged, again the next night.
+      ctx.InTransaction([&] {
+        ctx.ExecSql(QStringLiteral("insert into Cashier (%1) values (%2)").arg(columns, values),
+                    params);
+        auto reset = ctx.Db().ADQRun.Execute(
+            "update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = $1 "
+            "where AutoID = $2",
+            {roomNo, autoId});
+        if (reset != 1) throw std::runtime_error("the running row is gone");
+      });
+    } catch (const std::exception& e) {
+      ctx.WriteLog(QStringLiteral("内部错误代码:11401-A  ") + account +
+                   QStringLiteral("房间号：") + roomNo + QStringLiteral("自动滚房费出错") +
+                   QString::fromUtf8(e.what()));
+    }
+  }
+  rows.Close();
+  stay.Close();
+}
+
 void RollRunningRows(JobContext& ctx) {
   ctx.Guard("11401", [&] {
-    auto& rows = ctx.Db().ADOS;
-    auto& stay = ctx.Db().ADOS1;
-    rows.Open(
-        "select AutoID, Account, desAcc, ISCheckOut, ZhangTaoID from Cashier "
-        "where FeesNO = 'B002' order by AutoID");
-    for (; !rows.Eof(); rows.Next()) {
-      QString account = TextOf(rows, "Account");
-      QString roomNo;
-      try {
-        stay.Open("select RoomNO from Sorder where SAccount = $1 and State in ('I', 'K')",
-                  {account});
-        if (stay.Eof()) continue;  // a group account or a stay that has left
-        roomNo = TextOf(stay, "RoomNO");
-        QString checkedOut = rows.Field("ISCheckOut").Int() == 1 ? "1" : "0";
-        QString billFolder = TextOf(rows, "ZhangTaoID");
-        if (billFolder.isEmpty()) billFolder = "0";
-        QString ysDate = DateText(ctx.YsDate());
-
-        QString autoId = TextOf(rows, "AutoID");
-        // The day's row takes the running row's amount as stored, to the last of its four
-        // decimals, straight from the row itself: what is moved is exactly what the reset
-        // takes away, so the order's totals do not move. The row stays locked until the reset.
-        QString columns = "FeesNO, Account, amount, operator, RoomNo, ISZDZ, FFDate, disReason";
-        QString values =
-            "'B001', $1, (select amount from Cashier where AutoID = $2 for update), 'admin', $3, "
-            "1, $4, $5";
-        platform::DbParams params{account, autoId, roomNo, platform::DbDate{ctx.YsDate()},
-                                  ysDate + QStringLiteral("日房费")};
-        auto add = [&](const char* column, platform::DbParam value) {
-          params.push_back(std::move(value));
-          columns += QStringLiteral(", ") + column;
-          values += QStringLiteral(", $%1").arg(params.size());
-        };
-        QString desAcc = TextOf(rows, "desAcc");
-        if (!desAcc.isEmpty()) add("desAcc", desAcc);
-        if (billFolder != "0") {
-          add("ZhangTaoID", billFolder);
-          add("ISCheckOut", checkedOut);
-        }
-        // The day's row and the reset go together: a running row rolled but not reset would be
-        // rolled, and charged, again the next night.
-        ctx.InTransaction([&] {
-          ctx.ExecSql(QStringLiteral("insert into Cashier (%1) values (%2)").arg(columns, values),
-                      params);
-          auto reset = ctx.Db().ADQRun.Execute(
-              "update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = $1 "
-              "where AutoID = $2",
-              {roomNo, autoId});
-          if (reset != 1) throw std::runtime_error("the running row is gone");
-        });
-      } catch (const std::exception& e) {
-        ctx.WriteLog(QStringLiteral("内部错误代码:11401-A  ") + account +
-                     QStringLiteral("房间号：") + roomNo + QStringLiteral("自动滚房费出错") +
-                     QString::fromUtf8(e.what()));
-      }
-    }
-    rows.Close();
-    stay.Close();
+    if (!DoneAsOneSet(ctx, [&] { RollAllRunningRows(ctx); })) RollRunningRowsOneByOne(ctx);
   });
 }
 

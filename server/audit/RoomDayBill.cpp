@@ -2,11 +2,13 @@
 
 #include <QSet>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "AuditText.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 #include "StaySets.h"
 
 namespace vosk {
@@ -290,20 +292,41 @@ const QSet<QString>& MoneyColumns() {
   return columns;
 }
 
-// Inserts row i of the pass's rows for the business date.
-void InsertRow(JobContext& ctx, const platform::ResultSet& rows, int i,
-               const platform::DbDate& day) {
-  QStringList columns{"ysdate"}, values{"$1"};
-  platform::DbParams params{day};
+// The columns the pass's rows fill, the business date first.
+QStringList WrittenColumns(const platform::ResultSet& rows) {
+  QStringList columns{"ysdate"};
+  for (int c = 0; c < rows.ColumnCount(); ++c) {
+    QString column = QString::fromStdString(rows.ColumnName(c));
+    if (column != "missing") columns << column;
+  }
+  return columns;
+}
+
+// Row i's values for the written columns after the date: money as a "0.00" text, the others as
+// read (null stays null).
+std::vector<std::optional<QString>> RowValues(const platform::ResultSet& rows, int i) {
+  std::vector<std::optional<QString>> values;
   for (int c = 0; c < rows.ColumnCount(); ++c) {
     QString column = QString::fromStdString(rows.ColumnName(c));
     if (column == "missing") continue;
     platform::DbField field = rows.Field(i, c);
-    params.push_back(field.IsNull() ? platform::DbParam(nullptr)
-                     : MoneyColumns().contains(column.toLower())
-                         ? platform::DbParam(MoneyText(field.Text()))
-                         : platform::DbParam(field.Text()));
-    columns << column;
+    if (field.IsNull())
+      values.push_back(std::nullopt);
+    else if (MoneyColumns().contains(column.toLower()))
+      values.push_back(MoneyText(field.Text()));
+    else
+      values.push_back(QString::fromStdString(field.Text()));
+  }
+  return values;
+}
+
+// Inserts row i of the pass's rows for the business date.
+void InsertRow(JobContext& ctx, const platform::ResultSet& rows, int i,
+               const platform::DbDate& day) {
+  QStringList columns = WrittenColumns(rows), values{"$1"};
+  platform::DbParams params{day};
+  for (const std::optional<QString>& value : RowValues(rows, i)) {
+    params.push_back(value ? platform::DbParam(*value) : platform::DbParam(nullptr));
     values << QStringLiteral("$%1").arg(params.size());
   }
   ctx.ExecSql(QStringLiteral("insert into HotelYSRoomDayBill (%1) values (%2)")
@@ -313,6 +336,19 @@ void InsertRow(JobContext& ctx, const platform::ResultSet& rows, int i,
 
 bool Missing(const platform::ResultSet& rows, int i) {
   return rows.Field(i, "missing").Text() == "t";
+}
+
+// Every row of the pass that has all its amounts, in one insert.
+void InsertAllRows(JobContext& ctx, const platform::ResultSet& rows,
+                   const platform::DbDate& day) {
+  TextRows all(WrittenColumns(rows));
+  for (int i = 0; i < rows.RowCount(); ++i) {
+    if (Missing(rows, i)) continue;
+    std::vector<std::optional<QString>> values{QString::fromStdString(day.value.DateText())};
+    for (std::optional<QString>& value : RowValues(rows, i)) values.push_back(std::move(value));
+    all.Add(values);
+  }
+  if (all.InsertInto(ctx, "HotelYSRoomDayBill") != all.Count()) throw SetMismatch();
 }
 
 // The groups' rows carry this room number.
@@ -328,11 +364,15 @@ void BuildStayRows(JobContext& ctx, const platform::DbDate& day) {
               "delete from HotelYSRoomDayBill where ysdate = $1 and RoomNO is distinct from %1")
               .arg(kGroupRoom),
           {day});
+      // All the stays' rows in one insert; stay by stay, each under its own guard, only when
+      // that is refused. A stay with a posting without amount is logged either way.
+      const bool inserted = DoneAsOneSet(ctx, [&] { InsertAllRows(ctx, rows, day); });
       for (int i = 0; i < rows.RowCount(); ++i) {
         ctx.Guard("11210-A", [&] {
           if (Missing(rows, i))
             throw std::runtime_error(TextOf(rows, i, "Account").toStdString() +
                                      ": a posting without amount");
+          if (inserted) return;
           ctx.ExecSql("savepoint stay_row");
           try {
             InsertRow(ctx, rows, i, day);
@@ -355,6 +395,11 @@ void BuildGroupRows(JobContext& ctx, const platform::DbDate& day) {
       ctx.ExecSql(QStringLiteral("delete from HotelYSRoomDayBill where ysdate = $1 and RoomNO = %1")
                       .arg(kGroupRoom),
                   {day});
+      // All in one insert when no group lacks an amount; otherwise, and when the insert is
+      // refused, group by group, so that the failure is the one the first bad group meets.
+      bool complete = true;
+      for (int i = 0; i < rows.RowCount(); ++i) complete = complete && !Missing(rows, i);
+      if (complete && DoneAsOneSet(ctx, [&] { InsertAllRows(ctx, rows, day); })) return;
       for (int i = 0; i < rows.RowCount(); ++i) {
         if (Missing(rows, i))
           throw std::runtime_error(TextOf(rows, i, "Account").toStdString() +

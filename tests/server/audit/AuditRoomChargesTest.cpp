@@ -124,6 +124,38 @@ TEST_F(AuditRoomChargesTest, AFailingStayIsLoggedAndTheOthersAreCharged) {
             "加收全日房费出错S2房间号:102");
 }
 
+// A full house is charged together, in as many statements as three stays; when that is
+// refused, stay by stay, and only the one stay that fails is logged and left uncharged.
+TEST_F(AuditRoomChargesTest, OneFailingStayAmongManyIsFoundAndTheStatementsDoNotGrow) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('WMAddRoomFei', '0')");
+  auto house = [&](int first, int last) {
+    Seed("insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice) select "
+         "'S' || lpad(n::text, 2, '0'), 'I', (100 + n)::text, 1, 100 * n + 0.005 "
+         "from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n");
+  };
+  house(1, 3);
+  PostFullDayRoomCharges(ctx);  // the session's settings made once
+  Seed("delete from Cashier");
+  std::int64_t before = db.Connection().StatementCount();
+  PostFullDayRoomCharges(ctx);
+  const std::int64_t few = db.Connection().StatementCount() - before;
+  Seed("delete from Cashier");
+  house(4, 30);
+  before = db.Connection().StatementCount();
+  PostFullDayRoomCharges(ctx);
+  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  EXPECT_EQ(Rows("S17", "B003"), "1700.01@");
+
+  Seed("delete from Cashier");
+  RefuseRows("cashier", "new.Account = 'S17'");
+  PostFullDayRoomCharges(ctx);
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B003' and "
+                  "amount = 100 * right(Account, 2)::int + 0.01"),
+            29);
+  EXPECT_EQ(Rows("S17", "B003"), "");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:100AAA 加收全日房费出错S17房间号:117");
+}
+
 TEST(NextMonthlyDueDate, OneCalendarMonthLessOneDayOrFixedDays) {
   using platform::DateTime;
   struct Case {

@@ -142,4 +142,23 @@ TEST_F(DailyExtrasTest, AFailingPostingIsLoggedAndTheServiceChargeStillRuns) {
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11150  disk full");
 }
 
+// The service charges of all the stays go in together; when that is refused, stay by stay, so
+// that the stays before the one that cannot be charged keep their charge, as they always have,
+// and the step says why it stopped.
+TEST_F(DailyExtrasTest, AServiceChargeThatCannotBePostedStopsTheStepWhereItIs) {
+  Seed(testing_support::Script(
+      "insert into Sorder (SAccount, State, RoomNO) select 'S' || n, 'I', (100 + n)::text "
+      "from generate_series(1, 9) n; "
+      "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) select 'S' || n, 1, 10, 1 "
+      "from generate_series(1, 9) n; "
+      "insert into Cashier (Account, FeesNO, amount) select 'S' || n, 'B001', 100 * n + 0.05 "
+      "from generate_series(1, 9) n"));
+  RefuseRows("cashier", "new.FeesNO = 'Z004' and new.Account = 'S5'");
+  Night(1);
+  EXPECT_EQ(Postings("Z004"),
+            "S1|101|10.0100|0.0000|admin S2|102|20.0100|0.0000|admin "
+            "S3|103|30.0100|0.0000|admin S4|104|40.0100|0.0000|admin");
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11151  disk full");
+}
+
 }  // namespace

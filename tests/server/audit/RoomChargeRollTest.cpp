@@ -1,4 +1,5 @@
 #include "AuditFixture.h"
+#include "AuditJournal.h"
 #include "RoomChargeRoll.h"
 
 using namespace vosk;
@@ -100,6 +101,82 @@ TEST_F(RoomChargeRollTest, ADuplicateRunningRowLeavesOnlyThroughHistory) {
             "2024-05-01 04:10:00 删除重复的房费滚存记录:S1 编号:2 金额:50.0000\n"
             "2024-05-01 04:10:00 删除重复的房费滚存记录:S1 编号:3 金额:40.0000\n"
             "2024-05-01 04:10:00 内部错误代码:11401A  S1 编号:3 未删除 disk full");
+}
+
+// A full house: every stay of many rolled by the audit's own step, in its journaled transaction.
+class RoomChargeRollOfManyStaysTest : public RoomChargeRollTest {
+ protected:
+  // Stays S01.. with rooms 201.., each with a running row of 10 × its number plus a fraction.
+  void SeedStays(int first, int last) {
+    Seed("insert into Sorder (SAccount, State, RoomNO) select 'S' || lpad(n::text, 2, '0'), 'I', "
+         "(200 + n)::text from generate_series(" +
+         std::to_string(first) + ", " + std::to_string(last) + ") n");
+    Seed("insert into Cashier (FeesNO, Account, amount, RoomNO) select 'B002', "
+         "'S' || lpad(n::text, 2, '0'), 10 * n + 0.0001 * n, '999' from generate_series(" +
+         std::to_string(first) + ", " + std::to_string(last) + ") n");
+  }
+  void RollAsTheAuditDoes() {
+    AuditJournal journal(ctx, platform::DateTime(2024, 4, 30));
+    journal.RunStep(1, "11401", [&] { RollRoomCharges(ctx); });
+  }
+  std::int64_t Statements() { return db.Connection().StatementCount(); }
+};
+
+// The stays are rolled together; when that is refused, stay by stay, so that the one stay
+// that cannot be rolled is found, logged as it always was and skipped, and every other is
+// rolled to the last decimal.
+TEST_F(RoomChargeRollOfManyStaysTest, OneStayThatCannotBeRolledIsSkippedAndTheOthersAreRolled) {
+  struct Case {
+    const char* refused;  // the condition of the refusing trigger, on NEW
+    const char* account;
+  };
+  for (const Case& c : {Case{"new.FeesNO = 'B001' and new.Account = 'S01'", "S01"},
+                        Case{"new.FeesNO = 'B001' and new.Account = 'S07'", "S07"},
+                        Case{"tg_op = 'UPDATE' and new.Account = 'S12'", "S12"}}) {
+    SCOPED_TRACE(c.account);
+    Seed("delete from Cashier");
+    Seed("delete from Sorder");
+    Seed("drop trigger if exists refuse on cashier");
+    Seed("drop function if exists refuse_cashier()");
+    log.Clear();
+    SeedStays(1, 12);
+    RefuseRows("cashier", c.refused);
+    RollAsTheAuditDoes();
+
+    const std::string account = c.account;
+    const std::string room = "2" + account.substr(1);
+    EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11401-A  " + account + "房间号：" +
+                             room + "自动滚房费出错disk full");
+    // The refused stay keeps its running row as it was; every other moved all of it.
+    EXPECT_EQ(Text("select string_agg(Account, ' ' order by Account) from Cashier "
+                   "where FeesNO = 'B002' and amount <> 0"),
+              account);
+    EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001'"), 11);
+    EXPECT_EQ(Count("select count(*) from Cashier d join Cashier r on r.Account = d.Account "
+                    "and r.FeesNO = 'B002' join Sorder s on s.SAccount = d.Account "
+                    "where d.FeesNO = 'B001' and d.amount = 10 * right(d.Account, 2)::int + "
+                    "0.0001 * right(d.Account, 2)::int and d.RoomNO = s.RoomNO "
+                    "and r.RoomNO = s.RoomNO and r.amount = 0 and s.OAmount = d.amount"),
+              11);
+    EXPECT_EQ(Text("select state from AuditJournal where seq = 1"), "failed");
+  }
+}
+
+// The work of the roll does not grow with the hotel: as many statements for 30 stays as for 3.
+TEST_F(RoomChargeRollOfManyStaysTest, TheStatementsDoNotGrowWithTheStays) {
+  RollAsTheAuditDoes();  // the session's settings made once
+  Seed("delete from AuditJournal");
+  SeedStays(1, 3);
+  std::int64_t before = Statements();
+  RollAsTheAuditDoes();
+  const std::int64_t few = Statements() - before;
+  Seed("delete from AuditJournal");
+  SeedStays(4, 30);
+  before = Statements();
+  RollAsTheAuditDoes();
+  EXPECT_EQ(Statements() - before, few);
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001' and amount <> 0"), 30);
+  EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(RoomChargeRollTest, CountedAmountsFollowTheAmountOfCarriedCharges) {

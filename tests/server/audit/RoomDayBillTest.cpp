@@ -258,6 +258,40 @@ TEST_F(RoomDayBillTest, AFailingStayIsLoggedAndTheOthersGetTheirRows) {
             "2024-05-01 04:10:00 内部错误代码:11210-A  disk full");
 }
 
+// A full house: the stays' rows are written together, so the statements do not grow with the
+// stays; when that is refused, stay by stay, and the one stay that fails is logged as it always
+// was while every other gets its row, money rounded as one row alone would be.
+TEST_F(RoomDayBillTest, OneFailingStayAmongManyIsFoundAndTheStatementsDoNotGrow) {
+  auto house = [&](int first, int last) {
+    const std::string range =
+        "generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS) select "
+         "'S' || lpad(n::text, 2, '0'), 'I', (100 + n)::text, 1, 1 from " + range);
+    Seed("insert into Cashier (Account, FeesNO, amount, ZZAmount, ISYeSen) select "
+         "'S' || lpad(n::text, 2, '0'), 'B002', 100 * n + 0.005, 0, 0 from " + range);
+  };
+  house(1, 3);
+  BuildRoomDayBill(ctx);  // the session's settings made once
+  std::int64_t before = db.Connection().StatementCount();
+  BuildRoomDayBill(ctx);
+  const std::int64_t few = db.Connection().StatementCount() - before;
+  house(4, 30);
+  before = db.Connection().StatementCount();
+  BuildRoomDayBill(ctx);
+  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  EXPECT_EQ(Rows(), 30);
+  EXPECT_EQ(Money("S17"), "allfei=1700.01 eamount=1700.01 roomfei=1700.01");
+  EXPECT_EQ(LogText(), "");
+
+  RefuseRows("hotelysroomdaybill", "new.Account = 'S17'");
+  BuildRoomDayBill(ctx);
+  EXPECT_EQ(Rows(), 29);
+  EXPECT_EQ(Count("select count(*) from HotelYSRoomDayBill where RoomFei = "
+                  "100 * right(Account, 2)::int + 0.01 and EAmount = RoomFei"),
+            29);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11210-A  disk full");
+}
+
 // A failing group ends the groups pass without group rows; the stays keep theirs. The phone
 // totals log their own code.
 TEST_F(RoomDayBillTest, AFailingGroupLeavesNoGroupRows) {

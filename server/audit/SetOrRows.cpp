@@ -1,0 +1,25 @@
+#include "SetOrRows.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vosk {
+
+void TextRows::Add(const std::vector<std::optional<QString>>& values) {
+  QJsonObject row;
+  for (int c = 0; c < columns_.size() && c < int(values.size()); ++c)
+    row.insert(columns_[c].toLower(),
+               values[c] ? QJsonValue(*values[c]) : QJsonValue(QJsonValue::Null));
+  rows_.append(row);
+}
+
+std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table) const {
+  if (rows_.isEmpty()) return 0;
+  const QString columns = columns_.join(", ");
+  return ctx.ExecSql(
+      QStringLiteral("insert into %1 (%2) select %2 from json_populate_recordset(null::%1, $1::json)")
+          .arg(table, columns),
+      {QString::fromUtf8(QJsonDocument(rows_).toJson(QJsonDocument::Compact))});
+}
+
+}  // namespace vosk
