@@ -2,7 +2,7 @@
 
 #include "AuditText.h"
 #include "GbkText.h"
-#include "SetOrEach.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -40,7 +40,7 @@ void WriteGuestLists(JobContext& ctx) {
   }
   // All stays in one statement; refused, stay by stay, each failure logged and skipped.
   SetOrEach(
-      stays,
+      ctx, stays,
       [&] {
         QJsonArray all;
         for (const Lists& stay : stays)

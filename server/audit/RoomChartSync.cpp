@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "AuditText.h"
-#include "SetOrEach.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -51,7 +51,7 @@ void AddMissingBlocks(JobContext& ctx) {
   // Refused as a whole: one stay at a time, in order, so that the blocks written and the
   // failure logged are those of the stay that is refused.
   SetOrEach(
-      due,
+      ctx, due,
       [&] {
         written = ctx.ExecSql(
             insert + "s.SAccount in (select jsonb_array_elements_text($1::jsonb)) " + kFresh,
@@ -130,7 +130,7 @@ void DeleteStaleBlocksAndFixTypes(JobContext& ctx) {
   }
   // Refused: account by account in the order of the chart, which stops at the one refused.
   SetOrEach(
-      stale,
+      ctx, stale,
       [&] {
         for (std::size_t o = 0; o < std::size(kOwners); ++o) {
           if (staleOf[o].isEmpty()) continue;
@@ -161,7 +161,7 @@ void DeleteStaleBlocksAndFixTypes(JobContext& ctx) {
       "and r.RoomNO = c.RoomNo and r.Roomtypeid is not null "
       "and c.RoomType is distinct from r.Roomtypeid");
   SetOrEach(
-      retyped, [&] { ctx.ExecSql(retype.arg(kAnyAccount), {JsonTexts(retyped)}); },
+      ctx, retyped, [&] { ctx.ExecSql(retype.arg(kAnyAccount), {JsonTexts(retyped)}); },
       [&](const QString& account) {
         ctx.ExecSql(retype.arg(QStringLiteral("c.Account = $1")), {account});
       });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
@@ -22,16 +23,35 @@ class SetMismatch : public std::runtime_error {
 // savepoint inside the step's transaction). False when the database refused it or it threw
 // SetMismatch: nothing of it is stored, and the caller then does the rows one by one under
 // their own guards, so that the one row that fails is found, logged and skipped as before.
+// A lost connection is no refusal: it reaches the caller.
 template <typename Work>
 bool DoneAsOneSet(JobContext& ctx, Work&& work) {
   try {
     ctx.InTransaction(std::forward<Work>(work));
     return true;
-  } catch (const platform::DbError&) {
+  } catch (const platform::DbError& e) {
+    if (e.ConnectionLost()) throw;
     return false;
   } catch (const SetMismatch&) {
     return false;
   }
+}
+
+// The same for work over a list of rows (all), with the row-by-row form (each, called for every
+// row in order) for when the set is refused: run one at a time, the rows that can be written
+// are, and the one refused fails as it always did, with its own error.
+template <typename Rows, typename All, typename Each>
+void SetOrEach(JobContext& ctx, const Rows& rows, All&& all, Each&& each) {
+  if (rows.isEmpty()) return;
+  if (DoneAsOneSet(ctx, std::forward<All>(all))) return;
+  for (const auto& row : rows) each(row);
+}
+
+// A list of texts as one statement parameter: a JSON array, read on the server side by
+// "jsonb_array_elements_text($n::jsonb)". Any text goes through whole, separators included.
+inline QString JsonTexts(const QStringList& texts) {
+  return QString::fromUtf8(
+      QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 // Rows for one insert of many: each row a value for each of the columns (null for a null), in
