@@ -246,9 +246,8 @@ const char* const kHotel[] = {
     "select SAccount, 3, 20, 1 from Sorder where State = 'I' and substr(SAccount, 2)::int % 4 = 0 "
     "union all select SAccount, 1, 10, 1 from Sorder "
     "where State = 'I' and substr(SAccount, 2)::int % 8 = 0",
-    // Groups in the house, one for each fifty rooms, their members (every tenth stay), the
-    // groups' own postings of the day, and commission agreements: 30 a night per group, 50 on
-    // every seventh other stay.
+    // Groups in the house, one for each fifty rooms, their members (every tenth stay) and the
+    // rooms they reserved.
     "insert into Gorder (GAccount, State, GName, ISYS, arvDate, offDate) "
     "select 'G' || k, 'I', '旅行团' || k, 1, timestamp '2024-04-28 14:00', "
     "timestamp '2024-05-03 12:00' from generate_series(1, greatest($1::int / 50, 1)) k",
@@ -301,12 +300,15 @@ const char* const kHotel[] = {
     "case when State in ('X', 'F') then GAccount end, arvDate::date, offDate::date from Sorder "
     "where (State = 'I' and arvDate < timestamp '2024-04-30') or State in ('R', 'C') "
     "or (State in ('X', 'F') and GAccount is not null)",
+    // The groups' own postings of the day, and commission agreements: 30 a night per group in
+    // the house, 50 on every seventh other stay.
     "insert into Cashier (Account, FeesNO, amount, payType, operator, starttime) "
-    "select GAccount, 'B004', 100, null, '张三', timestamp '2024-04-30 10:00' from Gorder",
+    "select GAccount, 'B004', 100, null, '张三', timestamp '2024-04-30 10:00' from Gorder "
+    "where State = 'I'",
     "update Sorder set commisioninfo = '50元' where State in ('I', 'O') "
     "and substr(SAccount, 2)::int % 7 = 3 and GAccount is null",
     "insert into commision (SGAccount, ARAccount, ISDR, DayAmount, State) "
-    "select GAccount, 'A1', 1, 30, 'I' from Gorder union all "
+    "select GAccount, 'A1', 1, 30, 'I' from Gorder where State = 'I' union all "
     "select SAccount, 'A2', 0, 50, 'I' from Sorder where commisioninfo = '50元'",
     // Partial settlements of the day: every twelfth stay in the house settled its calls and
     // restaurant bills of the day out of its deposit.
