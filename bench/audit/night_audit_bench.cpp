@@ -475,6 +475,14 @@ class ServerStatements {
  public:
   explicit ServerStatements(platform::Database& admin) : admin_(admin) {
     try {
+      if (admin_
+              .Query("select current_setting('shared_preload_libraries') "
+                     "like '%pg_stat_statements%'")
+              .Field(0, 0)
+              .Text() != "t") {
+        why_ = "the server was not started with pg_stat_statements in shared_preload_libraries";
+        return;
+      }
       admin_.Exec("create extension if not exists pg_stat_statements");
       if (admin_.Query("select current_setting('pg_stat_statements.track')").Field(0, 0).Text() !=
           "all")
