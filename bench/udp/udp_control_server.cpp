@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
   QUdpSocket socket;
   if (!socket.bind(QHostAddress::LocalHost, 0)) return 1;
   vosk::EnlargeReceiveBuffer(socket);
-  QObject::connect(&socket, &QUdpSocket::readyRead,
-                   [&] { vosk::AnswerPendingRequests(socket, loginsAllowed); });
+  vosk::RequestWatch requests(socket, [&] {
+    vosk::AnswerWaitingRequests(static_cast<int>(socket.socketDescriptor()), loginsAllowed);
+  });
+  if (!requests.Watching()) return 1;
   vosk::GateSleeper sleeper(socket, loginsAllowed);
   QTimer waits;
   QObject::connect(&waits, &QTimer::timeout, [&] { sleeper.SleepMs(2'000); });

@@ -1,25 +1,34 @@
 // Login requests from a second process on loopback against VoskServer's gate and against a
-// plain POSIX echo: requests answered per second with many requests in flight, and lost
-// replies at a steady rate. The servers take turns, round after round, so that a busy machine
-// slows them alike; each figure is the median of the rounds.
+// plain POSIX echo: requests answered per second with 1, 32 and 128 requests in flight, the
+// system calls each server makes per request with one in flight, and lost replies at a steady
+// rate. The servers take turns, round after round, so that a busy machine slows them alike;
+// each figure is given as the minimum and the median of the rounds.
 //
 //   udp_login_bench [seconds per measure, default 2] [rounds, default 3]
-//                   [requests in flight, default 128] [steady rate per second, default 5000]
+//                   [requests in flight, default 1,32,128] [steady rate per second, default 5000]
 //
 // With VOSK_SERVER_PORT set, the VoskServer program already running on that port of this
-// machine is measured as well (bench/udp/run starts one against a demo hotel).
+// machine is measured as well (bench/udp/run starts one against a demo hotel), and with
+// VOSK_SERVER_PID its system calls too. The system calls are counted by strace, attached to
+// each server only while one request at a time goes to it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,28 +169,119 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Whether a tracer holds the process.
+bool Traced(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+  return false;
+}
+
+struct Syscalls {
+  double all = -1;     // every system call of the server's threads, per request
+  double socket = -1;  // its receives and sends
+  std::string detail;  // the calls and their counts, as strace names them
+};
+
+// Sends `requests` requests one at a time while strace counts the server's system calls.
+Syscalls CountSyscalls(pid_t pid, int port, int requests) {
+  Syscalls result;
+  if (pid <= 0) return result;
+  char path[] = "/tmp/udp_login_bench.XXXXXX";
+  int file = mkstemp(path);
+  if (file < 0) return result;
+  close(file);
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    const std::string target = std::to_string(pid);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execlp("strace", "strace", "-c", "-f", "-o", path, "-p", target.c_str(), nullptr);
+    _exit(127);
+  }
+  const auto attachBy = Clock::now() + std::chrono::seconds(5);
+  while (!Traced(pid) && Clock::now() < attachBy) {
+    if (waitpid(tracer, nullptr, WNOHANG) == tracer) {
+      unlink(path);
+      return result;  // no strace, or not allowed to trace
+    }
+    usleep(10'000);
+  }
+  usleep(100'000);  // every thread attached
+  int fd = Client(port);
+  Batch batch;
+  long answered = 0;
+  for (int i = 0; i < requests; ++i) {
+    batch.Send(fd, 1);
+    answered += batch.Receive(fd, 200);
+  }
+  close(fd);
+  kill(tracer, SIGINT);
+  waitpid(tracer, nullptr, 0);
+  std::ifstream report(path);
+  long all = 0, socket = 0;
+  for (std::string line; std::getline(report, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    // "% time, seconds, usecs/call, calls, [errors], syscall"
+    if (w.size() < 5 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+    const long calls = std::atol(w[3].c_str());
+    const std::string& name = w.back();
+    if (name == "total") {
+      all = calls;
+      continue;
+    }
+    if (name.rfind("recv", 0) == 0 || name.rfind("send", 0) == 0) socket += calls;
+    result.detail += (result.detail.empty() ? "" : ", ") + name + " " + w[3];
+  }
+  unlink(path);
+  if (answered > 0 && all > 0) {
+    result.all = static_cast<double>(all) / answered;
+    result.socket = static_cast<double>(socket) / answered;
+  }
+  return result;
+}
+
+std::vector<int> Windows(const char* list) {
+  std::vector<int> windows;
+  for (const char* p = list; *p;) {
+    windows.push_back(std::max(1, std::atoi(p)));
+    p = std::strchr(p, ',');
+    if (!p) break;
+    ++p;
+  }
+  return windows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
   int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  int window = argc > 3 ? std::max(1, std::atoi(argv[3])) : 128;
+  const std::vector<int> windows = Windows(argc > 3 ? argv[3] : "1,32,128");
   int rate = argc > 4 ? std::atoi(argv[4]) : 5000;
+  constexpr int kCountedRequests = 5'000;
   struct Subject {
     const char* name;
     const char* binary;
     const char* arg;
-    std::vector<double> perSecond;
+    std::vector<std::vector<double>> perSecond;  // per window, per round
     long lost = 0;
+    Syscalls syscalls;
   } subjects[] = {
-      {"udp_echo (C, POSIX)", "udp_echo", nullptr, {}},
-      {"VoskServer gate", "udp_control_server", nullptr, {}},
-      {"VoskServer gate, in waits", "udp_control_server", "waiting", {}},
+      {"udp_echo (C, POSIX)", "udp_echo", nullptr, {}, 0, {}},
+      {"VoskServer gate", "udp_control_server", nullptr, {}, 0, {}},
+      {"VoskServer gate, in waits", "udp_control_server", "waiting", {}, 0, {}},
   };
   std::vector<Subject> measured(std::begin(subjects), std::end(subjects));
   const char* running = std::getenv("VOSK_SERVER_PORT");
+  const char* runningPid = std::getenv("VOSK_SERVER_PID");
   if (running && std::atoi(running) > 0)
-    measured.push_back({"VoskServer program", nullptr, nullptr, {}});
+    measured.push_back({"VoskServer program", nullptr, nullptr, {}, 0, {}});
+  for (auto& s : measured) s.perSecond.resize(windows.size());
   for (int round = 0; round < rounds; ++round) {
     for (auto& s : measured) {
       // The running program is measured where it is; the others are started for the measure.
@@ -191,17 +291,40 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start %s\n", s.name);
         return 1;
       }
-      Throughput(server.port, 0.3, window);  // warm-up
-      s.perSecond.push_back(Throughput(server.port, seconds, window));
-      if (round == 0) s.lost = LostAtRate(server.port, seconds, rate);
+      for (std::size_t w = 0; w < windows.size(); ++w) {
+        Throughput(server.port, 0.3, windows[w]);  // warm-up
+        s.perSecond[w].push_back(Throughput(server.port, seconds, windows[w]));
+      }
+      if (round == 0) {
+        s.lost = LostAtRate(server.port, seconds, rate);
+        const pid_t pid = s.binary ? server.pid : (runningPid ? std::atoi(runningPid) : -1);
+        s.syscalls = CountSyscalls(pid, server.port, kCountedRequests);
+      }
       Stop(server);
     }
   }
-  std::printf("%d requests in flight, median of %d rounds of %.1f s\n", window, rounds, seconds);
-  const double echo = Median(measured[0].perSecond);
+  std::printf("requests answered per second, minimum and median of %d rounds of %.1f s\n", rounds,
+              seconds);
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    const double echo = Median(measured[0].perSecond[w]);
+    const double echoMin = Min(measured[0].perSecond[w]);
+    std::printf("%d in flight\n", windows[w]);
+    for (const auto& s : measured)
+      std::printf("  %-28s min %8.0f  median %8.0f   (%.2f x the echo's median, %.2f x its min)\n",
+                  s.name, Min(s.perSecond[w]), Median(s.perSecond[w]),
+                  Median(s.perSecond[w]) / echo, Min(s.perSecond[w]) / echoMin);
+  }
+  std::printf("system calls per request with 1 in flight (%d requests, strace -c -f)\n",
+              kCountedRequests);
+  for (const auto& s : measured) {
+    if (s.syscalls.all < 0)
+      std::printf("  %-28s not counted (strace missing or not allowed)\n", s.name);
+    else
+      std::printf("  %-28s %.2f, of them receives and sends %.2f   [%s]\n", s.name, s.syscalls.all,
+                  s.syscalls.socket, s.syscalls.detail.c_str());
+  }
+  std::printf("replies lost at a steady %d requests/s for %.1f s\n", rate, seconds);
   for (const auto& s : measured)
-    std::printf("%-28s %9.0f requests/s answered (%.2f x the echo)   %ld lost of %.0f at %d/s\n",
-                s.name, Median(s.perSecond), Median(s.perSecond) / echo, s.lost, seconds * rate,
-                rate);
+    std::printf("  %-28s %ld of %.0f\n", s.name, s.lost, seconds * rate);
   return 0;
 }

@@ -1,9 +1,12 @@
 #include "ControlMessage.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QVariant>
 #include <cerrno>
+#include <cstring>
 
 namespace vosk {
 
@@ -33,17 +36,25 @@ int EnlargeReceiveBuffer(QUdpSocket& socket) {
 // One byte more than a request: a longer datagram is read cut short and is no request either.
 using RequestBuffer = char[control::kLength + 1];
 
-void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed) {
-  // Qt watches the socket again only after a read of its own: the first datagram of each
-  // batch goes through it, the rest straight through the descriptor.
-  RequestBuffer data;
-  QHostAddress sender;
-  quint16 senderPort = 0;
-  qint64 size = socket.readDatagram(data, sizeof data, &sender, &senderPort);
-  if (size < 0) return;
-  if (auto reply = ControlReply(QByteArrayView(data, size), loginsAllowed))
-    socket.writeDatagram(*reply, sender, senderPort);
-  AnswerWaitingRequests(static_cast<int>(socket.socketDescriptor()), loginsAllowed);
+RequestWatch::RequestWatch(QUdpSocket& socket, std::function<void()> onRequests) {
+  const qintptr original = socket.socketDescriptor();
+  if (original < 0) {
+    error_ = QStringLiteral("no socket");
+    return;
+  }
+  descriptor_ = fcntl(static_cast<int>(original), F_DUPFD_CLOEXEC, 0);
+  if (descriptor_ < 0) {
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return;
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [onRequests = std::move(onRequests)] { onRequests(); });
+}
+
+RequestWatch::~RequestWatch() {
+  notifier_.reset();
+  if (descriptor_ >= 0) close(descriptor_);
 }
 
 void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
@@ -90,7 +101,8 @@ void AnswerWaitingRequests(int descriptor, bool loginsAllowed) {
       if (n < 0 && errno == EINTR) continue;
       sent += n > 0 ? static_cast<unsigned>(n) : 1;
     }
-    // A short batch means the socket ran empty while it was read.
+    // A short batch means the socket ran empty while it was read: the next read would only
+    // find it empty. After a full one the rest are read at once, ahead of the loop's wait.
     if (static_cast<unsigned>(received) < kBatch) return;
   }
 }

@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QHostAddress>
 #include <QString>
+#include <QSocketNotifier>
 #include <QUdpSocket>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vosk {
@@ -40,14 +43,36 @@ inline constexpr int kReceiveBufferNeeded = kStallRequests * 1'024;
 // Asks for the buffer; the limit the kernel granted, as it reports it (0: no socket).
 int EnlargeReceiveBuffer(QUdpSocket& socket);
 
-// Reads every waiting datagram of the socket and answers each request to its sender: the
-// handler of the socket's readyRead.
-void AnswerPendingRequests(QUdpSocket& socket, bool loginsAllowed);
-
-// The same on the socket's descriptor: the waiting datagrams are read a batch to a call and
-// their replies sent a batch to a call, until the socket is empty. It leaves Qt's watch on the
-// socket as it was, so it serves where the event loop does not run (a wait inside a job).
+// Reads the waiting datagrams of the socket's descriptor and answers each request to its
+// sender: a batch read with one call and its replies sent with one, in the order they came.
+// A batch that did not fill found the socket empty, and ends the reading; a full one is
+// followed by the next. It serves on the event loop (the watch below) and where the loop does
+// not run (a wait inside a job) alike.
 void AnswerWaitingRequests(int descriptor, bool loginsAllowed);
+
+// The event loop's watch for requests on a bound control socket: onRequests runs whenever a
+// datagram waits, and answers with AnswerWaitingRequests. One wake-up, one read, one send:
+// nothing is read through Qt, and no read only finds the socket empty. The watch is
+// level-triggered: a datagram left waiting wakes the loop again.
+class RequestWatch {
+ public:
+  RequestWatch(QUdpSocket& socket, std::function<void()> onRequests);
+  ~RequestWatch();
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+  // False when the socket has no descriptor or none could be spared for the watch; Error()
+  // says why.
+  bool Watching() const { return notifier_ != nullptr; }
+  QString Error() const { return error_; }
+
+ private:
+  // A duplicate of the socket's descriptor: an event dispatcher keeps one read watch per
+  // descriptor, and Qt's own watch of the socket holds the original. Qt's watch stops by itself
+  // once a datagram waits that Qt did not read, which is every one from then on.
+  int descriptor_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  QString error_;
+};
 
 // Where a LocalUser row wants its control messages: its UserIP and its UserPort as a whole
 // number. A row with an empty or unusable address, or a port that is not a whole number of

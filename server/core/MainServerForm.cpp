@@ -213,7 +213,6 @@ void TMainServerForm::FormCreate() {
                        "请调大 net.core.rmem_max")
             .arg(NMUDP.localPort())
             .arg(granted));
-  connect(&NMUDP, &QUdpSocket::readyRead, this, &TMainServerForm::NMUDPDataReceived);
 
   if (env_.builtInLoginValues)
     startupNotes_.append(QStringLiteral(
@@ -315,10 +314,20 @@ bool TMainServerForm::LockHotelDatabase() {
 }
 
 bool TMainServerForm::BindControlPort() {
-  if (NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) return true;
+  QString refusal;
+  if (NMUDP.bind(QHostAddress::AnyIPv4, env_.udpPort)) {
+    requestWatch_ = std::make_unique<RequestWatch>(NMUDP, [this] { NMUDPDataReceived(); });
+    if (requestWatch_->Watching()) return true;
+    // Out of descriptors: a gate that would never answer is no gate.
+    refusal = requestWatch_->Error();
+    requestWatch_.reset();
+    NMUDP.close();
+  } else {
+    refusal = NMUDP.errorString();
+  }
   Message(QStringLiteral("UDP端口 %1 无法打开（%2），客户端无法登录，本程序退出。")
               .arg(env_.udpPort)
-              .arg(NMUDP.errorString()));
+              .arg(refusal));
   EndApplication(kExitForced);
   return false;
 }
@@ -489,7 +498,7 @@ void TMainServerForm::SendControl(const ClientAddress& to, const QByteArray& mes
 }
 
 void TMainServerForm::NMUDPDataReceived() {
-  AnswerPendingRequests(NMUDP, state_.loginsAllowed);
+  AnswerWaitingRequests(static_cast<int>(NMUDP.socketDescriptor()), state_.loginsAllowed);
 }
 
 void TMainServerForm::GetTimerTimer() {

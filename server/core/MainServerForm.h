@@ -159,6 +159,8 @@ class TMainServerForm : public QMainWindow, public SchedulerHost, public NightAu
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<QSocketNotifier> connectionWatch_;
   bool anotherCopyRuns_ = false;  // the user's lock is held by another copy
+  // The control socket's watch for requests; it goes before the socket does.
+  std::unique_ptr<RequestWatch> requestWatch_;
   std::unique_ptr<GateSleeper> gateSleeper_;
   std::unique_ptr<JobContext> jobs_;
   std::unique_ptr<Scheduler> scheduler_;

@@ -297,6 +297,44 @@ TEST_F(ControlProtocolTest, RequestsReadTogetherAreAnsweredEachToItsSender) {
   EXPECT_FALSE(b.Receive(0ms));
 }
 
+TEST_F(ControlProtocolTest, ABurstOfSeveralReadsIsAnsweredWholeAndInOrderPerClient) {
+  TMainServerForm form(Env());
+  ASSERT_TRUE(form.Started());
+  const quint16 port = form.NMUDP.localPort();
+  // Each client draws from the three requests that are answered and two that are not, so that
+  // its replies show their order and that nothing else came back.
+  const std::pair<QByteArray, const char*> kinds[] = {
+      {"VoskCanLoginxxxx", "VoskYesLoginxxxx"},
+      {"VoskHandHotelxxx", "VoskHandHotelyyy"},
+      {"VoskVersio5.0.01", "NewVersion6.3.18"},
+      {"VoskVersio6.3.18", nullptr},
+      {"VoskCanLoginxxx", nullptr},
+  };
+  constexpr int kClients = 4, kEach = 60;
+  FakeClient clients[kClients];
+  std::vector<std::string> expected[kClients];
+  std::mt19937 rng(3139);
+  // 240 datagrams, interleaved, all in the socket before the server's loop runs again: far more
+  // than one read takes.
+  for (int i = 0; i < kEach; ++i) {
+    for (int c = 0; c < kClients; ++c) {
+      const auto& [request, reply] = kinds[rng() % std::size(kinds)];
+      clients[c].Send(request, port);
+      if (reply) expected[c].push_back(reply);
+    }
+  }
+  for (int c = 0; c < kClients; ++c) {
+    std::vector<std::string> received;
+    while (received.size() < expected[c].size()) {
+      auto reply = clients[c].Receive();
+      if (!reply) break;
+      received.push_back(reply->toStdString());
+    }
+    EXPECT_EQ(received, expected[c]) << "client " << c;
+  }
+  for (auto& client : clients) EXPECT_FALSE(client.Receive(50ms));
+}
+
 TEST_F(ControlProtocolTest, DisconnectAllSkipsUnaddressableRowsAndReachesTheOthers) {
   FakeClient a, b;
   Seed(
