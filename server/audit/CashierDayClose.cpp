@@ -364,9 +364,37 @@ void CashierDayClose::AllStaysToHistory(const QStringList& stays) {
                list);
 }
 
+void CashierDayClose::AllGroupsToHistory(HistoryTable& hisGorder, const QStringList& groups) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams params{AccountsParam(groups), platform::DbDate{ctx_.YsDate()}};
+  const platform::DbParams list{params[0]};
+  ctx_.ExecSql("delete from HisGOrder h using " + in + " where h.GAccount = l.account", list);
+  // The agreement prices: "<room type> <price> " each, by room type.
+  hisGorder.CopyRows(
+      {{},
+       "Gorder",
+       "g",
+       "join " + in + " on l.account = g.GAccount where g.State = 'O' order by g.GAccount",
+       {{"State", "'D'::text"},
+        {"HisGPrice",
+         "coalesce((select string_agg(coalesce(t.roomType::text, '') || ' ' || "
+         "coalesce(p.BRoomPrice::text, '') || ' ', '' order by p.Roomtypeid) from ARRoomPrice p "
+         "join roomtype t on t.Roomtypeid = p.Roomtypeid where p.ARAccount = g.GAccount), '')"},
+        {"RoomNOList", "coalesce(g.DJRoomNOList::text, '')"},
+        {"InTime", "$2::date"}},
+       {}},
+      params);
+  ctx_.ExecSql("update Gorder g set State = 'D' from " + in +
+                   " where l.account = g.GAccount and g.State = 'O'",
+               list);
+}
+
 void CashierDayClose::GroupsToHistory() {
   ctx_.Guard("11508", [&] {
     HistoryTable hisGorder(ctx_, "HisGOrder");
+    const QStringList all =
+        Accounts("select GAccount as account from Gorder where State = 'O' order by GAccount");
+    if (all.isEmpty() || InOneGo(ctx_, [&] { AllGroupsToHistory(hisGorder, all); })) return;
     auto& groups = ctx_.Db().ADOS;
     auto& prices = ctx_.Db().ADOS1;
     groups.Open("select * from Gorder where State = 'O' order by GAccount");

@@ -42,6 +42,7 @@ class CashierDayClose {
   void RefreshAllDepartedStays(HistoryTable& hisCashier, const QStringList& stays);
   void DescribeAllTransfers();
   void AllStaysToHistory(const QStringList& stays);
+  void AllGroupsToHistory(HistoryTable& hisGorder, const QStringList& groups);
   void CloseAllChecks(const QStringList& checks);
 
   void CopyDepartedStays();
