@@ -42,6 +42,46 @@ TEST_F(AccountArchiveTest, CopiesByColumnNameWhateverTheCaseAndLeavesTheRestToTh
   EXPECT_EQ(Count("select count(*) from dst"), 2);
 }
 
+// Many rows copied in one statement follow the same rules as one row's copy; a value the target
+// cannot take fails the statement, and a text too long for its column is refused, never cut.
+TEST_F(AccountArchiveTest, RowsCopiedTogetherFollowTheRulesOfOneRowsCopy) {
+  Seed("create table src (AutoID int, Name text, Amount numeric(19,4), Day date, N text)");
+  Seed(
+      "create table dst (id int generated always as identity, autoid int primary key, "
+      "NAME varchar(10), amount numeric(19,2), day date, n int, note text default 'x', kept text)");
+  Seed("insert into src values (7, '张三', 12.345, '2024-04-30', '42'), (8, null, -1, null, null)");
+  HistoryTable dst(ctx, "Dst");
+  RowsCopy copy{{}, "src", "s", "order by s.AutoID", {{"KEPT", "s.Name || '!'"}}, {}};
+  EXPECT_EQ(dst.CopyRows(copy), 2);
+  auto rows = [&] {
+    return Text(
+        "select string_agg(concat_ws('|', id, autoid, coalesce(name, 'null'), amount, day, "
+        "n, note, kept), ' ' order by autoid) from dst");
+  };
+  EXPECT_EQ(rows(), "1|7|张三|12.35|2024-04-30|42|x|张三! 2|8|null|-1.00|x");
+  // Copied again: refused as a whole, skipped where the key is held, or in place of the held row.
+  EXPECT_THROW(dst.CopyRows(copy), platform::DbError);
+  copy.onKey = "skip";
+  EXPECT_EQ(dst.CopyRows(copy), 0);
+  Seed("update src set Amount = 5 where AutoID = 8");
+  Seed("update dst set note = 'changed'");
+  copy.onKey = "AutoID";
+  copy.set = {};
+  EXPECT_EQ(dst.CopyRows(copy), 2);
+  EXPECT_EQ(Count("select count(*) from dst where note = 'x' and kept is null"), 2);
+  EXPECT_EQ(Text("select amount from dst where autoid = 8"), "5.00");
+
+  copy.onKey = {};
+  Seed("delete from dst");
+  Seed("update src set N = 'many' where AutoID = 8");
+  EXPECT_THROW(dst.CopyRows(copy), platform::DbError);
+  Seed("update src set N = null, Name = '一二三四五六七八九十一' where AutoID = 8");
+  EXPECT_THROW(dst.CopyRows(copy), platform::DbError);
+  EXPECT_EQ(Count("select count(*) from dst"), 0);
+  copy.set = {{"NoSuchColumn", "1"}};
+  EXPECT_THROW(dst.CopyRows(copy), platform::DbError);
+}
+
 TEST_F(AccountArchiveTest, AnAccountsRowsMoveToHistoryAndPaymentsStay) {
   Seed(
       "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount, ysdate) values "
