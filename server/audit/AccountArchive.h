@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "JobContext.h"
 
@@ -20,9 +21,22 @@ enum class CashierHistory { kWithout, kWith };
 // store leaves the row and its old copy as they were.
 void ArchiveCashier(JobContext& ctx, const QString& account, CashierHistory history);
 
+// The cashier rows of many accounts leave as ArchiveCashier has one account's leave, in three
+// statements whatever their number: the copies, then the removal. Raises on a failing statement;
+// run it in one unit, so that no posting leaves without its copy. Run it only with the totals
+// trigger of Cashier off (WithCashierTotalsTriggerOff): the removal moves the totals of the
+// orders the rows belong to in the same statement, by what the trigger would have moved them
+// row by row.
+void ArchiveCashiers(JobContext& ctx, const QStringList& accounts, CashierHistory history);
+
 // An individual account leaves: its cashier rows (without history), the company settlement
 // mark of its billed stays, its room chart, its stay and its internet account.
 void PurgeGuestAccount(JobContext& ctx, const QString& account);
+
+// PurgeGuestAccount of many stand-alone accounts (no stay is billed to another of them) in a
+// few statements whatever their number, with the totals trigger of Cashier off; one unit, all
+// or nothing. Raises on a failing statement.
+void PurgeGuestAccounts(JobContext& ctx, const QStringList& accounts);
 
 // A group account leaves: its cashier rows, its reservations that never arrived, every stay
 // billed to it (PurgeGuestAccount), its fees, agreement prices, room chart and group row.

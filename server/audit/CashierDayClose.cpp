@@ -62,6 +62,7 @@ void CashierDayClose::Run() {
 void CashierDayClose::CopyOpenRows() {
   ctx_.Guard("11501", [&] {
     HistoryTable hisCashier(ctx_, "HisCashier");
+    if (InOneGo(ctx_, [&] { CopyAllOpenRows(hisCashier); })) return;
     auto& rows = ctx_.Db().ADOS;
     rows.Open("select * from Cashier where ysdate is null order by AutoID");
     FieldValues set{{"ysdate", platform::DbDate{ctx_.YsDate()}}};
@@ -84,6 +85,17 @@ void CashierDayClose::CopyOpenRows() {
   });
 }
 
+void CashierDayClose::CopyAllOpenRows(HistoryTable& hisCashier) {
+  // A row copied on an earlier day and open again is in history already: left out.
+  hisCashier.CopyRows({{},
+                       "Cashier",
+                       "c",
+                       "where c.ysdate is null order by c.AutoID",
+                       {{"ysdate", "$1::date"}},
+                       "skip"},
+                      {platform::DbDate{ctx_.YsDate()}});
+}
+
 void CashierDayClose::RefreshDepartedStays() {
   ctx_.Guard("11502", [&] {
     HistoryTable hisCashier(ctx_, "HisCashier");
@@ -92,11 +104,15 @@ void CashierDayClose::RefreshDepartedStays() {
     // open rows (step 11501 copies before the stamp, so with ISYeSen 0): a stay with a
     // flagged copy from an earlier night has had its departure dated.
     FieldValues set{{"ysdate", ysDate}, {"ISYeSen", 1}};
-    auto& stays = ctx_.Db().ADOS;
+    const QStringList stays =
+        Accounts("select SAccount as account from Sorder where State = 'O' order by SAccount");
+    if (stays.isEmpty()) return;
+    if (InOneGo(ctx_, [&] { RefreshAllDepartedStays(hisCashier, stays); })) {
+      refreshed_.insert(stays.begin(), stays.end());
+      return;
+    }
     auto& rows = ctx_.Db().ADOS1;
-    stays.Open("select SAccount from Sorder where State = 'O' order by SAccount");
-    for (; !stays.Eof(); stays.Next()) {
-      QString account = TextOf(stays, "SAccount");
+    for (const QString& account : stays) {
       // A departure is dated once, by the first audit that sees it. A stay still here from an
       // earlier audit (a copy failed then) keeps the history its postings got that night and
       // only gets the copies it still lacks; otherwise each night would move the departure
@@ -129,9 +145,32 @@ void CashierDayClose::RefreshDepartedStays() {
       // step did not reach (it stopped on an error) waits in 'O' for the next audit.
       if (allStored) refreshed_.insert(account);
     }
-    stays.Close();
     rows.Close();
   });
+}
+
+void CashierDayClose::RefreshAllDepartedStays(HistoryTable& hisCashier, const QStringList& stays) {
+  // The rows of each stay, as the stay-by-stay form picks them: a stay dated before keeps the
+  // copies its rows have; a row of two stays (moved from one to the other) is copied once.
+  const QString notKept = QStringLiteral(
+      "not (s.account in (select account from dated) "
+      "and exists (select 1 from HisCashier h where h.AutoID = c.AutoID))");
+  hisCashier.CopyRows(
+      {QStringLiteral(
+           "with stays as (select account from %1), "
+           "dated as (select s.account from stays s where exists (select 1 from Cashier c "
+           "  join HisCashier h on h.AutoID = c.AutoID where c.Account = s.account "
+           "  and coalesce(c.desAcc, '') = '' and h.ISYeSen = 1 and h.ysdate < $2)), "
+           "picked as (select c.AutoID from stays s join Cashier c on c.Account = s.account "
+           "  where %2 union select c.AutoID from stays s join Cashier c on c.desAcc = s.account "
+           "  where %2)")
+           .arg(AccountsIn(1, "l"), notKept),
+       "Cashier",
+       "c",
+       "where c.AutoID in (select AutoID from picked) order by c.AutoID",
+       {{"ysdate", "$2::date"}, {"ISYeSen", "1"}},
+       "AutoID"},
+      {AccountsParam(stays), platform::DbDate{ctx_.YsDate()}});
 }
 
 void CashierDayClose::StampOpenRows() {
@@ -146,6 +185,7 @@ void CashierDayClose::StampOpenRows() {
 
 void CashierDayClose::DescribeTransfers() {
   ctx_.Guard("11503B", [&] {
+    if (InOneGo(ctx_, [&] { DescribeAllTransfers(); })) return;
     auto& rows = ctx_.Db().ADOS;
     rows.Open(
         "select AutoID, Account, TAccount from Cashier where desAcc like 'A%' and TAccDesc is null "
@@ -176,12 +216,54 @@ void CashierDayClose::DescribeTransfers() {
   });
 }
 
+void CashierDayClose::DescribeAllTransfers() {
+  // The stay (else the group) the row names in TAccount, else in Account, read from its live
+  // order once it has left ('O' or 'D'), else from its history copy:
+  // "<name>[yy-mm-dd--yy-mm-dd]". A row whose order is in neither waits for a later night.
+  auto first = [](const char* column) {
+    return QStringLiteral("left(coalesce(x.%1, ''), 1)").arg(column);
+  };
+  auto named = [&](const char* letter) {
+    return QStringLiteral("(%1 = '%3' or %2 = '%3')")
+        .arg(first("Account"), first("TAccount"), letter);
+  };
+  auto target = [&](const char* letter) {
+    return QStringLiteral("case when %1 = '%2' then x.TAccount else x.Account end")
+        .arg(first("TAccount"), letter);
+  };
+  auto shortDate = [](const char* column) {
+    return QStringLiteral("coalesce(substr(to_char(o.%1, 'YYYY-MM-DD'), 3), '')").arg(column);
+  };
+  ctx_.ExecSql(
+      QStringLiteral(
+          "update Cashier c set TAccDesc = d.description from ("
+          "  select x.AutoID, case when %1 then 'S' when %2 then 'G' end as kind, "
+          "    case when %1 then %3 else %4 end as target "
+          "  from Cashier x where x.desAcc like 'A%' and x.TAccDesc is null) r "
+          "cross join lateral ("
+          "  select coalesce(o.name::text, '') || '[' || %5 || '--' || %6 || ']' as description "
+          "  from ((select AllClientName as name, arvDate, offDate, 1 as pick from Sorder "
+          "      where r.kind = 'S' and SAccount = r.target and State in ('O', 'D') limit 1) "
+          "    union all (select AllClientName, arvDate, offDate, 2 from HisSorder "
+          "      where r.kind = 'S' and SAccount = r.target limit 1) "
+          "    union all (select GName, arvDate, offDate, 1 from Gorder "
+          "      where r.kind = 'G' and GAccount = r.target and State in ('O', 'D') limit 1) "
+          "    union all (select GName, arvDate, offDate, 2 from HisGorder "
+          "      where r.kind = 'G' and GAccount = r.target limit 1)) o "
+          "  order by o.pick limit 1) d "
+          "where c.AutoID = r.AutoID")
+          .arg(named("S"), named("G"), target("S"), target("G"), shortDate("arvDate"),
+               shortDate("offDate")));
+}
+
 void CashierDayClose::StaysToHistory() {
   ctx_.Guard(
       "11507", [&] { CopyDepartedStays(); }, 3);
 }
 
 void CashierDayClose::CopyDepartedStays() {
+  const QStringList departed(refreshed_.begin(), refreshed_.end());
+  if (departed.isEmpty() || InOneGo(ctx_, [&] { AllStaysToHistory(departed); })) return;
   HistoryTable hisSorder(ctx_, "HisSorder");
   // The newest room inspection, whatever its room, goes with every stay.
   auto& detail = ctx_.Db().ADOS1;
@@ -236,9 +318,83 @@ void CashierDayClose::StayToHistory(HistoryTable& hisSorder, const FieldValues& 
   ctx_.ExecSql("update Sorder set State = 'D' where SAccount = $1 and State = 'O'", {account});
 }
 
+void CashierDayClose::AllStaysToHistory(const QStringList& stays) {
+  const QString departed = QStringLiteral(
+                               "from Sorder s join %1 on l.account = s.SAccount "
+                               "where s.State = 'O'")
+                               .arg(AccountsIn(1, "l"));
+  const platform::DbParams params{AccountsParam(stays), platform::DbDate{ctx_.YsDate()}};
+  const platform::DbParams list{params[0]};
+  ctx_.ExecSql("update Cashier c set ARBalanceState = 1 " + departed +
+                   " and coalesce(s.ARAccount, '') <> '' and c.Account = s.SAccount "
+                   "and c.desAcc = s.ARAccount",
+               list);
+  ctx_.ExecSql("delete from HisSorder h using Sorder s join " + AccountsIn(1, "l") +
+                   " on l.account = s.SAccount where s.State = 'O' and h.SAccount = s.SAccount",
+               list);
+  // The room changes ("yyyy-mm-dd hh:mm 由<old> 换入<new> " each, by time), the guests
+  // ("#" and each id followed by "#") and the newest room inspection, whatever its room.
+  auto newest = [](const char* column) {
+    return QStringLiteral("(select r.%1::text from checkresult r order by r.checkID desc limit 1)")
+        .arg(column);
+  };
+  HistoryTable hisSorder(ctx_, "HisSorder");
+  hisSorder.CopyRows(
+      {{},
+       "Sorder",
+       "s",
+       QStringLiteral("join %1 on l.account = s.SAccount where s.State = 'O' order by s.SAccount")
+           .arg(AccountsIn(1, "l")),
+       {{"waiterID", newest("waiterID")},
+        {"result", newest("result")},
+        {"State", "'D'::text"},
+        {"ChangeRoom",
+         "coalesce((select string_agg(coalesce(to_char(r.opTime, 'YYYY-MM-DD HH24:MI'), '') || "
+         "' 由' || coalesce(r.RoomNoOld::text, '') || ' 换入' || coalesce(r.RoomNoNew::text, '') "
+         "|| ' ', '' order by r.opTime) from ChangeRoom r where r.SAccount = s.SAccount), '')"},
+        {"AllClientID",
+         "'#' || coalesce((select string_agg(coalesce(g.clientid::text, '') || '#', '' "
+         "order by g.clientid) from clientHis g where g.SAccount = s.SAccount), '')"},
+        {"InTime", "$2::date"}},
+       {}},
+      params);
+  ctx_.ExecSql(QStringLiteral("update Sorder s set State = 'D' from %1 "
+                              "where l.account = s.SAccount and s.State = 'O'")
+                   .arg(AccountsIn(1, "l")),
+               list);
+}
+
+void CashierDayClose::AllGroupsToHistory(HistoryTable& hisGorder, const QStringList& groups) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams params{AccountsParam(groups), platform::DbDate{ctx_.YsDate()}};
+  const platform::DbParams list{params[0]};
+  ctx_.ExecSql("delete from HisGOrder h using " + in + " where h.GAccount = l.account", list);
+  // The agreement prices: "<room type> <price> " each, by room type.
+  hisGorder.CopyRows(
+      {{},
+       "Gorder",
+       "g",
+       "join " + in + " on l.account = g.GAccount where g.State = 'O' order by g.GAccount",
+       {{"State", "'D'::text"},
+        {"HisGPrice",
+         "coalesce((select string_agg(coalesce(t.roomType::text, '') || ' ' || "
+         "coalesce(p.BRoomPrice::text, '') || ' ', '' order by p.Roomtypeid) from ARRoomPrice p "
+         "join roomtype t on t.Roomtypeid = p.Roomtypeid where p.ARAccount = g.GAccount), '')"},
+        {"RoomNOList", "coalesce(g.DJRoomNOList::text, '')"},
+        {"InTime", "$2::date"}},
+       {}},
+      params);
+  ctx_.ExecSql("update Gorder g set State = 'D' from " + in +
+                   " where l.account = g.GAccount and g.State = 'O'",
+               list);
+}
+
 void CashierDayClose::GroupsToHistory() {
   ctx_.Guard("11508", [&] {
     HistoryTable hisGorder(ctx_, "HisGOrder");
+    const QStringList all =
+        Accounts("select GAccount as account from Gorder where State = 'O' order by GAccount");
+    if (all.isEmpty() || InOneGo(ctx_, [&] { AllGroupsToHistory(hisGorder, all); })) return;
     auto& groups = ctx_.Db().ADOS;
     auto& prices = ctx_.Db().ADOS1;
     groups.Open("select * from Gorder where State = 'O' order by GAccount");
@@ -281,26 +437,33 @@ void CashierDayClose::MarkStates() {
   });
 }
 
+QStringList CashierDayClose::Accounts(const QString& sql, const platform::DbParams& params) {
+  platform::ResultSet rows = ctx_.Query(sql, params);
+  QStringList accounts;
+  for (int i = 0; i < rows.RowCount(); ++i) accounts << TextOf(rows, i, "account");
+  return accounts;
+}
+
 template <typename Work>
-void CashierDayClose::EachOrder(const QString& code, const QString& sql, Work&& work) {
+void CashierDayClose::EachOrder(const QString& code, const QString& sql, Work&& work,
+                                const std::function<void(const QStringList&)>& together) {
   ctx_.Guard(code, [&] {
-    auto& orders = ctx_.Db().ADOS;
-    orders.Open(sql.toStdString());
-    for (; !orders.Eof(); orders.Next()) {
-      QString account = TextOf(orders, "account");
-      ForOrder(code, account, [&] { work(account); });
-    }
-    orders.Close();
+    const QStringList accounts = Accounts(sql);
+    if (accounts.isEmpty()) return;
+    if (together && InOneGo(ctx_, [&] { together(accounts); })) return;
+    for (const QString& account : accounts) ForOrder(code, account, [&] { work(account); });
   });
 }
 
 void CashierDayClose::PurgeStandAloneStays() {
-  EachOrder("11601",
-            QStringLiteral("select SAccount as account from Sorder s where State = 'D' "
-                           "and coalesce(Account, '') = '' and coalesce(LAccount, '') = '' "
-                           "and %1 order by SAccount")
-                .arg(kStayInHistory),
-            [&](const QString& account) { PurgeGuestAccount(ctx_, account); });
+  EachOrder(
+      "11601",
+      QStringLiteral("select SAccount as account from Sorder s where State = 'D' "
+                     "and coalesce(Account, '') = '' and coalesce(LAccount, '') = '' "
+                     "and %1 order by SAccount")
+          .arg(kStayInHistory),
+      [&](const QString& account) { PurgeGuestAccount(ctx_, account); },
+      [&](const QStringList& accounts) { PurgeGuestAccounts(ctx_, accounts); });
 }
 
 void CashierDayClose::PurgeLinkedStays() {
@@ -355,17 +518,31 @@ void CashierDayClose::PurgeClosedChecks() {
   // A check's postings are in HisCashier since the copy of open rows of this or an earlier
   // audit. A check leaves only once it is in history itself; one whose copy failed stays
   // closed for the next audit.
-  EachOrder("11604",
-            "select CAccount as account from Corder c where State = 'O' "
-            "and exists (select 1 from HisCOrder h where h.CAccount = c.CAccount) "
-            "order by CAccount",
-            [&](const QString& account) {
-              ctx_.ExecSql("delete from CorderDesk where CAccount = $1", {account});
-              ArchiveCashier(ctx_, account, CashierHistory::kWithout);
-              ctx_.ExecSql("delete from COrderItem where CAccount = $1", {account});
-              ctx_.ExecSql("update Corder set State = 'D' where CAccount = $1", {account});
-            });
+  EachOrder(
+      "11604",
+      "select CAccount as account from Corder c where State = 'O' "
+      "and exists (select 1 from HisCOrder h where h.CAccount = c.CAccount) "
+      "order by CAccount",
+      [&](const QString& account) {
+        ctx_.ExecSql("delete from CorderDesk where CAccount = $1", {account});
+        ArchiveCashier(ctx_, account, CashierHistory::kWithout);
+        ctx_.ExecSql("delete from COrderItem where CAccount = $1", {account});
+        ctx_.ExecSql("update Corder set State = 'D' where CAccount = $1", {account});
+      },
+      [&](const QStringList& checks) { CloseAllChecks(checks); });
   ctx_.Guard("11604", [&] { ctx_.ExecSql("delete from COrder where State = 'D'"); });
+}
+
+void CashierDayClose::CloseAllChecks(const QStringList& checks) {
+  const platform::DbParams list{AccountsParam(checks)};
+  const QString in = AccountsIn(1, "l");
+  WithCashierTotalsTriggerOff(ctx_, [&] {
+    ctx_.ExecSql("delete from CorderDesk d using " + in + " where d.CAccount = l.account", list);
+    ArchiveCashiers(ctx_, checks, CashierHistory::kWithout);
+    ctx_.ExecSql("delete from COrderItem i using " + in + " where i.CAccount = l.account", list);
+    ctx_.ExecSql("update Corder o set State = 'D' from " + in + " where o.CAccount = l.account",
+                 list);
+  });
 }
 
 void CloseCashierDay(JobContext& ctx) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <set>
 
 #include "HistoryCopy.h"
@@ -35,16 +37,29 @@ class CashierDayClose {
   void PurgeGroups();           // 11603
   void PurgeClosedChecks();     // 11604
 
+  // The set forms: the whole step in a few statements, whatever the number of rows.
+  void CopyAllOpenRows(HistoryTable& hisCashier);
+  void RefreshAllDepartedStays(HistoryTable& hisCashier, const QStringList& stays);
+  void DescribeAllTransfers();
+  void AllStaysToHistory(const QStringList& stays);
+  void AllGroupsToHistory(HistoryTable& hisGorder, const QStringList& groups);
+  void CloseAllChecks(const QStringList& checks);
+
   void CopyDepartedStays();
   // The stay on ADOS: its history copy replaces the old one, and it becomes 'D'.
   void StayToHistory(HistoryTable& hisSorder, const FieldValues& inspection);
+  // The column "account" of the query's rows.
+  QStringList Accounts(const QString& sql, const platform::DbParams& params = {});
 
   // Runs one order's work in a transaction; a failure is logged with the code and the account.
   template <typename Work>
   bool ForOrder(const QString& code, const QString& account, Work&& work, int blanks = 2);
   // ForOrder for each account (column "account") of the query, under one guard of the code.
+  // With a set form, that runs first for all of them in one unit; only when it fails are they
+  // taken one by one, each failure logged as that order's own.
   template <typename Work>
-  void EachOrder(const QString& code, const QString& sql, Work&& work);
+  void EachOrder(const QString& code, const QString& sql, Work&& work,
+                 const std::function<void(const QStringList&)>& together = nullptr);
 
   JobContext& ctx_;
   // Departed stays whose every posting is in history, refreshed by this run or kept from the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,22 @@ namespace vosk {
 
 // Values a copy gets in place of the source's: column name (any case) and value.
 using FieldValues = std::vector<std::pair<QString, platform::DbParam>>;
+// The same for a copy of many rows in one statement: column name (any case) and an SQL
+// expression over the source row and the statement's parameters, of the column's type or text.
+using FieldExpressions = std::vector<std::pair<QString, QString>>;
+
+// A copy of many rows of one table in one statement (HistoryTable::CopyRows).
+struct RowsCopy {
+  QString with;    // a "with ..." clause the statement begins with, or empty
+  QString source;  // the source table, read as `alias`
+  QString alias;
+  QString rest;  // what follows "from <source> <alias>": joins, where, order by
+  FieldExpressions set;
+  // Empty: a copy the target refuses fails the statement. "skip": a copy whose key is taken
+  // already is left out. Otherwise the name of the target's key: the copy replaces the row
+  // held under that key (every other column takes the copy's value or its default).
+  QString onKey;
+};
 
 // A table that rows of another table are copied into, column by column (CopyRecordFields):
 // the history tables HisCashier, HisSorder, HisGOrder, YDSorder, YDGorder, HisCOrder.
@@ -26,21 +43,51 @@ class HistoryTable {
   // given values instead; each must exist in the target. Raises on a database failure.
   void Append(const platform::ResultSet& source, int row, const FieldValues& set = {});
 
+  // Copies the rows the `copy` selects in one statement, by the same rules as Append: a column
+  // of another type than its source takes the value through its text. Returns the number of
+  // rows stored; raises on a database failure, and then none is stored.
+  std::int64_t CopyRows(const RowsCopy& copy, const platform::DbParams& params = {});
+
   const QString& Name() const { return table_; }
 
  private:
   struct Column {
     std::string name;  // as the catalog holds it
     bool generated;
+    std::string type;  // the type with its modifier, and without
+    std::string baseType;
   };
-  const Column* Find(std::string_view name);
+  static const Column* Find(const std::vector<Column>& columns, std::string_view name);
+  const Column* Find(std::string_view name) { return Find(columns_, name); }
+  std::vector<Column> ReadColumns(const QString& table);
   void LoadColumns();
 
   JobContext& ctx_;
   QString table_;
   std::vector<Column> columns_;
   bool loaded_ = false;
+  QString sourceTable_;  // the source of the last CopyRows, and its columns
+  std::vector<Column> sourceColumns_;
 };
+
+// The accounts as one statement parameter: a JSON array, read in SQL by AccountsIn.
+QString AccountsParam(const QStringList& accounts);
+// The rows of the accounts parameter $n, as a table `alias` with the column `account`.
+QString AccountsIn(int param, const QString& alias);
+
+// Runs the set form of a step's work as one unit. False when the server refused it (nothing of
+// it stays), so that the caller does the work row by row under its own guards, and finds and
+// logs what failed the whole; a lost connection is raised.
+template <typename Work>
+bool InOneGo(JobContext& ctx, Work&& work) {
+  try {
+    ctx.InTransaction(std::forward<Work>(work));
+    return true;
+  } catch (const platform::DbError& e) {
+    if (e.ConnectionLost()) throw;
+    return false;
+  }
+}
 
 // Moves one order (and what hangs on it) to history in one transaction: all of it is stored or
 // none. A failure is logged with the step's code and the order's account, and the caller goes

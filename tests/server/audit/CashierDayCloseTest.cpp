@@ -9,6 +9,30 @@ namespace {
 class CashierDayCloseTest : public testing_support::AuditTest {
  protected:
   std::string List(const std::string& sql) { return Text("select coalesce((" + sql + "), '')"); }
+  // `count` stays <prefix>01... that left on the day, each with a night of the 29th (in history
+  // since, copied as open rows are, before the stamp), a charge and a payment of the day; every
+  // second one billed to the company A1 with a payment transferred there.
+  void SeedDepartures(const std::string& prefix, int count) {
+    auto& admin = tdb.Admin();
+    admin.Exec(
+        "insert into Sorder (SAccount, State, RoomNO, ARAccount, AllClientName, arvDate, "
+        "offDate) select $1 || lpad(g::text, 2, '0'), 'O', '1' || g, "
+        "case when g % 2 = 0 then 'A1' end, '客' || g, '2024-04-28 15:00', '2024-04-30 11:00' "
+        "from generate_series(1, $2::int) g",
+        {prefix, count});
+    admin.Exec(
+        "insert into Cashier (Account, FeesNO, amount, desAcc, ysdate, ISYeSen) "
+        "select s.SAccount, v.f, v.a, case when v.f = 'A002' then s.ARAccount end, v.d, v.i "
+        "from Sorder s, (values ('B001', 300, date '2024-04-29', 1), ('C001', 88, null, 0), "
+        "('A001', -378, null, 0), ('A002', -10, null, 0)) v(f, a, d, i) "
+        "where left(s.SAccount, length($1)) = $1 and (v.f <> 'A002' or s.ARAccount is not null)",
+        {prefix});
+    admin.Exec(
+        "insert into HisCashier select * from Cashier c where c.ysdate is not null "
+        "and left(c.Account, length($1)) = $1",
+        {prefix});
+    admin.Exec("update HisCashier set ISYeSen = 0 where left(Account, length($1)) = $1", {prefix});
+  }
 };
 
 // The departed stay S2 and the departed group G2 cannot be copied into history (the disk is
@@ -261,6 +285,97 @@ TEST_F(CashierDayCloseTest, LinkedStaysLeaveTogetherAndClosedChecksLeave) {
   EXPECT_EQ(Text("select string_agg(CAccount, ' ' order by CAccount) from COrderItem"), "C2 C3");
   EXPECT_EQ(Text("select string_agg(AutoID::text, ' ' order by AutoID) from Cashier"), "2 3 4");
   EXPECT_EQ(Count("select count(*) from HisCashier where AutoID = 1"), 1);
+}
+
+// Twelve stays leave; an old posting of S107 was never copied into history and history refuses
+// it (amounts that large need an approval there). The day close takes the stays together; the
+// refusal makes it take them one by one, so that S107 is found, logged as the stay-by-stay form
+// logs it and left waiting with its postings, while the other eleven move to history and leave.
+// The same alone and inside the audit's step, where each statement has its own savepoint.
+TEST_F(CashierDayCloseTest, OneRefusedStayAmongManyIsFoundLoggedAndLeftAndTheOthersMove) {
+  Seed("alter table HisCashier add constraint approved check (amount < 100000)");
+  for (const std::string r : {"1", "2"}) {
+    const bool insideTheStep = r == "2";
+    SCOPED_TRACE(insideTheStep ? "inside the step" : "alone");
+    const std::string bad = "S" + r + "07";
+    log.Clear();
+    SeedDepartures("S" + r, 12);
+    tdb.Admin().Exec(
+        "insert into Cashier (Account, FeesNO, amount, ysdate, ISYeSen) "
+        "values ($1, 'B003', 123456, '2024-04-28', 1)",
+        {bad});
+
+    if (insideTheStep) {
+      db.Connection().SetStatementRollback(true);
+      ctx.InTransaction([&] { CashierDayClose(ctx).Run(); });
+      db.Connection().SetStatementRollback(false);
+    } else {
+      CashierDayClose(ctx).Run();
+    }
+
+    const std::string mine = " where left(Account, 2) = 'S" + r + "'";
+    EXPECT_EQ(log.Lines().size(), 1) << LogText();
+    EXPECT_EQ(LogText().find("2024-05-01 04:10:00 内部错误代码:11502  " + bad +
+                             " new row for relation \"hiscashier\" violates check constraint "
+                             "\"approved\""),
+              0u)
+        << LogText();
+    EXPECT_EQ(List("select string_agg(SAccount || State, ' ') from Sorder "
+                   "where left(SAccount, 2) = 'S" +
+                   r + "'"),
+              bad + "O");
+    EXPECT_EQ(Count("select count(*) from HisSorder where State = 'D' and InTime = '2024-04-30' "
+                    "and left(SAccount, 2) = 'S" +
+                    r + "' and SAccount <> '" + bad + "'"),
+              11);
+    // The waiting stay keeps its postings; the others leave theirs but the payments.
+    EXPECT_EQ(List("select string_agg(FeesNO, ' ' order by AutoID) from Cashier where Account = '" +
+                   bad + "'"),
+              "B001 C001 A001 B003");
+    EXPECT_EQ(Count("select count(*) from Cashier" + mine + " and Account <> '" + bad +
+                    "' and FeesNO not like 'A%'"),
+              0);
+    EXPECT_EQ(Count("select count(*) from Cashier" + mine + " and Account <> '" + bad + "'"),
+              11 + 6);
+    // Every posting that could be copied is in history under the day of the departure, the
+    // waiting stay's too, one by one; the refused one is not.
+    EXPECT_EQ(Count("select count(*) from HisCashier" + mine), 12 * 3 + 6);
+    EXPECT_EQ(Count("select count(*) from HisCashier" + mine +
+                    " and ysdate = '2024-04-30' and ISYeSen = 1"),
+              12 * 3 + 6);
+    EXPECT_EQ(CashierTriggerState(), "O");
+    // The next round starts with the waiting stay out of the way.
+    tdb.Admin().Exec("delete from Cashier where Account = $1", {bad});
+    tdb.Admin().Exec("delete from Sorder where SAccount = $1", {bad});
+  }
+}
+
+// A night with ten times the departures, checks and transfers sends the same statements.
+TEST_F(CashierDayCloseTest, TheStatementsSentDoNotGrowWithTheRows) {
+  Seed("insert into AROrder (ARAccount) values ('A1')");
+  CashierDayClose(ctx).Run();  // the session's time-out set, as in any audit before its steps
+  std::vector<long long> sent;
+  for (const auto& [r, count] : {std::pair{"1", 3}, std::pair{"2", 30}}) {
+    SeedDepartures(std::string("S") + r, count);
+    auto& admin = tdb.Admin();
+    admin.Exec(
+        "insert into Corder (CAccount, State) "
+        "select 'C' || $1 || lpad(g::text, 2, '0'), 'O' from generate_series(1, $2::int) g",
+        {r, count});
+    admin.Exec("insert into HisCOrder (CAccount, State) select CAccount, 'D' from Corder");
+    admin.Exec("insert into CorderDesk (CAccount) select CAccount from Corder");
+    admin.Exec(
+        "insert into Cashier (Account, FeesNO, amount) select CAccount, 'C001', 50 from Corder");
+    const auto before = db.Connection().StatementCount();
+    CashierDayClose(ctx).Run();
+    sent.push_back(db.Connection().StatementCount() - before);
+    EXPECT_EQ(LogText(), "");
+    EXPECT_EQ(Count("select count(*) from Sorder"), 0);
+    EXPECT_EQ(Count("select count(*) from Corder"), 0);
+    EXPECT_EQ(Count("select count(*) from Cashier where TAccDesc like '客%[24-04-28--24-04-30]'"),
+              count / 2 + (r == std::string("2") ? 1 : 0));
+  }
+  EXPECT_EQ(sent[1], sent[0]);
 }
 
 TEST_F(CashierDayCloseTest, RoomSuppliesOfTheDayAreCountedOnce) {
