@@ -3,6 +3,7 @@
 #include "AuditText.h"
 #include "CashierTriggers.h"
 #include "HistoryCopy.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -68,7 +69,7 @@ bool HasInternetAccounts(JobContext& ctx) {
 }  // namespace
 
 void ArchiveCashiers(JobContext& ctx, const QStringList& accounts, CashierHistory history) {
-  const platform::DbParams params{AccountsParam(accounts), platform::DbDate{ctx.YsDate()}};
+  const platform::DbParams params{JsonTexts(accounts), platform::DbDate{ctx.YsDate()}};
   HistoryTable hisCashier(ctx, "HisCashier");
   // A copy is dated the business day when the row has no date. With history every row's copy
   // replaces the one held; without, only the rows history lacks are copied.
@@ -136,7 +137,7 @@ void PurgeGuestAccount(JobContext& ctx, const QString& account) {
 }
 
 void PurgeGuestAccounts(JobContext& ctx, const QStringList& accounts) {
-  const platform::DbParams list{AccountsParam(accounts)};
+  const platform::DbParams list{JsonTexts(accounts)};
   WithCashierTotalsTriggerOff(ctx, [&] {
     ArchiveCashiers(ctx, accounts, CashierHistory::kWithout);
     // The company of the first stay (by SAccount) billed to each account.

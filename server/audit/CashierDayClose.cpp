@@ -5,6 +5,7 @@
 #include "CashierTriggers.h"
 #include "HistoryCopy.h"
 #include "RoomSupplies.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -62,7 +63,7 @@ void CashierDayClose::Run() {
 void CashierDayClose::CopyOpenRows() {
   ctx_.Guard("11501", [&] {
     HistoryTable hisCashier(ctx_, "HisCashier");
-    if (InOneGo(ctx_, [&] { CopyAllOpenRows(hisCashier); })) return;
+    if (DoneAsOneSet(ctx_, [&] { CopyAllOpenRows(hisCashier); })) return;
     auto& rows = ctx_.Db().ADOS;
     rows.Open("select * from Cashier where ysdate is null order by AutoID");
     FieldValues set{{"ysdate", platform::DbDate{ctx_.YsDate()}}};
@@ -107,7 +108,7 @@ void CashierDayClose::RefreshDepartedStays() {
     const QStringList stays =
         Accounts("select SAccount as account from Sorder where State = 'O' order by SAccount");
     if (stays.isEmpty()) return;
-    if (InOneGo(ctx_, [&] { RefreshAllDepartedStays(hisCashier, stays); })) {
+    if (DoneAsOneSet(ctx_, [&] { RefreshAllDepartedStays(hisCashier, stays); })) {
       refreshed_.insert(stays.begin(), stays.end());
       return;
     }
@@ -170,7 +171,7 @@ void CashierDayClose::RefreshAllDepartedStays(HistoryTable& hisCashier, const QS
        "where c.AutoID in (select AutoID from picked) order by c.AutoID",
        {{"ysdate", "$2::date"}, {"ISYeSen", "1"}},
        "AutoID"},
-      {AccountsParam(stays), platform::DbDate{ctx_.YsDate()}});
+      {JsonTexts(stays), platform::DbDate{ctx_.YsDate()}});
 }
 
 void CashierDayClose::StampOpenRows() {
@@ -185,7 +186,7 @@ void CashierDayClose::StampOpenRows() {
 
 void CashierDayClose::DescribeTransfers() {
   ctx_.Guard("11503B", [&] {
-    if (InOneGo(ctx_, [&] { DescribeAllTransfers(); })) return;
+    if (DoneAsOneSet(ctx_, [&] { DescribeAllTransfers(); })) return;
     auto& rows = ctx_.Db().ADOS;
     rows.Open(
         "select AutoID, Account, TAccount from Cashier where desAcc like 'A%' and TAccDesc is null "
@@ -263,7 +264,7 @@ void CashierDayClose::StaysToHistory() {
 
 void CashierDayClose::CopyDepartedStays() {
   const QStringList departed(refreshed_.begin(), refreshed_.end());
-  if (departed.isEmpty() || InOneGo(ctx_, [&] { AllStaysToHistory(departed); })) return;
+  if (departed.isEmpty() || DoneAsOneSet(ctx_, [&] { AllStaysToHistory(departed); })) return;
   HistoryTable hisSorder(ctx_, "HisSorder");
   // The newest room inspection, whatever its room, goes with every stay.
   auto& detail = ctx_.Db().ADOS1;
@@ -323,7 +324,7 @@ void CashierDayClose::AllStaysToHistory(const QStringList& stays) {
                                "from Sorder s join %1 on l.account = s.SAccount "
                                "where s.State = 'O'")
                                .arg(AccountsIn(1, "l"));
-  const platform::DbParams params{AccountsParam(stays), platform::DbDate{ctx_.YsDate()}};
+  const platform::DbParams params{JsonTexts(stays), platform::DbDate{ctx_.YsDate()}};
   const platform::DbParams list{params[0]};
   ctx_.ExecSql("update Cashier c set ARBalanceState = 1 " + departed +
                    " and coalesce(s.ARAccount, '') <> '' and c.Account = s.SAccount "
@@ -366,7 +367,7 @@ void CashierDayClose::AllStaysToHistory(const QStringList& stays) {
 
 void CashierDayClose::AllGroupsToHistory(HistoryTable& hisGorder, const QStringList& groups) {
   const QString in = AccountsIn(1, "l");
-  const platform::DbParams params{AccountsParam(groups), platform::DbDate{ctx_.YsDate()}};
+  const platform::DbParams params{JsonTexts(groups), platform::DbDate{ctx_.YsDate()}};
   const platform::DbParams list{params[0]};
   ctx_.ExecSql("delete from HisGOrder h using " + in + " where h.GAccount = l.account", list);
   // The agreement prices: "<room type> <price> " each, by room type.
@@ -394,7 +395,7 @@ void CashierDayClose::GroupsToHistory() {
     HistoryTable hisGorder(ctx_, "HisGOrder");
     const QStringList all =
         Accounts("select GAccount as account from Gorder where State = 'O' order by GAccount");
-    if (all.isEmpty() || InOneGo(ctx_, [&] { AllGroupsToHistory(hisGorder, all); })) return;
+    if (all.isEmpty() || DoneAsOneSet(ctx_, [&] { AllGroupsToHistory(hisGorder, all); })) return;
     auto& groups = ctx_.Db().ADOS;
     auto& prices = ctx_.Db().ADOS1;
     groups.Open("select * from Gorder where State = 'O' order by GAccount");
@@ -450,7 +451,7 @@ void CashierDayClose::EachOrder(const QString& code, const QString& sql, Work&& 
   ctx_.Guard(code, [&] {
     const QStringList accounts = Accounts(sql);
     if (accounts.isEmpty()) return;
-    if (together && InOneGo(ctx_, [&] { together(accounts); })) return;
+    if (together && DoneAsOneSet(ctx_, [&] { together(accounts); })) return;
     for (const QString& account : accounts) ForOrder(code, account, [&] { work(account); });
   });
 }
@@ -534,7 +535,7 @@ void CashierDayClose::PurgeClosedChecks() {
 }
 
 void CashierDayClose::CloseAllChecks(const QStringList& checks) {
-  const platform::DbParams list{AccountsParam(checks)};
+  const platform::DbParams list{JsonTexts(checks)};
   const QString in = AccountsIn(1, "l");
   WithCashierTotalsTriggerOff(ctx_, [&] {
     ctx_.ExecSql("delete from CorderDesk d using " + in + " where d.CAccount = l.account", list);

@@ -138,11 +138,6 @@ std::int64_t HistoryTable::CopyRows(const RowsCopy& copy, const platform::DbPara
                       params);
 }
 
-QString AccountsParam(const QStringList& accounts) {
-  return QString::fromUtf8(
-      QJsonDocument(QJsonArray::fromStringList(accounts)).toJson(QJsonDocument::Compact));
-}
-
 QString AccountsIn(int param, const QString& alias) {
   return QStringLiteral("jsonb_array_elements_text($%1::jsonb) %2(account)").arg(param).arg(alias);
 }

@@ -70,24 +70,8 @@ class HistoryTable {
   std::vector<Column> sourceColumns_;
 };
 
-// The accounts as one statement parameter: a JSON array, read in SQL by AccountsIn.
-QString AccountsParam(const QStringList& accounts);
-// The rows of the accounts parameter $n, as a table `alias` with the column `account`.
+// The rows of the accounts parameter $n (JsonTexts), as a table `alias` with the column `account`.
 QString AccountsIn(int param, const QString& alias);
-
-// Runs the set form of a step's work as one unit. False when the server refused it (nothing of
-// it stays), so that the caller does the work row by row under its own guards, and finds and
-// logs what failed the whole; a lost connection is raised.
-template <typename Work>
-bool InOneGo(JobContext& ctx, Work&& work) {
-  try {
-    ctx.InTransaction(std::forward<Work>(work));
-    return true;
-  } catch (const platform::DbError& e) {
-    if (e.ConnectionLost()) throw;
-    return false;
-  }
-}
 
 // Moves one order (and what hangs on it) to history in one transaction: all of it is stored or
 // none. A failure is logged with the step's code and the order's account, and the caller goes
