@@ -424,6 +424,9 @@ void BuildHotel(platform::Database& db, int rooms) {
   for (const char* sql : kTotals) db.Exec(sql, {}, 0);
   db.Exec("alter table Cashier enable trigger user", {}, 0);
   db.Exec("vacuum analyze", {}, 0);
+  // A hotel's month went through many checkpoints; without this one the audit's closing
+  // checkpoint would write out the whole fill and be timed as if the night had written it.
+  db.Exec("checkpoint", {}, 0);
 }
 
 // Processor time of this program so far, user and system.
