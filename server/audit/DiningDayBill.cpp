@@ -3,6 +3,7 @@
 #include "AuditText.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -51,10 +52,34 @@ constexpr const char* kChecks =
     "  and coalesce(c.ISJZ, 0) <> 1) p "
     "where c.State = 'O' order by c.CAccount";
 
+// The check's own columns, copied as they stand.
+constexpr const char* kCheckColumns[] = {
+    "CAccount", "deskNo",   "SibieID", "waiterID", "ISJZ",  "Account", "GAXName", "ZDdiscount",
+    "RenNum",   "billno",   "ywuserID", "origin",  "BTime", "OTime",   "operator"};
+
+// Every check's row in one statement, each sum rounded to the cent as a row's own insert
+// rounds it.
+void InsertAllRows(JobContext& ctx) {
+  QStringList columns{"ysdate", "DState", "Sou1", "Sou2", "Sou3", "Sou4"};
+  QStringList values{"$1::date", "'O'", "0", "0", "0", "0"};
+  for (const char* column : kCheckColumns) {
+    columns << column;
+    values << QStringLiteral("c.%1").arg(column);
+  }
+  for (const char* column : kMoneyColumns) {
+    columns << column;
+    values << QStringLiteral("round(c.%1, 2)").arg(column);
+  }
+  ctx.ExecSql(QStringLiteral("insert into HotelYSDiningDayBill (%1) select %2 from (%3) c")
+                  .arg(columns.join(", "), values.join(", "), kChecks),
+              {platform::DbDate{ctx.YsDate()}});
+}
+
 }  // namespace
 
 void BuildDiningDayBill(JobContext& ctx) {
   ctx.Guard("11401", [&] {
+    if (DoneAsOneSet(ctx, [&] { InsertAllRows(ctx); })) return;
     platform::ResultSet checks = ctx.Query(kChecks);
     HistoryTable bill(ctx, "HotelYSDiningDayBill");
     for (int i = 0; i < checks.RowCount(); ++i) {

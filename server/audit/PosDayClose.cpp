@@ -3,12 +3,43 @@
 #include "AuditText.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
 namespace {
 
+// The closed orders not yet in history, as `p`.
+constexpr const char* kOrdersToCopy =
+    "p.State = 'O' and not exists (select 1 from HisPorder h where h.PAccount = p.PAccount)";
+
+// Every order with its items in a few statements, by the rules of one order's move below.
+void CopyAllOrdersToHistory(JobContext& ctx) {
+  const platform::DbParams params{platform::DbDate{ctx.YsDate()}};
+  const QString orders = QStringLiteral("Porder p where %1").arg(kOrdersToCopy);
+  ctx.ExecSql("update Cashier c set ARBalanceState = 1 from " + orders +
+              " and p.Account like 'A%' and c.Account = p.PAccount and c.desAcc = p.Account");
+  ctx.ExecSql("delete from HisPorderItem i using " + orders + " and i.PAccount = p.PAccount");
+  HistoryTable(ctx, "HisPorderItem")
+      .CopyRows({{},
+                 "POrderItem",
+                 "i",
+                 QStringLiteral("join Porder p on p.PAccount = i.PAccount where %1 "
+                                "order by i.PAccount")
+                     .arg(kOrdersToCopy),
+                 {{"ysdate", "$1::date"}, {"MainPosID", "coalesce(p.MainPosID, i.MainPosID)"}}},
+                params);
+  HistoryTable(ctx, "HisPorder")
+      .CopyRows({{},
+                 "Porder",
+                 "p",
+                 QStringLiteral("where %1 order by p.PAccount").arg(kOrdersToCopy),
+                 {{"State", "'D'"}, {"InTime", "$1::date"}}},
+                params);
+}
+
 void CopyOrdersToHistory(JobContext& ctx) {
+  if (DoneAsOneSet(ctx, [&] { CopyAllOrdersToHistory(ctx); })) return;
   platform::DbDate ysDate{ctx.YsDate()};
   // An order already in history is skipped whole.
   platform::ResultSet orders = ctx.Query(

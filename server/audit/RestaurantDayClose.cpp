@@ -3,6 +3,7 @@
 #include "AuditText.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -66,7 +67,39 @@ void WritePaymentDayBill(JobContext& ctx) {
   });
 }
 
+// The closed checks not yet in history, as `c`.
+constexpr const char* kChecksToCopy =
+    "c.State = 'O' and not exists (select 1 from HisCOrder h where h.CAccount = c.CAccount)";
+
+// Every check with its dishes in two statements: the dishes first, then the checks (a check in
+// history is what tells the later steps that its dishes are there too).
+void CopyAllChecksToHistory(JobContext& ctx) {
+  const platform::DbParams params{platform::DbDate{ctx.YsDate()}};
+  HistoryTable(ctx, "HisCOrderitem")
+      .CopyRows({{},
+                 "COrderItem",
+                 "i",
+                 QStringLiteral("join Corder c on c.CAccount = i.CAccount where %1 "
+                                "order by i.CAccount")
+                     .arg(kChecksToCopy),
+                 {{"ysdate", "$1::date"}}},
+                params);
+  HistoryTable(ctx, "HisCOrder")
+      .CopyRows({{},
+                 "Corder",
+                 "c",
+                 QStringLiteral("where %1 order by c.CAccount").arg(kChecksToCopy),
+                 {{"State", "'D'"},
+                  {"AllAmount",
+                   "round(coalesce((select sum(p.amount) from Cashier p "
+                   "where p.Account = c.CAccount and coalesce(p.FeesNO, '') not like 'A%'), 0), "
+                   "2)"},
+                  {"InTime", "$1::date"}}},
+                params);
+}
+
 void CopyChecksToHistory(JobContext& ctx) {
+  if (DoneAsOneSet(ctx, [&] { CopyAllChecksToHistory(ctx); })) return;
   platform::DbDate ysDate{ctx.YsDate()};
   // A check already in history is skipped whole. Its history total is what was charged to it:
   // every posting but the payments.

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
 #include "DbHelpers.h"
 #include "FakeClock.h"
@@ -49,6 +50,21 @@ class AuditTest : public ::testing::Test {
          condition + " then raise exception 'disk full'; end if; return new; end $$");
     Seed("create trigger refuse before insert or update on " + table +
          " for each row execute function refuse_" + table + "()");
+  }
+  // A step whose work goes over the whole set at once sends as many statements for 30 rows as
+  // for 3: `seed(count)` makes the rows, `run` is the step, `check(count)` looks at its result.
+  template <typename SeedRows, typename Run, typename Check>
+  void ExpectTheStatementsNotToGrowWithTheRows(SeedRows&& seed, Run&& run, Check&& check) {
+    run();  // the session's settings made once
+    std::vector<long long> sent;
+    for (int count : {3, 30}) {
+      seed(count);
+      const auto before = db.Connection().StatementCount();
+      run();
+      sent.push_back(db.Connection().StatementCount() - before);
+      check(count);
+    }
+    EXPECT_EQ(sent[1], sent[0]);
   }
 };
 

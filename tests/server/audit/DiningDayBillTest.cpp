@@ -92,6 +92,41 @@ TEST_F(DiningDayBillTest, ARefusedRowIsLoggedAndTheOthersAreListedEachRun) {
             "2024-05-01 04:10:00 内部错误代码:11401-A  disk full");
 }
 
+// Twelve checks, one of them (C07) refused: the rows go together; the refusal makes them go one
+// by one, so that C07 is logged as a row's failure is and the other eleven are listed with
+// their sums rounded to the cent.
+TEST_F(DiningDayBillTest, OneRefusedRowAmongManyIsLoggedAndTheOthersAreListed) {
+  Seed(testing_support::Script(
+      "insert into Corder (CAccount, State, deskNo) select 'C' || lpad(g::text, 2, '0'), 'O', "
+      "'T' || g from generate_series(1, 12) g; "
+      "insert into COrderItem (CAccount, MenuNO, amount) select CAccount, '1001', 10.005 "
+      "from Corder; "
+      "insert into Cashier (Account, FeesNO, amount, payType) select CAccount, 'A001', -10.005, "
+      "'1' from Corder"));
+  RefuseRows("hotelysdiningdaybill", "new.CAccount = 'C07'");
+  BuildDiningDayBill(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11401-A  disk full");
+  EXPECT_EQ(Count("select count(*) from HotelYSDiningDayBill where ysdate = '2024-04-30' "
+                  "and DState = 'O' and type1 = 10.01 and type20 = 10.01 and XJSou = -10.01 "
+                  "and AllSou = -10.01 and Sou1 = 0 and deskNo = 'T' || right(CAccount, 2)::int "
+                  "and CAccount <> 'C07'"),
+            11);
+  EXPECT_EQ(Count("select count(*) from HotelYSDiningDayBill"), 11);
+}
+
+// A night with ten times the checks sends the same statements.
+TEST_F(DiningDayBillTest, TheStatementsSentDoNotGrowWithTheChecks) {
+  ExpectTheStatementsNotToGrowWithTheRows(
+      [&](int count) {
+        Seed({"delete from Corder", "delete from HotelYSDiningDayBill"});
+        Seed("insert into Corder (CAccount, State) select 'C' || g, 'O' "
+             "from generate_series(1, " + std::to_string(count) + ") g");
+      },
+      [&] { BuildDiningDayBill(ctx); },
+      [&](int count) { EXPECT_EQ(Count("select count(*) from HotelYSDiningDayBill"), count); });
+  EXPECT_EQ(LogText(), "");
+}
+
 // A read that fails ends the routine under its own code.
 TEST_F(DiningDayBillTest, AFailingReadIsLogged) {
   Seed("insert into Corder (CAccount, State) values ('C1', 'O')");

@@ -104,6 +104,67 @@ TEST_F(PosDayCloseTest, AnOrderWhoseCopyFailsStaysClosedForTheNextAudit) {
   }
 }
 
+// Twelve closed orders of the outlet PA, each with two items and settled to the company A1;
+// history refuses P07. The orders go together; the refusal makes them go one by one, so that
+// P07 is found, logged as one order's failure is and kept closed and unsettled, while the other
+// eleven reach history and are settled.
+TEST_F(PosDayCloseTest, OneRefusedOrderAmongManyIsLoggedAndKeptAndTheOthersMove) {
+  for (const char* table : {"hisporderitem", "hisporder"}) {
+    SCOPED_TRACE(table);
+    Seed({"delete from Porder", "delete from POrderItem", "delete from HisPorder",
+          "delete from HisPorderItem", "delete from Cashier",
+          "drop trigger if exists refuse on hisporderitem",
+          "drop function if exists refuse_hisporderitem()",
+          "drop trigger if exists refuse on hisporder",
+          "drop function if exists refuse_hisporder()"});
+    Seed(testing_support::Script(
+        "insert into Porder (PAccount, State, Account, MainPosID) "
+        "select 'P' || lpad(g::text, 2, '0'), 'O', 'A1', 'PA' from generate_series(1, 12) g; "
+        "insert into POrderItem (PAccount, MainPosID, amount) select PAccount, v.o, v.a "
+        "from Porder, (values (null, 10.005), ('PB', 5)) v(o, a); "
+        "insert into HisPorderItem (PAccount, amount, ysdate) values ('P03', 99, '2024-04-29'); "
+        "insert into Cashier (Account, desAcc, FeesNO, amount) select PAccount, 'A1', 'P001', "
+        "15.005 from Porder"));
+    log.Clear();
+    RefuseRows(table, "new.PAccount = 'P07'");
+    ClosePointOfSaleDay(ctx);
+    EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11505  P07 disk full");
+    EXPECT_EQ(Count("select count(*) from HisPorder where State = 'D' and InTime = '2024-04-30' "
+                    "and XFAmount = 15.01 and PAccount <> 'P07'"),
+              11);
+    EXPECT_EQ(Count("select count(*) from HisPorder"), 11);
+    // Every item under its order's outlet; the stale copy of P03 replaced.
+    EXPECT_EQ(Count("select count(*) from HisPorderItem where ysdate = '2024-04-30' "
+                    "and MainPosID = 'PA' and PAccount <> 'P07'"),
+              22);
+    EXPECT_EQ(Count("select count(*) from HisPorderItem"), 22);
+    EXPECT_EQ(Text("select string_agg(Account, ' ' order by Account) from Cashier "
+                   "where ARBalanceState = 0"),
+              "P07");
+  }
+}
+
+// A night with ten times the orders sends the same statements.
+TEST_F(PosDayCloseTest, TheStatementsSentDoNotGrowWithTheOrders) {
+  ExpectTheStatementsNotToGrowWithTheRows(
+      [&](int count) {
+        Seed({"delete from Porder", "delete from POrderItem", "delete from HisPorder",
+              "delete from HisPorderItem", "delete from Cashier"});
+        Seed("insert into Porder (PAccount, State, Account, MainPosID) select 'P' || g, 'O', "
+             "'A1', 'PA' from generate_series(1, " + std::to_string(count) + ") g");
+        Seed("insert into POrderItem (PAccount, amount) select PAccount, 5 from Porder");
+        Seed("insert into Cashier (Account, desAcc, FeesNO, amount) "
+             "select PAccount, 'A1', 'P001', 5 from Porder");
+      },
+      [&] { ClosePointOfSaleDay(ctx); },
+      [&](int count) {
+        EXPECT_EQ(Count("select count(*) from HisPorder"), count);
+        EXPECT_EQ(Count("select count(*) from HisPorderItem"), count);
+        EXPECT_EQ(Count("select count(*) from Cashier where ARBalanceState = 1"), count);
+      });
+  EXPECT_EQ(LogText(), "");
+}
+
 // Each step fails on its own with its log line (one blank after 11505-1) and the next runs.
 TEST_F(PosDayCloseTest, AFailingStepIsLoggedAndTheNextOnesRun) {
   Seed(testing_support::Script(

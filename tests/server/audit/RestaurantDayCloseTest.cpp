@@ -144,6 +144,59 @@ TEST_F(RestaurantDayCloseTest, ACheckWhoseCopyFailsIsKeptWholeForTheNextAudit) {
   }
 }
 
+// Twelve closed checks, each with two dishes and a charge; history refuses C07. The checks go
+// together; the refusal makes them go one by one, so that C07 is found, logged as one check's
+// failure is and kept whole for the next audit, while the other eleven reach history.
+TEST_F(RestaurantDayCloseTest, OneRefusedCheckAmongManyIsLoggedAndKeptAndTheOthersMove) {
+  for (const char* table : {"hiscorderitem", "hiscorder"}) {
+    SCOPED_TRACE(table);
+    Seed({"delete from Corder", "delete from COrderItem", "delete from HisCOrder",
+          "delete from HisCOrderitem", "delete from Cashier",
+          "drop trigger if exists refuse on hiscorderitem",
+          "drop function if exists refuse_hiscorderitem()",
+          "drop trigger if exists refuse on hiscorder",
+          "drop function if exists refuse_hiscorder()"});
+    Seed(testing_support::Script(
+        "insert into Corder (CAccount, State) select 'C' || lpad(g::text, 2, '0'), 'O' "
+        "from generate_series(1, 12) g; "
+        "insert into COrderItem (CAccount, MenuNO, amount) select CAccount, m, 10.005 "
+        "from Corder, (values ('1001'), ('2001')) v(m); "
+        "insert into Cashier (Account, FeesNO, amount) select CAccount, 'E001', 20.005 "
+        "from Corder"));
+    log.Clear();
+    RefuseRows(table, "new.CAccount = 'C07'");
+    CloseRestaurantDay(ctx);
+    EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11504  C07 disk full");
+    EXPECT_EQ(Count("select count(*) from HisCOrder where State = 'D' and InTime = '2024-04-30' "
+                    "and AllAmount = 20.01 and CAccount <> 'C07'"),
+              11);
+    EXPECT_EQ(Count("select count(*) from HisCOrder"), 11);
+    EXPECT_EQ(Count("select count(*) from HisCOrderitem where ysdate = '2024-04-30' "
+                    "and amount = 10.005 and CAccount <> 'C07'"),
+              22);
+    EXPECT_EQ(Count("select count(*) from HisCOrderitem"), 22);
+  }
+}
+
+// A night with ten times the checks sends the same statements.
+TEST_F(RestaurantDayCloseTest, TheStatementsSentDoNotGrowWithTheChecks) {
+  ExpectTheStatementsNotToGrowWithTheRows(
+      [&](int count) {
+        Seed({"delete from Corder", "delete from COrderItem", "delete from HisCOrder",
+              "delete from HisCOrderitem"});
+        Seed("insert into Corder (CAccount, State) select 'C' || g, 'O' "
+             "from generate_series(1, " + std::to_string(count) + ") g");
+        Seed("insert into COrderItem (CAccount, MenuNO, amount) "
+             "select CAccount, '1001', 5 from Corder");
+      },
+      [&] { CloseRestaurantDay(ctx); },
+      [&](int count) {
+        EXPECT_EQ(Count("select count(*) from HisCOrder"), count);
+        EXPECT_EQ(Count("select count(*) from HisCOrderitem"), count);
+      });
+  EXPECT_EQ(LogText(), "");
+}
+
 // The revenue of the day's checks in history by dish class, into the report row; the hotel's
 // revenue is raised by their total.
 TEST_F(RestaurantDayCloseTest, RevenueByDishClassGoesToTheReportRow) {
