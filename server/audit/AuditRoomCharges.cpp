@@ -1,6 +1,7 @@
 #include "AuditRoomCharges.h"
 
 #include "AuditText.h"
+#include "CashierTriggers.h"
 #include "MoneyText.h"
 #include "RunningCharge.h"
 #include "SetOrRows.h"
@@ -29,28 +30,37 @@ constexpr const char* kFullDayStays =
 // charge follows: the price, rounded to the cent once, onto the stay's first running row when
 // that row still collects the stay's charges (not transferred to a stay or group that has
 // left); otherwise the part of it not yet posted, to the last stored decimal, as a 'B003' row
-// dated today, in the order of the stays.
+// dated today, in the order of the stays. The same statement moves the orders' totals as the
+// totals trigger would for each row changed or added; run it with that trigger off.
 void ChargeAllStaysFullDay(JobContext& ctx) {
   const platform::ResultSet counts = ctx.Query(
       "with s as ("
       "  select o.SAccount, o.RoomNO, round(o.TPrice, 2) as price, r.AutoID, "
-      "    coalesce(r.amount, 0) as posted, r.AutoID is not null and not ("
+      "    coalesce(r.amount, 0) as posted, r.Account, r.desAcc, r.amount, r.ISCheckOut, "
+      "    r.ZYSDate, r.AutoID is not null and not ("
       "      coalesce(r.desAcc, '') <> '' and ("
       "        (left(r.desAcc, 1) = 'S' and not exists (select 1 from Sorder d "
       "          where d.SAccount = r.desAcc and d.State = 'I')) "
       "        or (left(r.desAcc, 1) = 'G' and not exists (select 1 from Gorder g "
       "          where g.GAccount = r.desAcc and g.State = 'I')))) as collects "
-      "  from Sorder o left join lateral (select AutoID, desAcc, amount from Cashier "
+      "  from Sorder o left join lateral (select AutoID, Account, desAcc, amount, ISCheckOut, "
+      "    ZYSDate from Cashier "
       "    where FeesNO = 'B002' and Account = o.SAccount order by AutoID limit 1) r on true "
       "  where o.State = 'I' and coalesce(o.RZTypeID, 0) not in (2, 6) and o.TPrice is not null"
       "), updated as ("
       "  update Cashier c set amount = s.price, starttime = $1 from s "
-      "  where s.collects and c.AutoID = s.AutoID returning 1"
+      "  where s.collects and c.AutoID = s.AutoID "
+      "  returning c.Account, c.desAcc, c.FeesNO, c.amount, c.ISCheckOut, c.ZYSDate, "
+      "    s.Account as was_Account, s.desAcc as was_desAcc, 'B002' as was_FeesNO, "
+      "    s.amount as was_amount, s.ISCheckOut as was_ISCheckOut, s.ZYSDate as was_ZYSDate"
       "), added as ("
       "  insert into Cashier (FeesNO, Account, amount, starttime, operator, RoomNO, ISZDZ) "
       "  select 'B003', SAccount, price - posted, $2, 'admin', RoomNO, 1 from s "
-      "  where not collects and price <> posted order by SAccount returning 1"
-      ") select (select count(*) from s where collects) as collecting, "
+      "  where not collects and price <> posted order by SAccount "
+      "  returning Account, desAcc, FeesNO, amount, ISCheckOut, ZYSDate, 1 as sign"
+      "), " +
+          CashierTotalsMovedBy(CashierRowsChanged("updated") + " union all select * from added") +
+          " select (select count(*) from s where collects) as collecting, "
       "(select count(*) from updated) as updated, "
       "(select count(*) from s where not collects and price <> posted) as topped, "
       "(select count(*) from added) as added",
@@ -146,7 +156,9 @@ void PostFullDayRoomCharges(JobContext& ctx) {
       return;
     auto& stays = ctx.Db().ADOS;
     // All the stays at once; stay by stay, each under its own guard, only when that is refused.
-    if (DoneAsOneSet(ctx, [&] { ChargeAllStaysFullDay(ctx); })) {
+    if (DoneAsOneSet(ctx, [&] {
+          InThisUnitWithCashierTotalsTriggerOff(ctx, [&] { ChargeAllStaysFullDay(ctx); });
+        })) {
       stays.Open(std::string(kFullDayStays) + " and TPrice is null order by SAccount");
       for (; !stays.Eof(); stays.Next()) PriceMissing(ctx, stays, "100", 1);
       stays.Close();

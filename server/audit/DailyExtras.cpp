@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AuditText.h"
+#include "CashierTriggers.h"
 #include "GbkText.h"
 #include "MoneyText.h"
 #include "SetOrRows.h"
@@ -114,12 +115,18 @@ void PostServiceCharge(JobContext& ctx) {
           nullable("FeesNO"), TextOf(stays, i, "RoomNO"), TextOf(stays, i, "SAccount"),
           nullable("desAcc"), MoneyText(stays.Field(i, "charge").Text()), QStringLiteral("admin")};
     };
-    // All in one insert; stay by stay only when that is refused, so that the step stops at
-    // the first stay that cannot be charged, as it always has.
+    // All in one insert, which moves the orders' totals itself with the totals trigger off;
+    // stay by stay (the trigger on) only when that is refused, so that the step stops at the
+    // first stay that cannot be charged, as it always has.
     if (DoneAsOneSet(ctx, [&] {
           TextRows all({"FeesNO", "RoomNO", "Account", "desAcc", "amount", "operator"});
           for (int i = 0; i < stays.RowCount(); ++i) all.Add(valuesOf(i));
-          if (all.InsertInto(ctx, "Cashier") != all.Count()) throw SetMismatch();
+          if (all.Count() == 0) return;
+          InThisUnitWithCashierTotalsTriggerOff(ctx, [&] {
+            const QString moves = CashierTotalsMovedBy(
+                "select Account, desAcc, FeesNO, amount, ISCheckOut, ZYSDate, 1 as sign from added");
+            if (all.InsertInto(ctx, "Cashier", moves) != all.Count()) throw SetMismatch();
+          });
         }))
       return;
     for (int i = 0; i < stays.RowCount(); ++i) {

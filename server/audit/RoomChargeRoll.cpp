@@ -1,6 +1,7 @@
 #include "RoomChargeRoll.h"
 
 #include "AuditText.h"
+#include "CashierTriggers.h"
 #include "HistoryCopy.h"
 #include "SetOrRows.h"
 
@@ -53,11 +54,14 @@ void RemoveDuplicateRunningRows(JobContext& ctx) {
 // All running rows of the open stays rolled in one statement. Each day's row is written exactly
 // as the row-by-row form writes it: its amount straight from the running row, locked until the
 // reset; desAcc only when there is one; the bill folder and its checkout flag only for a row
-// in a folder, else the columns' own zeros.
+// in a folder, else the columns' own zeros. The same statement moves the orders' totals as the
+// totals trigger would for each day's row and each reset (which differ where a running row was
+// in a settlement a night closed); run it with that trigger off.
 void RollAllRunningRows(JobContext& ctx) {
   const platform::ResultSet counts = ctx.Query(
       "with rolled as ("
-      "  select c.AutoID, c.Account, c.amount, c.desAcc, c.ZhangTaoID, c.ISCheckOut, s.RoomNO "
+      "  select c.AutoID, c.Account, c.amount, c.desAcc, c.ZhangTaoID, c.ISCheckOut, c.FeesNO, "
+      "    c.ZYSDate, s.RoomNO "
       "  from Cashier c cross join lateral ("
       "    select RoomNO from Sorder where SAccount = c.Account and State in ('I', 'K') limit 1"
       "  ) s where c.FeesNO = 'B002' for update of c"
@@ -67,12 +71,19 @@ void RollAllRunningRows(JobContext& ctx) {
       "  select 'B001', Account, amount, 'admin', RoomNO, 1, $1, $2, nullif(desAcc, ''), "
       "    coalesce(ZhangTaoID, 0), "
       "    case when coalesce(ZhangTaoID, 0) <> 0 and ISCheckOut = 1 then 1 else 0 end "
-      "  from rolled order by AutoID returning 1"
+      "  from rolled order by AutoID "
+      "  returning Account, desAcc, FeesNO, amount, ISCheckOut, ZYSDate, 1 as sign"
       "), reset as ("
       "  update Cashier set amount = 0, ISCheckOut = 0, ZhangTaoID = 0, RoomNO = rolled.RoomNO "
-      "  from rolled where Cashier.AutoID = rolled.AutoID returning 1"
-      ") select (select count(*) from rolled) as picked, (select count(*) from added) as added, "
-      "(select count(*) from reset) as reset",
+      "  from rolled where Cashier.AutoID = rolled.AutoID "
+      "  returning Cashier.Account, Cashier.desAcc, Cashier.FeesNO, Cashier.amount, "
+      "    Cashier.ISCheckOut, Cashier.ZYSDate, rolled.Account as was_Account, "
+      "    rolled.desAcc as was_desAcc, rolled.FeesNO as was_FeesNO, rolled.amount as was_amount, "
+      "    rolled.ISCheckOut as was_ISCheckOut, rolled.ZYSDate as was_ZYSDate"
+      "), " +
+          CashierTotalsMovedBy("select * from added union all " + CashierRowsChanged("reset")) +
+          " select (select count(*) from rolled) as picked, (select count(*) from added) as added, "
+          "(select count(*) from reset) as reset",
       {platform::DbDate{ctx.YsDate()}, DateText(ctx.YsDate()) + QStringLiteral("日房费")});
   const std::int64_t picked = counts.Field(0, "picked").Int();
   if (counts.Field(0, "added").Int() != picked || counts.Field(0, "reset").Int() != picked)
@@ -143,7 +154,12 @@ void RollRunningRowsOneByOne(JobContext& ctx) {
 
 void RollRunningRows(JobContext& ctx) {
   ctx.Guard("11401", [&] {
-    if (!DoneAsOneSet(ctx, [&] { RollAllRunningRows(ctx); })) RollRunningRowsOneByOne(ctx);
+    // The set form keeps the orders' totals itself, with the totals trigger off; one by one,
+    // the trigger keeps them.
+    if (!DoneAsOneSet(ctx, [&] {
+          InThisUnitWithCashierTotalsTriggerOff(ctx, [&] { RollAllRunningRows(ctx); });
+        }))
+      RollRunningRowsOneByOne(ctx);
   });
 }
 

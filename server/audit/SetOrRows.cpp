@@ -13,13 +13,22 @@ void TextRows::Add(const std::vector<std::optional<QString>>& values) {
   rows_.append(row);
 }
 
-std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table) const {
+std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table,
+                                  const QString& then) const {
   if (rows_.isEmpty()) return 0;
   const QString columns = columns_.join(", ");
-  return ctx.ExecSql(
+  const QString insert =
       QStringLiteral("insert into %1 (%2) select %2 from json_populate_recordset(null::%1, $1::json)")
-          .arg(table, columns),
-      {QString::fromUtf8(QJsonDocument(rows_).toJson(QJsonDocument::Compact))});
+          .arg(table, columns);
+  const platform::DbParams rows{
+      QString::fromUtf8(QJsonDocument(rows_).toJson(QJsonDocument::Compact))};
+  if (then.isEmpty()) return ctx.ExecSql(insert, rows);
+  return ctx
+      .Query(QStringLiteral("with added as (%1 returning *), %2 select count(*) from added")
+                 .arg(insert, then),
+             rows)
+      .Field(0, 0)
+      .Int();
 }
 
 }  // namespace vosk

@@ -64,8 +64,9 @@ class TextRows {
   void Add(const std::vector<std::optional<QString>>& values);
   int Count() const { return int(rows_.size()); }
   // All the rows into table (a name of this program's own) in one statement; the number of
-  // rows it inserted.
-  std::int64_t InsertInto(JobContext& ctx, const QString& table) const;
+  // rows it inserted. `then`, when given, is common table expressions of the same statement
+  // that read the rows inserted, whole, as `added`.
+  std::int64_t InsertInto(JobContext& ctx, const QString& table, const QString& then = {}) const;
 
  private:
   QStringList columns_;

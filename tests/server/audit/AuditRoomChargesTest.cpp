@@ -1,5 +1,6 @@
 #include "AuditFixture.h"
 #include "AuditRoomCharges.h"
+#include "TotalsReplay.h"
 
 using namespace vosk;
 
@@ -154,6 +155,52 @@ TEST_F(AuditRoomChargesTest, OneFailingStayAmongManyIsFoundAndTheStatementsDoNot
             29);
   EXPECT_EQ(Rows("S17", "B003"), "");
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:100AAA 加收全日房费出错S17房间号:117");
+}
+
+// The full day's charges are written together with the totals trigger off, and the orders'
+// totals kept by the same statement: they must come out as the trigger keeps them for the same
+// rows. A running row that already holds the price is not changed, so its stay's null totals
+// stay null; a row in a settlement a night closed moves the balance but not the open part.
+TEST_F(AuditRoomChargesTest, TheTotalsKeptTogetherAreThoseTheTriggerKeepsRowByRow) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('WMAddRoomFei', '0')");
+  Seed(
+      "insert into Cashier (FeesNO, Account, desAcc, amount, ISCheckOut, ZYSDate) values "
+      "('B002', 'S2', null, 300, 0, null), "              // already the price: not changed
+      "('B002', 'S3', null, 150, 0, null), "              // raised to the price
+      "('B002', 'S4', 'G9', 100, 0, null), "              // its group left: topped up
+      "('B002', 'S5', 'G1', 100, 0, null), "              // its group collects
+      "('B002', 'S6', null, 100, 1, '2024-04-29'), "      // in a closed settlement
+      "('B002', 'S7', 'A1', null, 0, null), "             // a company collects, nothing yet
+      "('B002', 'S8', null, 300.001, 0, null), "          // a fraction above the price
+      "('B002', 'S9', 'G9', 0.0001, 0, null)");           // topped up to the last decimal
+  // The orders are written after their postings: the totals as the step finds them.
+  Seed("insert into Gorder (GAccount, State, OAmount, YAmount) values ('G1', 'I', null, null), "
+       "('G9', 'O', 7, 7)");
+  Seed("insert into AROrder (ARAccount, OAmount, YAmount) values ('A1', null, null)");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, OAmount, YAmount, AOAmount, "
+      "AYAmount) values "
+      "('S1', 'I', '101', 1, 300, null, null, null, null), "
+      "('S2', 'I', '102', 1, 300, null, null, null, null), "
+      "('S3', 'I', '103', 1, 300, 1, 1, 1, 1), "
+      "('S4', 'I', '104', 1, 300, null, null, null, null), "
+      "('S5', 'I', '105', 1, 300, null, null, null, null), "
+      "('S6', 'I', '106', 1, 250, null, null, null, null), "
+      "('S7', 'I', '107', 1, 99.999, null, null, null, null), "
+      "('S8', 'I', '108', 1, 300, 2, 2, 2, 2), "
+      "('S9', 'I', '109', 1, 33.3333, null, null, null, null)");
+  auto result = testing_support::RunAndReplayWithTheTrigger(
+      ctx, [&] { PostFullDayRoomCharges(ctx); });
+  EXPECT_EQ(result.byStep, result.byTrigger);
+  EXPECT_EQ(result.byStep,
+            "A1:100.0000:100.0000 G1:200.0000:200.0000 G9:7.0000:7.0000 "
+            "S1:300.0000:300.0000:300.0000:300.0000 S2 S3:151.0000:151.0000:151.0000:151.0000 "
+            "S4:200.0000:200.0000:200.0000:200.0000 S5 S6:150.0000:150.0000:0.0000:0.0000 "
+            "S7 S8:1.9990:1.9990:1.9990:1.9990 S9:33.3299:33.3299:33.3299:33.3299");
+  // Together: the trigger never ran.
+  EXPECT_EQ(result.triggerCalls, 0);
+  EXPECT_EQ(CashierTriggerState(), "O");
+  EXPECT_EQ(LogText(), "");
 }
 
 TEST(NextMonthlyDueDate, OneCalendarMonthLessOneDayOrFixedDays) {

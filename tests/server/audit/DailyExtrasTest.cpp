@@ -1,6 +1,7 @@
 #include "AuditFixture.h"
 #include "DailyExtras.h"
 #include "SeedScript.h"
+#include "TotalsReplay.h"
 
 using namespace vosk;
 
@@ -140,6 +141,55 @@ TEST_F(DailyExtrasTest, AFailingPostingIsLoggedAndTheServiceChargeStillRuns) {
   EXPECT_EQ(Postings("D001"), "");
   EXPECT_EQ(Postings("Z004"), "S2|102|20.0000|0.0000|admin");
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11150  disk full");
+}
+
+// The service charges go in together with the totals trigger off, and the insert keeps the
+// orders' totals itself: they must come out as the trigger keeps them for the same rows, for a
+// charge, a forfeited deposit, a payment and a posting without a fee code; to the stay or to
+// its group; a charge of 0 leaving a null total null, and one below 0.
+TEST_F(DailyExtrasTest, TheServiceChargesKeepTheTotalsTheTriggerKeepsRowByRow) {
+  struct Case {
+    const char* feesNo;  // the service charge's fee code; "" none
+    const char* totals;
+  } cases[] = {
+      {"Z004", "G1:115.1200:115.1200 S1:330.0000:330.0000:330.0000:330.0000 S2 S3 "
+               "S4:110.0000:110.0000:110.0000:110.0000"},
+      {"Z001", "G1:115.1200:100.1000 S1:330.0000:300.0000:330.0000:300.0000 S2 S3 "
+               "S4:110.0000:100.0000:110.0000:100.0000"},
+      {"A001", "G1:115.1200:100.1000 S1:330.0000:300.0000:330.0000:300.0000 S2 S3 "
+               "S4:110.0000:100.0000:110.0000:100.0000"},
+      // Without a fee code nobody pays for the group, and no earlier charge is found.
+      {"", "G1:100.1000:100.1000 S1:330.0000:330.0000:330.0000:330.0000 "
+           "S2:15.0200:15.0200:15.0200:15.0200 S3 S4:160.0000:160.0000:160.0000:160.0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feesNo);
+    const std::string code = *c.feesNo ? std::string("'") + c.feesNo + "'" : "null";
+    Seed(testing_support::Script(
+        "delete from Cashier; delete from Sorder; delete from Gorder; delete from GARFee; "
+        "delete from SKFeeName; delete from OtherFeeName where XMIDS = 1; "
+        "insert into OtherFeeName (XMIDS, FeesNO) values (1, " + code + "); "
+        "insert into GARFee (GARAccount, FeesNO) values ('G1', " + code + "); "
+        "insert into Gorder (GAccount, State, OAmount, YAmount) values ('G1', 'I', null, null); "
+        "insert into Sorder (SAccount, State, RoomNO, GAccount, OAmount, YAmount, AOAmount, "
+        "AYAmount) values ('S1', 'I', '101', null, null, null, null, null), "
+        "('S2', 'I', '102', 'G1', null, null, null, null), "
+        "('S3', 'I', '103', null, null, null, null, null), "
+        "('S4', 'I', '104', null, 0, 0, 0, 0); "
+        "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) values ('S1', 1, 10, 1), "
+        "('S2', 1, 15, 1), ('S3', 1, 10, 1), ('S4', 1, 10, 1); "
+        "insert into Cashier (Account, FeesNO, amount, desAcc) values ('S1', 'B001', 300, null), "
+        "('S2', 'B001', 100.1, 'G1'), ('S4', 'B001', 100, null), ('S4', " + code + ", 50, null)"));
+    auto result = testing_support::RunAndReplayWithTheTrigger(
+        ctx, [&] { PostServiceCharge(ctx); });
+    EXPECT_EQ(result.byStep, result.byTrigger);
+    EXPECT_NE(result.byStep, result.before);
+    EXPECT_EQ(result.byStep, c.totals);
+    // Together: the trigger never ran.
+    EXPECT_EQ(result.triggerCalls, 0);
+    EXPECT_EQ(CashierTriggerState(), "O");
+    EXPECT_EQ(LogText(), "");
+  }
 }
 
 // The service charges of all the stays go in together; when that is refused, stay by stay, so

@@ -1,6 +1,7 @@
 #include "AuditFixture.h"
 #include "AuditJournal.h"
 #include "RoomChargeRoll.h"
+#include "TotalsReplay.h"
 
 using namespace vosk;
 
@@ -60,6 +61,50 @@ TEST_F(RoomChargeRollTest, EachOpenStaysRunningRowBecomesTheDaysChargeAndStartsA
   RollRoomCharges(ctx);
   EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001'"), 8);
   EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001' and amount <> 0"), 3);
+  EXPECT_EQ(LogText(), "");
+}
+
+// The roll writes its rows together with the totals trigger off and keeps the orders' totals
+// itself: they must come out as the trigger keeps them for the same rows. The day's row and the
+// reset differ where a running row was in a settlement a night closed (the day's row is open);
+// the orders are found by desAcc, whatever its kind and case; 0 and null move nothing and leave
+// a null total null.
+TEST_F(RoomChargeRollTest, TheTotalsKeptTogetherAreThoseTheTriggerKeepsRowByRow) {
+  Seed(
+      "insert into Cashier (FeesNO, Account, desAcc, amount, RoomNO, ISCheckOut, ZhangTaoID, "
+      "ZYSDate) values "
+      "('B002', 'S1', null, 123.4567, '101', 1, 2, '2024-04-29'), "
+      "('B002', 'S2', 'G1', 200, '102', 1, 0, '2024-04-29'), "
+      "('B002', 'S4', 'A1', 50.5, '104', 0, 0, null), "
+      "('B002', 'S5', '', 0, '105', 0, 0, null), "
+      "('B002', 'S6', null, null, '106', 1, 0, null), "
+      "('B002', 'S7', 'C1', 12.0001, '107', 0, 0, null), "
+      "('B002', 'S8', 'x9', 7, '108', 0, 0, null), "
+      "('B002', 'S9', 's3', 9.99, '109', 1, 3, null), "
+      "('B002', 'S3', null, 100, '103', 0, 0, null), "  // departed: not rolled
+      "('B001', 'S7', null, 1, '107', 0, 0, null)");
+  // The totals as the step finds them: the orders are written after their postings.
+  Seed("update Sorder set OAmount = 0, YAmount = 0, AOAmount = 0, AYAmount = 0");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, OAmount, YAmount, AOAmount, AYAmount) values "
+      "('S6', 'I', '106', null, null, null, null), ('S7', 'I', '107', 5, 5, 5, 5), "
+      "('S8', 'I', '108', null, null, null, null), ('S9', 'K', '109', 1, 1, 1, 1), "
+      "('s3', 'O', '110', null, null, null, null)");
+  Seed("insert into Gorder (GAccount, State, OAmount, YAmount) values ('G1', 'I', null, null)");
+  Seed("insert into AROrder (ARAccount, OAmount, YAmount) values ('A1', 40, 40)");
+  Seed("insert into Corder (CAccount, State, OAmount) values ('C1', 'O', null)");
+  auto result = testing_support::RunAndReplayWithTheTrigger(
+      ctx, [&] { RollRoomCharges(ctx); });
+  EXPECT_EQ(result.byStep, result.byTrigger);
+  EXPECT_EQ(result.byStep,
+            "A1:40.0000:40.0000 C1:0.0000 G1:0.0000:0.0000 S1:0.0000:0.0000:123.4567:123.4567 "
+            "S2:0.0000:0.0000:0.0000:0.0000 S3:0.0000:0.0000:0.0000:0.0000 "
+            "S4:0.0000:0.0000:0.0000:0.0000 S5:0.0000:0.0000:0.0000:0.0000 S6 "
+            "S7:5.0000:5.0000:5.0000:5.0000 S8 S9:1.0000:1.0000:1.0000:1.0000 "
+            "s3:0.0000:0.0000:0.0000:0.0000");
+  // Together: the trigger never ran.
+  EXPECT_EQ(result.triggerCalls, 0);
+  EXPECT_EQ(CashierTriggerState(), "O");
   EXPECT_EQ(LogText(), "");
 }
 
