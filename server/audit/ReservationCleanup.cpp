@@ -2,8 +2,10 @@
 
 #include "AccountArchive.h"
 #include "AuditText.h"
+#include "CashierTriggers.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -71,11 +73,87 @@ struct Counts {
   long long stayCancels = 0;
 };
 
-void SettleStays(JobContext& ctx, Counts& counts) {
-  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
-  platform::ResultSet stays = ctx.Query(
-      "select SAccount, State, ARAccount from Sorder "
-      "where State in ('X', 'F') and coalesce(GAccount, '') = '' order by SAccount");
+// The column `column` of every row, in order.
+QStringList AccountsOf(const platform::ResultSet& rows, const char* column) {
+  QStringList accounts;
+  for (int i = 0; i < rows.RowCount(); ++i) accounts << TextOf(rows, i, column);
+  return accounts;
+}
+
+// The orders of the accounts of parameter $1 (JsonTexts) whose two totals agree to the cent,
+// as Balanced reads them.
+QStringList BalancedStays(JobContext& ctx, const QStringList& accounts) {
+  platform::ResultSet rows = ctx.Query(
+      QStringLiteral("select s.SAccount from Sorder s join %1 on s.SAccount = l.account "
+                     "where round(coalesce(s.OAmount, 0), 2) = round(coalesce(s.YAmount, 0), 2) "
+                     "order by s.SAccount")
+          .arg(AccountsIn(1, "l")),
+      {JsonTexts(accounts)});
+  return AccountsOf(rows, "SAccount");
+}
+
+// Every stay of the list settled as the stay-by-stay form settles each, in a few statements
+// whatever their number. The stays are apart from one another (each posting belongs to one
+// account), so doing each part for all of them before the next part gives the same rows.
+void SettleAllStays(JobContext& ctx, const QStringList& stays, bool forfeit) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(stays)};
+  const platform::DbDate ysDate{ctx.YsDate()};
+  // Each company counts its stays that did not come and those cancelled.
+  ctx.ExecSql(
+      QStringLiteral(
+          "update AROrder a set "
+          "NoShowNum = case when n.noshows > 0 then coalesce(a.NoShowNum, 0) + n.noshows "
+          "  else a.NoShowNum end, "
+          "CancelYDNum = case when n.cancels > 0 then coalesce(a.CancelYDNum, 0) + n.cancels "
+          "  else a.CancelYDNum end "
+          "from (select s.ARAccount, count(*) filter (where s.State = 'X') as noshows, "
+          "  count(*) filter (where s.State <> 'X') as cancels "
+          "  from Sorder s join %1 on s.SAccount = l.account "
+          "  where coalesce(s.ARAccount, '') <> '' group by s.ARAccount) n "
+          "where a.ARAccount = n.ARAccount")
+          .arg(in),
+      list);
+  if (forfeit)
+    ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
+                               "select 'Z001', s.SAccount, abs(s.OAmount), 'admin' "
+                               "from Sorder s join %1 on s.SAccount = l.account "
+                               "where s.OAmount < -10 order by s.SAccount")
+                    .arg(in),
+                list);
+  const QStringList copied = BalancedStays(ctx, stays);
+  const platform::DbParams copiedList{JsonTexts(copied)};
+  ctx.ExecSql(QStringLiteral("delete from YDSorder y using %1 where y.SAccount = l.account").arg(in),
+              copiedList);
+  HistoryTable history(ctx, kStay.history);
+  history.CopyRows({{},
+                    "Sorder",
+                    "s",
+                    QStringLiteral("join %1 on s.SAccount = l.account order by s.SAccount").arg(in),
+                    {{"InTime", "$2::date"}},
+                    {}},
+                   {copiedList[0], ysDate});
+  ctx.ExecSql(QStringLiteral("delete from SKFeeName k using %1 where k.SAccount = l.account").arg(in),
+              list);
+  ctx.ExecSql(
+      QStringLiteral("update client c set SAccount = '' from %1 where c.SAccount = l.account")
+          .arg(in),
+      list);
+  ctx.ExecSql(QStringLiteral("delete from clientHis h using %1 where h.SAccount = l.account").arg(in),
+              list);
+  ctx.ExecSql(QStringLiteral("delete from RoomChart r using %1 where r.Account = l.account").arg(in),
+              list);
+  // The postings leave with the order or not at all.
+  const QStringList leaving = BalancedStays(ctx, stays);
+  WithCashierTotalsTriggerOff(ctx, [&] {
+    ArchiveCashiers(ctx, leaving, CashierHistory::kWith);
+    ctx.ExecSql(QStringLiteral("delete from Sorder s using %1 where s.SAccount = l.account").arg(in),
+                {JsonTexts(leaving)});
+  });
+}
+
+void SettleEachStay(JobContext& ctx, const platform::ResultSet& stays, const QString& forfeit,
+                    Counts& counts) {
   HistoryTable history(ctx, kStay.history);
   const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
   for (int i = 0; i < stays.RowCount(); ++i) {
@@ -99,6 +177,23 @@ void SettleStays(JobContext& ctx, Counts& counts) {
       });
     }
     CountOnCompany(ctx, TextOf(stays, i, "ARAccount"), noShow);
+  }
+}
+
+void SettleStays(JobContext& ctx, Counts& counts) {
+  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
+  platform::ResultSet stays = ctx.Query(
+      "select SAccount, State, ARAccount from Sorder "
+      "where State in ('X', 'F') and coalesce(GAccount, '') = '' order by SAccount");
+  const QStringList accounts = AccountsOf(stays, "SAccount");
+  // All together; when that is refused, stay by stay, so that the stay that fails is the one
+  // logged, as it always was.
+  if (accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { SettleAllStays(ctx, accounts, forfeit == "0"); })) {
+    for (int i = 0; i < stays.RowCount(); ++i)
+      ++(TextOf(stays, i, "State") == "X" ? counts.stayNoShows : counts.stayCancels);
+  } else {
+    SettleEachStay(ctx, stays, forfeit, counts);
   }
   WriteReportCount(ctx, "sk_noshow_num", counts.stayNoShows);
   WriteReportCount(ctx, "sk_cancel_num", counts.stayCancels);
@@ -169,6 +264,41 @@ void CopyArrivedGroups(JobContext& ctx) {
   for (int i = 0; i < groups.RowCount(); ++i) history.Append(groups, i, set);
 }
 
+// The restaurant reservations of the list forfeit their deposits as one by one: the copy in
+// history is of the check as it was before its forfeit, then the forfeit is posted, then the
+// postings go to history.
+void ForfeitAllChecks(JobContext& ctx, HistoryTable& history, const QStringList& checks) {
+  const QString in = AccountsIn(1, "l");
+  const QString list = JsonTexts(checks);
+  history.CopyRows({{},
+                    "Corder",
+                    "c",
+                    QStringLiteral("join %1 on c.CAccount = l.account order by c.CAccount").arg(in),
+                    {{"State", "'F'"}, {"InTime", "$2::date"}},
+                    {}},
+                   {list, platform::DbDate{ctx.YsDate()}});
+  ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
+                             "select 'Z002', c.CAccount, abs(c.OAmount), 'admin' "
+                             "from Corder c join %1 on c.CAccount = l.account order by c.CAccount")
+                  .arg(in),
+              {list});
+  WithCashierTotalsTriggerOff(ctx, [&] { ArchiveCashiers(ctx, checks, CashierHistory::kWith); });
+}
+
+// The restaurant reservations of the list leave their postings, dishes and tables.
+void ClearAllChecks(JobContext& ctx, const QStringList& checks) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(checks)};
+  WithCashierTotalsTriggerOff(ctx,
+                              [&] { ArchiveCashiers(ctx, checks, CashierHistory::kWithout); });
+  ctx.ExecSql(
+      QStringLiteral("delete from Corderitem i using %1 where i.CAccount = l.account").arg(in),
+      list);
+  ctx.ExecSql(
+      QStringLiteral("delete from COrderdesk d using %1 where d.CAccount = l.account").arg(in),
+      list);
+}
+
 }  // namespace
 
 void CancelOverdueGroupMembers(JobContext& ctx) {
@@ -226,6 +356,10 @@ void SettleRestaurantNoShows(JobContext& ctx) {
         "and not exists (select 1 from HisCOrder h where h.CAccount = c.CAccount "
         "  and h.State = 'F') order by c.CAccount");
     HistoryTable history(ctx, "HisCOrder");
+    const QStringList accounts = AccountsOf(checks, "CAccount");
+    if (accounts.isEmpty() ||
+        DoneAsOneSet(ctx, [&] { ForfeitAllChecks(ctx, history, accounts); }))
+      return;
     const FieldValues set = {{"State", "F"}, {"InTime", platform::DbDate{ctx.YsDate()}}};
     for (int i = 0; i < checks.RowCount(); ++i) {
       QString account = TextOf(checks, i, "CAccount");
@@ -240,6 +374,11 @@ void SettleRestaurantNoShows(JobContext& ctx) {
   ctx.Guard("10602", [&] {
     platform::ResultSet checks =
         ctx.Query("select CAccount from Corder where State = 'X' order by CAccount");
+    const QStringList accounts = AccountsOf(checks, "CAccount");
+    if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] { ClearAllChecks(ctx, accounts); })) {
+      ctx.ExecSql("delete from Corder where State = 'X'");
+      return;
+    }
     for (int i = 0; i < checks.RowCount(); ++i) {
       QString account = TextOf(checks, i, "CAccount");
       ArchiveCashier(ctx, account, CashierHistory::kWithout);

@@ -247,4 +247,71 @@ TEST_F(ReservationCleanupTest, AnOrderLeftBehindIsNotForfeitedTwice) {
   }
 }
 
+// Many no-shows and cancellations, each paid a deposit and billed to one company: S01.. from
+// first to last, odd ones not come ('X'), even ones cancelled ('F').
+class ManyReservationsTest : public ReservationCleanupTest {
+ protected:
+  void SetUp() override {
+    ReservationCleanupTest::SetUp();
+    Seed("insert into AROrder (ARAccount, NoShowNum, CancelYDNum) values ('A1', null, null)");
+  }
+  void SeedStays(int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Sorder (SAccount, State, ARAccount) select 'S' || lpad(n::text, 2, '0'), "
+         "case when n % 2 = 1 then 'X' else 'F' end, 'A1'" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'S' || lpad(n::text, 2, '0'), "
+         "'A001', -100 - n - 0.0001 * n" + range);
+    Seed("insert into RoomChart (RoomNo, Type, Account) select (100 + n)::text, 'R', "
+         "'S' || lpad(n::text, 2, '0')" + range);
+  }
+  std::string Settled() {
+    return Text("select concat_ws('|', (select string_agg(SAccount, ' ' order by SAccount) "
+                "from YDSorder where InTime = '2024-04-30'), (select count(*) from HisCashier "
+                "where FeesNO = 'Z001'), (select sum(amount) from HisCashier), "
+                "(select string_agg(Account, ' ' order by Account) from RoomChart), "
+                "(select concat(NoShowNum, ':', CancelYDNum) from AROrder))");
+  }
+};
+
+// The reservations are settled together; when that is refused, one by one as they always
+// were: those before the one that fails are settled, it is logged as before, and it and those
+// after it wait for the next audit with their forfeits posted once.
+TEST_F(ManyReservationsTest, OneReservationThatCannotBeCopiedIsFoundAndTheOthersWait) {
+  SeedStays(1, 12);
+  RefuseRows("ydsorder", "new.SAccount = 'S07'");
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10401  disk full");
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S07 S08 S09 S10 S11 S12");
+  EXPECT_EQ(Settled(),
+            "S01 S02 S03 S04 S05 S06|6|0.0000|S07 S08 S09 S10 S11 S12|3:3");
+  EXPECT_EQ(Rows("select Account from Cashier where FeesNO = 'Z001'"), "S07");
+
+  Seed("drop trigger refuse on ydsorder");
+  log.Clear();
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from Cashier"), 12);  // the payments stay until the purge
+  EXPECT_EQ(Settled(),
+            "S01 S02 S03 S04 S05 S06 S07 S08 S09 S10 S11 S12|12|0.0000|6:6");
+  EXPECT_EQ(Report("sk_noshow_num, sk_cancel_num, ZW_YDDJFei"), "3|3|1278.0100");
+}
+
+// The statements the settling sends do not grow with the reservations: as many for 30 as for 3.
+TEST_F(ManyReservationsTest, TheStatementsDoNotGrowWithTheReservations) {
+  SettleReservations(ctx);  // the settings read once
+  SeedStays(1, 3);
+  auto before = db.Connection().StatementCount();
+  SettleReservations(ctx);
+  const auto few = db.Connection().StatementCount() - before;
+  SeedStays(4, 33);
+  before = db.Connection().StatementCount();
+  SettleReservations(ctx);
+  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  EXPECT_EQ(Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 33);
+  EXPECT_EQ(LogText(), "");
+}
+
 }  // namespace
