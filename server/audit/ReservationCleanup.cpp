@@ -199,11 +199,35 @@ void SettleStays(JobContext& ctx, Counts& counts) {
   WriteReportCount(ctx, "sk_cancel_num", counts.stayCancels);
 }
 
+// The reservations of the list that arrived go to their history as they are now, in the state
+// of an arrival and dated the business day.
+void CopyArrivals(JobContext& ctx, HistoryTable& history, const OrderKind& kind,
+                  const QString& list) {
+  history.CopyRows({{},
+                    kind.table,
+                    "o",
+                    QStringLiteral("join %1 on o.%2 = l.account order by o.%2")
+                        .arg(AccountsIn(1, "l"), QString::fromUtf8(kind.key)),
+                    {{"InTime", "$2::date"}, {"State", "'I'"}},
+                    {}},
+                   {list, platform::DbDate{ctx.YsDate()}});
+}
+
 void CopyArrivedStays(JobContext& ctx) {
   platform::ResultSet stays = ctx.Query(
       "select * from Sorder where State in ('I', 'K', 'O') and ISDestine = 1 and ISYS = 0 "
       "and coalesce(GAccount, '') = '' order by SAccount");
   HistoryTable history(ctx, kStay.history);
+  const QStringList accounts = AccountsOf(stays, "SAccount");
+  if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] {
+        const QString list = JsonTexts(accounts);
+        ctx.ExecSql(
+            QStringLiteral("delete from YDSorder y using %1 where y.SAccount = l.account")
+                .arg(AccountsIn(1, "l")),
+            {list});
+        CopyArrivals(ctx, history, kStay, list);
+      }))
+    return;
   const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
   for (int i = 0; i < stays.RowCount(); ++i)
     ctx.Quietly([&] { ReplaceStayCopy(ctx, history, stays, i, set); });
@@ -260,6 +284,10 @@ void CopyArrivedGroups(JobContext& ctx) {
       "select * from Gorder where State in ('I', 'O') and ISDestine = 1 and ISYS = 0 "
       "order by GAccount");
   HistoryTable history(ctx, kGroup.history);
+  const QStringList accounts = AccountsOf(groups, "GAccount");
+  if (accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { CopyArrivals(ctx, history, kGroup, JsonTexts(accounts)); }))
+    return;
   const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
   for (int i = 0; i < groups.RowCount(); ++i) history.Append(groups, i, set);
 }
@@ -299,6 +327,26 @@ void ClearAllChecks(JobContext& ctx, const QStringList& checks) {
       list);
 }
 
+// The group members of the list are cancelled as one by one: each leaves the room chart and
+// the room block it was counted in counts one room less per member.
+void CancelAllMembers(JobContext& ctx, const QStringList& members) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(members)};
+  ctx.ExecSql(QStringLiteral("update GResRoom g set DroomNum = g.DroomNum - n.members "
+                             "from (select s.GResRoomID, count(*) as members "
+                             "  from Sorder s join %1 on s.SAccount = l.account "
+                             "  where s.GResRoomID is not null group by s.GResRoomID) n "
+                             "where g.AutoID = n.GResRoomID")
+                  .arg(in),
+              list);
+  const std::int64_t cancelled = ctx.ExecSql(
+      QStringLiteral("update Sorder s set State = 'F' from %1 where s.SAccount = l.account").arg(in),
+      list);
+  if (cancelled != members.size()) throw SetMismatch();
+  ctx.ExecSql(QStringLiteral("delete from RoomChart r using %1 where r.Account = l.account").arg(in),
+              list);
+}
+
 }  // namespace
 
 void CancelOverdueGroupMembers(JobContext& ctx) {
@@ -309,6 +357,9 @@ void CancelOverdueGroupMembers(JobContext& ctx) {
             "select SAccount, GResRoomID from Sorder where coalesce(GAccount, '') <> '' "
             "and State in ('R', 'C') and arvDate < $1 order by SAccount",
             {platform::DbDate{ctx.Today()}});
+        const QStringList accounts = AccountsOf(members, "SAccount");
+        if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] { CancelAllMembers(ctx, accounts); }))
+          return;
         for (int i = 0; i < members.RowCount(); ++i) {
           QString account = TextOf(members, i, "SAccount");
           QString groupRoom = TextOf(members, i, "GResRoomID");

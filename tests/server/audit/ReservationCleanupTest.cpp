@@ -314,4 +314,90 @@ TEST_F(ManyReservationsTest, TheStatementsDoNotGrowWithTheReservations) {
   EXPECT_EQ(LogText(), "");
 }
 
+// Overdue group members are cancelled together; when that is refused, one by one: those before
+// the member that fails are cancelled, it is logged, and it and those after it wait.
+TEST_F(ManyReservationsTest, OneMemberThatCannotBeCancelledIsFoundAndTheStatementsDoNotGrow) {
+  Seed("insert into GResRoom (AutoID, GAccount, roomtype, DroomNum) values (7, 'G1', 'KS', 40), "
+       "(8, 'G1', 'TS', null)");
+  auto members = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Sorder (SAccount, State, GAccount, arvDate, GResRoomID) select "
+         "'M' || lpad(n::text, 2, '0'), 'R', 'G1', '2024-04-20', case when n % 3 = 0 then null "
+         "when n % 3 = 1 then 7 else 8 end" + range);
+    Seed("insert into RoomChart (RoomNo, Type, Account) select (100 + n)::text, 'R', "
+         "'M' || lpad(n::text, 2, '0')" + range);
+  };
+  auto state = [&] {
+    return Text("select concat_ws('|', (select string_agg(SAccount, ' ' order by SAccount) "
+                "from Sorder where State = 'F'), (select string_agg(Account, ' ' order by "
+                "Account) from RoomChart), (select string_agg(concat(AutoID, ':', DroomNum), ' ' "
+                "order by AutoID) from GResRoom))");
+  };
+  members(1, 9);
+  RefuseRows("sorder", "new.SAccount = 'M05'");
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:101    disk full");
+  EXPECT_EQ(state(), "M01 M02 M03 M04|M05 M06 M07 M08 M09|7:38 8:");
+  Seed("drop trigger refuse on sorder");
+  log.Clear();
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(state(), "M01 M02 M03 M04 M05 M06 M07 M08 M09|7:37 8:");
+
+  Seed("delete from Sorder");
+  members(1, 3);
+  auto before = db.Connection().StatementCount();
+  CancelOverdueGroupMembers(ctx);
+  const auto few = db.Connection().StatementCount() - before;
+  members(4, 33);
+  before = db.Connection().StatementCount();
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  EXPECT_EQ(Count("select count(*) from Sorder where State = 'F'"), 33);
+  EXPECT_EQ(Text("select DroomNum from GResRoom where AutoID = 7"), "26");
+  EXPECT_EQ(LogText(), "");
+}
+
+// Restaurant reservations that did not come forfeit their deposits together; when that is
+// refused, one by one: those before the one that fails are forfeited into history, it is logged
+// with its forfeit posted once, and every one leaves with the next step as it always did.
+TEST_F(ManyReservationsTest, OneRestaurantReservationThatCannotBeCopiedIsFound) {
+  auto checks = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Corder (CAccount, State) select 'C' || lpad(n::text, 2, '0'), 'X'" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'C' || lpad(n::text, 2, '0'), "
+         "'A001', -50 - 0.0001 * n" + range);
+    Seed("insert into COrderItem (CAccount, MenuNO) select 'C' || lpad(n::text, 2, '0'), '1'" +
+         range);
+  };
+  checks(1, 9);
+  RefuseRows("hiscorder", "new.CAccount = 'C05'");
+  SettleRestaurantNoShows(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10601  disk full");
+  EXPECT_EQ(Rows("select CAccount from HisCOrder"), "C01 C02 C03 C04");
+  EXPECT_EQ(Rows("select Account || ':' || amount from HisCashier where FeesNO = 'Z002'"),
+            "C01:50.0001 C02:50.0002 C03:50.0003 C04:50.0004 C05:50.0005");
+  EXPECT_EQ(Count("select count(*) from Corder") + Count("select count(*) from COrderItem"), 0);
+
+  Seed("drop trigger refuse on hiscorder");
+  Seed("delete from Cashier");
+  Seed("delete from HisCashier");
+  log.Clear();
+  checks(21, 23);  // accounts of their own: a check forfeited before is not forfeited again
+  auto before = db.Connection().StatementCount();
+  SettleRestaurantNoShows(ctx);
+  const auto few = db.Connection().StatementCount() - before;
+  checks(24, 53);
+  before = db.Connection().StatementCount();
+  SettleRestaurantNoShows(ctx);
+  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  EXPECT_EQ(Text("select concat(count(*), ':', sum(amount)) from HisCashier "
+                 "where FeesNO = 'Z002'"),
+            "33:1650.1221");
+  EXPECT_EQ(Text("select sum(amount) from HisCashier"), "0.0000");
+  EXPECT_EQ(Count("select count(*) from Corder"), 0);
+  EXPECT_EQ(LogText(), "");
+}
+
 }  // namespace
