@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "AuditFixture.h"
 #include "ReservationCleanup.h"
 #include "SeedScript.h"
@@ -265,6 +268,19 @@ class ManyReservationsTest : public ReservationCleanupTest {
     Seed("insert into RoomChart (RoomNo, Type, Account) select (100 + n)::text, 'R', "
          "'S' || lpad(n::text, 2, '0')" + range);
   }
+  // The statements `step` sends after `few()` seeded some rows, then after `many()` more.
+  std::pair<std::int64_t, std::int64_t> StatementsSent(const std::function<void()>& few,
+                                                       const std::function<void()>& many,
+                                                       const std::function<void()>& step) {
+    std::pair<std::int64_t, std::int64_t> sent;
+    for (auto [seed, count] : {std::pair{&few, &sent.first}, std::pair{&many, &sent.second}}) {
+      (*seed)();
+      const auto before = db.Connection().StatementCount();
+      step();
+      *count = db.Connection().StatementCount() - before;
+    }
+    return sent;
+  }
   std::string Settled() {
     return Text("select concat_ws('|', (select string_agg(SAccount, ' ' order by SAccount) "
                 "from YDSorder where InTime = '2024-04-30'), (select count(*) from HisCashier "
@@ -301,14 +317,9 @@ TEST_F(ManyReservationsTest, OneReservationThatCannotBeCopiedIsFoundAndTheOthers
 // The statements the settling sends do not grow with the reservations: as many for 30 as for 3.
 TEST_F(ManyReservationsTest, TheStatementsDoNotGrowWithTheReservations) {
   SettleReservations(ctx);  // the settings read once
-  SeedStays(1, 3);
-  auto before = db.Connection().StatementCount();
-  SettleReservations(ctx);
-  const auto few = db.Connection().StatementCount() - before;
-  SeedStays(4, 33);
-  before = db.Connection().StatementCount();
-  SettleReservations(ctx);
-  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  const auto [few, many] = StatementsSent([&] { SeedStays(1, 3); }, [&] { SeedStays(4, 33); },
+                                          [&] { SettleReservations(ctx); });
+  EXPECT_EQ(many, few);
   EXPECT_EQ(Count("select count(*) from Sorder"), 0);
   EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 33);
   EXPECT_EQ(LogText(), "");
@@ -345,14 +356,9 @@ TEST_F(ManyReservationsTest, OneMemberThatCannotBeCancelledIsFoundAndTheStatemen
   EXPECT_EQ(state(), "M01 M02 M03 M04 M05 M06 M07 M08 M09|7:37 8:");
 
   Seed("delete from Sorder");
-  members(1, 3);
-  auto before = db.Connection().StatementCount();
-  CancelOverdueGroupMembers(ctx);
-  const auto few = db.Connection().StatementCount() - before;
-  members(4, 33);
-  before = db.Connection().StatementCount();
-  CancelOverdueGroupMembers(ctx);
-  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  const auto [few, many] = StatementsSent([&] { members(1, 3); }, [&] { members(4, 33); },
+                                          [&] { CancelOverdueGroupMembers(ctx); });
+  EXPECT_EQ(many, few);
   EXPECT_EQ(Count("select count(*) from Sorder where State = 'F'"), 33);
   EXPECT_EQ(Text("select DroomNum from GResRoom where AutoID = 7"), "26");
   EXPECT_EQ(LogText(), "");
@@ -384,14 +390,10 @@ TEST_F(ManyReservationsTest, OneRestaurantReservationThatCannotBeCopiedIsFound) 
   Seed("delete from Cashier");
   Seed("delete from HisCashier");
   log.Clear();
-  checks(21, 23);  // accounts of their own: a check forfeited before is not forfeited again
-  auto before = db.Connection().StatementCount();
-  SettleRestaurantNoShows(ctx);
-  const auto few = db.Connection().StatementCount() - before;
-  checks(24, 53);
-  before = db.Connection().StatementCount();
-  SettleRestaurantNoShows(ctx);
-  EXPECT_EQ(db.Connection().StatementCount() - before, few);
+  // Accounts of their own: a check forfeited before is not forfeited again.
+  const auto [few, many] = StatementsSent([&] { checks(21, 23); }, [&] { checks(24, 53); },
+                                          [&] { SettleRestaurantNoShows(ctx); });
+  EXPECT_EQ(many, few);
   EXPECT_EQ(Text("select concat(count(*), ':', sum(amount)) from HisCashier "
                  "where FeesNO = 'Z002'"),
             "33:1650.1221");
