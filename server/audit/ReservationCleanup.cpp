@@ -80,26 +80,31 @@ QStringList AccountsOf(const platform::ResultSet& rows, const char* column) {
   return accounts;
 }
 
-// The orders of the accounts of parameter $1 (JsonTexts) whose two totals agree to the cent,
-// as Balanced reads them.
-QStringList BalancedStays(JobContext& ctx, const QStringList& accounts) {
+// The orders of the list that may leave: those whose two totals agree to the cent, as
+// Balanced reads them, or every one still there when `anyBalance`.
+QStringList SettledOrders(JobContext& ctx, const OrderKind& kind, const QStringList& accounts,
+                          bool anyBalance) {
   platform::ResultSet rows = ctx.Query(
-      QStringLiteral("select s.SAccount from Sorder s join %1 on s.SAccount = l.account "
-                     "where round(coalesce(s.OAmount, 0), 2) = round(coalesce(s.YAmount, 0), 2) "
-                     "order by s.SAccount")
-          .arg(AccountsIn(1, "l")),
+      QStringLiteral("select o.%2 as account from %1 o join %3 on o.%2 = l.account where %4 "
+                     "order by o.%2")
+          .arg(kind.table, kind.key, AccountsIn(1, "l"),
+               anyBalance ? "true"
+                          : "round(coalesce(o.OAmount, 0), 2) = round(coalesce(o.YAmount, 0), 2)"),
       {JsonTexts(accounts)});
-  return AccountsOf(rows, "SAccount");
+  return AccountsOf(rows, "account");
 }
 
-// Every stay of the list settled as the stay-by-stay form settles each, in a few statements
-// whatever their number. The stays are apart from one another (each posting belongs to one
-// account), so doing each part for all of them before the next part gives the same rows.
-void SettleAllStays(JobContext& ctx, const QStringList& stays, bool forfeit) {
+// The statement `sql` with the list of accounts of parameter $1 as the table l(account).
+void ForList(JobContext& ctx, const char* sql, const QStringList& accounts) {
+  ctx.ExecSql(QString::fromUtf8(sql).arg(AccountsIn(1, "l")), {JsonTexts(accounts)});
+}
+
+// The parts the stays and the groups of the list go through alike: each company counts its
+// orders that did not come ('X') and those cancelled, and the deposits are forfeited.
+void CountAndForfeitAll(JobContext& ctx, const OrderKind& kind, const QStringList& accounts,
+                        bool forfeit) {
   const QString in = AccountsIn(1, "l");
-  const platform::DbParams list{JsonTexts(stays)};
-  const platform::DbDate ysDate{ctx.YsDate()};
-  // Each company counts its stays that did not come and those cancelled.
+  const platform::DbParams list{JsonTexts(accounts)};
   ctx.ExecSql(
       QStringLiteral(
           "update AROrder a set "
@@ -107,48 +112,69 @@ void SettleAllStays(JobContext& ctx, const QStringList& stays, bool forfeit) {
           "  else a.NoShowNum end, "
           "CancelYDNum = case when n.cancels > 0 then coalesce(a.CancelYDNum, 0) + n.cancels "
           "  else a.CancelYDNum end "
-          "from (select s.ARAccount, count(*) filter (where s.State = 'X') as noshows, "
-          "  count(*) filter (where s.State <> 'X') as cancels "
-          "  from Sorder s join %1 on s.SAccount = l.account "
-          "  where coalesce(s.ARAccount, '') <> '' group by s.ARAccount) n "
+          "from (select o.ARAccount, count(*) filter (where o.State = 'X') as noshows, "
+          "  count(*) filter (where o.State <> 'X') as cancels "
+          "  from %1 o join %3 on o.%2 = l.account "
+          "  where coalesce(o.ARAccount, '') <> '' group by o.ARAccount) n "
           "where a.ARAccount = n.ARAccount")
-          .arg(in),
+          .arg(kind.table, kind.key, in),
       list);
   if (forfeit)
     ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
-                               "select 'Z001', s.SAccount, abs(s.OAmount), 'admin' "
-                               "from Sorder s join %1 on s.SAccount = l.account "
-                               "where s.OAmount < -10 order by s.SAccount")
-                    .arg(in),
+                               "select 'Z001', o.%2, abs(o.OAmount), 'admin' "
+                               "from %1 o join %3 on o.%2 = l.account "
+                               "where o.OAmount < -10 order by o.%2")
+                    .arg(kind.table, kind.key, in),
                 list);
-  const QStringList copied = BalancedStays(ctx, stays);
-  const platform::DbParams copiedList{JsonTexts(copied)};
-  ctx.ExecSql(QStringLiteral("delete from YDSorder y using %1 where y.SAccount = l.account").arg(in),
-              copiedList);
-  HistoryTable history(ctx, kStay.history);
+}
+
+// The orders of the list, as they are now, into their history, dated the business day.
+void CopyAllOrders(JobContext& ctx, const OrderKind& kind, const QStringList& accounts) {
+  HistoryTable history(ctx, kind.history);
   history.CopyRows({{},
-                    "Sorder",
-                    "s",
-                    QStringLiteral("join %1 on s.SAccount = l.account order by s.SAccount").arg(in),
+                    kind.table,
+                    "o",
+                    QStringLiteral("join %1 on o.%2 = l.account order by o.%2")
+                        .arg(AccountsIn(1, "l"), kind.key),
                     {{"InTime", "$2::date"}},
                     {}},
-                   {copiedList[0], ysDate});
-  ctx.ExecSql(QStringLiteral("delete from SKFeeName k using %1 where k.SAccount = l.account").arg(in),
-              list);
-  ctx.ExecSql(
-      QStringLiteral("update client c set SAccount = '' from %1 where c.SAccount = l.account")
-          .arg(in),
-      list);
-  ctx.ExecSql(QStringLiteral("delete from clientHis h using %1 where h.SAccount = l.account").arg(in),
-              list);
-  ctx.ExecSql(QStringLiteral("delete from RoomChart r using %1 where r.Account = l.account").arg(in),
-              list);
+                   {JsonTexts(accounts), platform::DbDate{ctx.YsDate()}});
+}
+
+// Every stay of the list settled as the stay-by-stay form settles each, in a few statements
+// whatever their number. The stays are apart from one another (each posting belongs to one
+// account), so doing each part for all of them before the next part gives the same rows.
+void SettleAllStays(JobContext& ctx, const QStringList& stays, bool forfeit) {
+  CountAndForfeitAll(ctx, kStay, stays, forfeit);
+  const QStringList copied = SettledOrders(ctx, kStay, stays, false);
+  ForList(ctx, "delete from YDSorder y using %1 where y.SAccount = l.account", copied);
+  CopyAllOrders(ctx, kStay, copied);
+  ForList(ctx, "delete from SKFeeName k using %1 where k.SAccount = l.account", stays);
+  ForList(ctx, "update client c set SAccount = '' from %1 where c.SAccount = l.account", stays);
+  ForList(ctx, "delete from clientHis h using %1 where h.SAccount = l.account", stays);
+  ForList(ctx, "delete from RoomChart r using %1 where r.Account = l.account", stays);
   // The postings leave with the order or not at all.
-  const QStringList leaving = BalancedStays(ctx, stays);
+  const QStringList leaving = SettledOrders(ctx, kStay, stays, false);
   WithCashierTotalsTriggerOff(ctx, [&] {
     ArchiveCashiers(ctx, leaving, CashierHistory::kWith);
-    ctx.ExecSql(QStringLiteral("delete from Sorder s using %1 where s.SAccount = l.account").arg(in),
-                {JsonTexts(leaving)});
+    ForList(ctx, "delete from Sorder s using %1 where s.SAccount = l.account", leaving);
+  });
+}
+
+// Every group of the list settled as the group-by-group form settles each; with the hotel
+// forfeiting deposits a group leaves with money left on it.
+void SettleAllGroups(JobContext& ctx, const QStringList& groups, bool forfeit) {
+  CountAndForfeitAll(ctx, kGroup, groups, forfeit);
+  CopyAllOrders(ctx, kGroup, SettledOrders(ctx, kGroup, groups, forfeit));
+  ForList(ctx, "delete from SKFeeName k using %1 where k.SAccount = l.account", groups);
+  ForList(ctx, "update client c set SAccount = '' from %1 where c.SAccount = l.account", groups);
+  ForList(ctx, "delete from GResRoom r using %1 where r.GAccount = l.account", groups);
+  ForList(ctx, "delete from RoomChart r using %1 where r.GXAccount = l.account", groups);
+  const QStringList leaving = SettledOrders(ctx, kGroup, groups, forfeit);
+  WithCashierTotalsTriggerOff(ctx, [&] {
+    ArchiveCashiers(ctx, leaving, CashierHistory::kWith);
+    ForList(ctx, "delete from Sorder s using %1 where s.GAccount = l.account", leaving);
+    ForList(ctx, "delete from Gorder g using %1 where g.GAccount = l.account", leaving);
   });
 }
 
@@ -239,11 +265,9 @@ void SettleGroups(JobContext& ctx, const Counts& stayCounts) {
       "select g.GAccount, g.State, g.ARAccount, coalesce(g.roomNum, 0) as rooms, "
       "  (select count(*) from Sorder s where s.GAccount = g.GAccount) as members "
       "from Gorder g where g.State in ('X', 'F') and g.ISYS = 0 order by g.GAccount");
-  HistoryTable history(ctx, kGroup.history);
-  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
   long long noShows = 0, cancels = 0, noShowRooms = 0, cancelRooms = 0;
-  for (int i = 0; i < groups.RowCount(); ++i) {
-    QString account = TextOf(groups, i, "GAccount");
+  // Counts the group of row i; true for a no-show.
+  auto count = [&](int i) {
     bool noShow = TextOf(groups, i, "State") == "X";
     if (noShow) {
       ++noShows;
@@ -252,6 +276,19 @@ void SettleGroups(JobContext& ctx, const Counts& stayCounts) {
       ++cancels;
       cancelRooms += groups.Field(i, "members").Int();
     }
+    return noShow;
+  };
+  // All together; when that is refused, group by group as always.
+  const QStringList accounts = AccountsOf(groups, "GAccount");
+  const bool together =
+      accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { SettleAllGroups(ctx, accounts, forfeit == "0"); });
+  HistoryTable history(ctx, kGroup.history);
+  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
+  for (int i = 0; i < groups.RowCount(); ++i) {
+    QString account = TextOf(groups, i, "GAccount");
+    bool noShow = count(i);
+    if (together) continue;
     if (forfeit == "0") ForfeitDeposit(ctx, kGroup, account, "Z001");
     // A group is settled even with money left on it when the hotel forfeits deposits.
     auto settled = [&](const platform::ResultSet& order) {

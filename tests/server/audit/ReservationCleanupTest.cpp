@@ -402,4 +402,53 @@ TEST_F(ManyReservationsTest, OneRestaurantReservationThatCannotBeCopiedIsFound) 
   EXPECT_EQ(LogText(), "");
 }
 
+// Group no-shows and cancellations settle together; when that is refused, group by group: those
+// before the group that fails leave with their members, it is logged, and it and those after
+// it wait with their forfeits posted once.
+TEST_F(ManyReservationsTest, OneGroupThatCannotBeCopiedIsFoundAndTheStatementsDoNotGrow) {
+  auto groups = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Gorder (GAccount, State, ISYS, roomNum, ARAccount) select "
+         "'G' || lpad(n::text, 2, '0'), case when n % 2 = 1 then 'X' else 'F' end, 0, 2, 'A1'" +
+         range);
+    Seed("insert into Sorder (SAccount, State, GAccount) select 'M' || lpad(n::text, 2, '0'), "
+         "'X', 'G' || lpad(n::text, 2, '0')" + range);
+    Seed("insert into GResRoom (GAccount, roomtype, DroomNum) select "
+         "'G' || lpad(n::text, 2, '0'), 'KS', 2" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'G' || lpad(n::text, 2, '0'), "
+         "'A001', -300 - 0.0001 * n" + range);
+  };
+  auto state = [&] {
+    return Text("select concat_ws('|', (select string_agg(GAccount, ' ' order by GAccount) "
+                "from Gorder), (select string_agg(GAccount, ' ' order by GAccount) from YDGorder "
+                "where InTime = '2024-04-30'), (select string_agg(Account || ':' || amount, ' ' "
+                "order by Account) from HisCashier where FeesNO = 'Z001'), (select count(*) "
+                "from Sorder), (select count(*) from GResRoom), (select concat(NoShowNum, ':', "
+                "CancelYDNum) from AROrder))");
+  };
+  groups(1, 6);
+  RefuseRows("ydgorder", "new.GAccount = 'G04'");
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10501  disk full");
+  EXPECT_EQ(state(),
+            "G04 G05 G06|G01 G02 G03|G01:300.0001 G02:300.0002 G03:300.0003|3|3|2:1");
+  EXPECT_EQ(Rows("select Account from Cashier where FeesNO = 'Z001'"), "G04");
+  Seed("drop trigger refuse on ydgorder");
+  log.Clear();
+  SettleReservations(ctx);
+  EXPECT_EQ(state(),
+            "G01 G02 G03 G04 G05 G06|G01:300.0001 G02:300.0002 G03:300.0003 G04:300.0004 "
+            "G05:300.0005 G06:300.0006|0|0|3:3");
+  EXPECT_EQ(Report("tt_noshow_num, tt_cancel_num, tt_noshow_Roomnum, tt_cancel_Roomnum"),
+            "1|2|2|2");
+
+  const auto [few, many] = StatementsSent([&] { groups(11, 13); }, [&] { groups(14, 43); },
+                                          [&] { SettleReservations(ctx); });
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(Count("select count(*) from Gorder") + Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 39);
+  EXPECT_EQ(LogText(), "");
+}
+
 }  // namespace
