@@ -1,8 +1,15 @@
 #include "GroupArrivals.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+
 #include "AuditText.h"
 #include "GbkText.h"
+#include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -10,6 +17,60 @@ namespace {
 
 // GResRoomList holds 199 bytes of GBK.
 constexpr int kRoomListBytes = 199;
+
+// One room type's entry of a group's list: "<name>(<rooms>/<price>) "; a type without rooms
+// left has none.
+void AddRoomType(QString& list, long long& total, const QString& name, long long rooms,
+                 const QString& price) {
+  if (rooms <= 0) return;
+  list += name + "(" + QString::number(rooms) + "/" + price + ") ";
+  total += rooms;
+}
+
+// A price as GetAgreementRoomPrice gives it, from the agreement (when there is one) and the list
+// price read with the rooms.
+QString PriceText(bool agreed, const platform::DbField& agreedPrice,
+                  const platform::DbField& listed) {
+  if (agreed) return agreedPrice.IsNull() ? QStringLiteral("0") : MoneyText(agreedPrice.Text());
+  return listed.IsNull() ? QStringLiteral("0") : MoneyText(listed.Text());
+}
+
+// Every group of the list gets its list and count from one read and one update.
+void ListAllGroups(JobContext& ctx, const QStringList& groups) {
+  platform::ResultSet types = ctx.Query(
+      QStringLiteral(
+          "select r.GAccount as account, t.roomtype as name, "
+          "  sum(coalesce(r.DroomNum, 0)) as rooms, a.agreed is not null as agreed, "
+          "  a.BRoomPrice, (select p.price from Roomtype p where p.Roomtypeid = t.Roomtypeid "
+          "    limit 1) as listed "
+          "from GResRoom r join %1 on r.GAccount = l.account "
+          "join Roomtype t on t.Roomtypeid = r.roomtype "
+          "left join lateral (select 1 as agreed, x.BRoomPrice from ARRoomPrice x "
+          "  where x.ARAccount = r.GAccount and x.Roomtypeid = t.Roomtypeid limit 1) a on true "
+          "group by r.GAccount, t.roomtype, t.Roomtypeid, a.agreed, a.BRoomPrice "
+          "order by r.GAccount, t.Roomtypeid")
+          .arg(AccountsIn(1, "l")),
+      {JsonTexts(groups)});
+  std::map<QString, std::pair<QString, long long>> lists;
+  for (const QString& group : groups) lists[group] = {QString(), 0};
+  for (int t = 0; t < types.RowCount(); ++t) {
+    auto& [list, total] = lists[TextOf(types, t, "account")];
+    AddRoomType(list, total, TextOf(types, t, "name"), types.Field(t, "rooms").Int(),
+                PriceText(TextOf(types, t, "agreed") == "t", types.Field(t, "BRoomPrice"),
+                          types.Field(t, "listed")));
+  }
+  QJsonArray rows;
+  for (const auto& [group, entry] : lists)
+    rows.append(QJsonObject{{"account", group},
+                            {"list", CutGbk(entry.first, kRoomListBytes)},
+                            {"rooms", QString::number(entry.second)}});
+  const std::int64_t updated = ctx.ExecSql(
+      "update GOrder g set GResRoomList = v.list, roomNum = v.rooms::integer "
+      "from jsonb_to_recordset($1::jsonb) v(account text, list text, rooms text) "
+      "where g.GAccount = v.account",
+      {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+  if (updated < groups.size()) throw SetMismatch();
+}
 
 }  // namespace
 
@@ -34,6 +95,10 @@ void ListGroupReservedRooms(JobContext& ctx) {
       [&] {
         platform::ResultSet groups =
             ctx.Query("select GAccount from GOrder where State = 'I' order by GAccount");
+        QStringList accounts;
+        for (int g = 0; g < groups.RowCount(); ++g) accounts << TextOf(groups, g, "GAccount");
+        if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] { ListAllGroups(ctx, accounts); }))
+          return;
         for (int g = 0; g < groups.RowCount(); ++g) {
           QString account = TextOf(groups, g, "GAccount");
           platform::ResultSet types = ctx.Query(
@@ -47,9 +112,8 @@ void ListGroupReservedRooms(JobContext& ctx) {
           for (int t = 0; t < types.RowCount(); ++t) {
             long long rooms = types.Field(t, "rooms").Int();
             if (rooms <= 0) continue;
-            list += TextOf(types, t, "name") + "(" + QString::number(rooms) + "/" +
-                    GetAgreementRoomPrice(ctx, account, TextOf(types, t, "type")) + ") ";
-            total += rooms;
+            AddRoomType(list, total, TextOf(types, t, "name"), rooms,
+                        GetAgreementRoomPrice(ctx, account, TextOf(types, t, "type")));
           }
           ctx.Quietly([&] {
             ctx.ExecSql("update GOrder set GResRoomList = $1, roomNum = $2 where GAccount = $3",

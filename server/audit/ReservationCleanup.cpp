@@ -2,8 +2,10 @@
 
 #include "AccountArchive.h"
 #include "AuditText.h"
+#include "CashierTriggers.h"
 #include "HistoryCopy.h"
 #include "MoneyText.h"
+#include "SetOrRows.h"
 
 namespace vosk {
 
@@ -71,11 +73,113 @@ struct Counts {
   long long stayCancels = 0;
 };
 
-void SettleStays(JobContext& ctx, Counts& counts) {
-  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
-  platform::ResultSet stays = ctx.Query(
-      "select SAccount, State, ARAccount from Sorder "
-      "where State in ('X', 'F') and coalesce(GAccount, '') = '' order by SAccount");
+// The column `column` of every row, in order.
+QStringList AccountsOf(const platform::ResultSet& rows, const char* column) {
+  QStringList accounts;
+  for (int i = 0; i < rows.RowCount(); ++i) accounts << TextOf(rows, i, column);
+  return accounts;
+}
+
+// The orders of the list that may leave: those whose two totals agree to the cent, as
+// Balanced reads them, or every one still there when `anyBalance`.
+QStringList SettledOrders(JobContext& ctx, const OrderKind& kind, const QStringList& accounts,
+                          bool anyBalance) {
+  platform::ResultSet rows = ctx.Query(
+      QStringLiteral("select o.%2 as account from %1 o join %3 on o.%2 = l.account where %4 "
+                     "order by o.%2")
+          .arg(kind.table, kind.key, AccountsIn(1, "l"),
+               anyBalance ? "true"
+                          : "round(coalesce(o.OAmount, 0), 2) = round(coalesce(o.YAmount, 0), 2)"),
+      {JsonTexts(accounts)});
+  return AccountsOf(rows, "account");
+}
+
+// The statement `sql` with the list of accounts of parameter $1 as the table l(account).
+void ForList(JobContext& ctx, const char* sql, const QStringList& accounts) {
+  ctx.ExecSql(QString::fromUtf8(sql).arg(AccountsIn(1, "l")), {JsonTexts(accounts)});
+}
+
+// The parts the stays and the groups of the list go through alike: each company counts its
+// orders that did not come ('X') and those cancelled, and the deposits are forfeited.
+void CountAndForfeitAll(JobContext& ctx, const OrderKind& kind, const QStringList& accounts,
+                        bool forfeit) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(accounts)};
+  ctx.ExecSql(
+      QStringLiteral(
+          "update AROrder a set "
+          "NoShowNum = case when n.noshows > 0 then coalesce(a.NoShowNum, 0) + n.noshows "
+          "  else a.NoShowNum end, "
+          "CancelYDNum = case when n.cancels > 0 then coalesce(a.CancelYDNum, 0) + n.cancels "
+          "  else a.CancelYDNum end "
+          "from (select o.ARAccount, count(*) filter (where o.State = 'X') as noshows, "
+          "  count(*) filter (where o.State <> 'X') as cancels "
+          "  from %1 o join %3 on o.%2 = l.account "
+          "  where coalesce(o.ARAccount, '') <> '' group by o.ARAccount) n "
+          "where a.ARAccount = n.ARAccount")
+          .arg(kind.table, kind.key, in),
+      list);
+  if (forfeit)
+    ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
+                               "select 'Z001', o.%2, abs(o.OAmount), 'admin' "
+                               "from %1 o join %3 on o.%2 = l.account "
+                               "where o.OAmount < -10 order by o.%2")
+                    .arg(kind.table, kind.key, in),
+                list);
+}
+
+// The orders of the list, as they are now, into their history, dated the business day.
+void CopyAllOrders(JobContext& ctx, const OrderKind& kind, const QStringList& accounts) {
+  HistoryTable history(ctx, kind.history);
+  history.CopyRows({{},
+                    kind.table,
+                    "o",
+                    QStringLiteral("join %1 on o.%2 = l.account order by o.%2")
+                        .arg(AccountsIn(1, "l"), kind.key),
+                    {{"InTime", "$2::date"}},
+                    {}},
+                   {JsonTexts(accounts), platform::DbDate{ctx.YsDate()}});
+}
+
+// Every stay of the list settled as the stay-by-stay form settles each, in a few statements
+// whatever their number. The stays are apart from one another (each posting belongs to one
+// account), so doing each part for all of them before the next part gives the same rows.
+void SettleAllStays(JobContext& ctx, const QStringList& stays, bool forfeit) {
+  CountAndForfeitAll(ctx, kStay, stays, forfeit);
+  const QStringList copied = SettledOrders(ctx, kStay, stays, false);
+  ForList(ctx, "delete from YDSorder y using %1 where y.SAccount = l.account", copied);
+  CopyAllOrders(ctx, kStay, copied);
+  ForList(ctx, "delete from SKFeeName k using %1 where k.SAccount = l.account", stays);
+  ForList(ctx, "update client c set SAccount = '' from %1 where c.SAccount = l.account", stays);
+  ForList(ctx, "delete from clientHis h using %1 where h.SAccount = l.account", stays);
+  ForList(ctx, "delete from RoomChart r using %1 where r.Account = l.account", stays);
+  // The postings leave with the order or not at all.
+  const QStringList leaving = SettledOrders(ctx, kStay, stays, false);
+  WithCashierTotalsTriggerOff(ctx, [&] {
+    ArchiveCashiers(ctx, leaving, CashierHistory::kWith);
+    ForList(ctx, "delete from Sorder s using %1 where s.SAccount = l.account", leaving);
+  });
+}
+
+// Every group of the list settled as the group-by-group form settles each; with the hotel
+// forfeiting deposits a group leaves with money left on it.
+void SettleAllGroups(JobContext& ctx, const QStringList& groups, bool forfeit) {
+  CountAndForfeitAll(ctx, kGroup, groups, forfeit);
+  CopyAllOrders(ctx, kGroup, SettledOrders(ctx, kGroup, groups, forfeit));
+  ForList(ctx, "delete from SKFeeName k using %1 where k.SAccount = l.account", groups);
+  ForList(ctx, "update client c set SAccount = '' from %1 where c.SAccount = l.account", groups);
+  ForList(ctx, "delete from GResRoom r using %1 where r.GAccount = l.account", groups);
+  ForList(ctx, "delete from RoomChart r using %1 where r.GXAccount = l.account", groups);
+  const QStringList leaving = SettledOrders(ctx, kGroup, groups, forfeit);
+  WithCashierTotalsTriggerOff(ctx, [&] {
+    ArchiveCashiers(ctx, leaving, CashierHistory::kWith);
+    ForList(ctx, "delete from Sorder s using %1 where s.GAccount = l.account", leaving);
+    ForList(ctx, "delete from Gorder g using %1 where g.GAccount = l.account", leaving);
+  });
+}
+
+void SettleEachStay(JobContext& ctx, const platform::ResultSet& stays, const QString& forfeit,
+                    Counts& counts) {
   HistoryTable history(ctx, kStay.history);
   const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
   for (int i = 0; i < stays.RowCount(); ++i) {
@@ -100,8 +204,39 @@ void SettleStays(JobContext& ctx, Counts& counts) {
     }
     CountOnCompany(ctx, TextOf(stays, i, "ARAccount"), noShow);
   }
+}
+
+void SettleStays(JobContext& ctx, Counts& counts) {
+  QString forfeit = ctx.Helpers().ReadSysInfo(kDestineDJPrice);
+  platform::ResultSet stays = ctx.Query(
+      "select SAccount, State, ARAccount from Sorder "
+      "where State in ('X', 'F') and coalesce(GAccount, '') = '' order by SAccount");
+  const QStringList accounts = AccountsOf(stays, "SAccount");
+  // All together; when that is refused, stay by stay, so that the stay that fails is the one
+  // logged, as it always was.
+  if (accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { SettleAllStays(ctx, accounts, forfeit == "0"); })) {
+    for (int i = 0; i < stays.RowCount(); ++i)
+      ++(TextOf(stays, i, "State") == "X" ? counts.stayNoShows : counts.stayCancels);
+  } else {
+    SettleEachStay(ctx, stays, forfeit, counts);
+  }
   WriteReportCount(ctx, "sk_noshow_num", counts.stayNoShows);
   WriteReportCount(ctx, "sk_cancel_num", counts.stayCancels);
+}
+
+// The reservations of the list that arrived go to their history as they are now, in the state
+// of an arrival and dated the business day.
+void CopyArrivals(JobContext& ctx, HistoryTable& history, const OrderKind& kind,
+                  const QString& list) {
+  history.CopyRows({{},
+                    kind.table,
+                    "o",
+                    QStringLiteral("join %1 on o.%2 = l.account order by o.%2")
+                        .arg(AccountsIn(1, "l"), QString::fromUtf8(kind.key)),
+                    {{"InTime", "$2::date"}, {"State", "'I'"}},
+                    {}},
+                   {list, platform::DbDate{ctx.YsDate()}});
 }
 
 void CopyArrivedStays(JobContext& ctx) {
@@ -109,6 +244,16 @@ void CopyArrivedStays(JobContext& ctx) {
       "select * from Sorder where State in ('I', 'K', 'O') and ISDestine = 1 and ISYS = 0 "
       "and coalesce(GAccount, '') = '' order by SAccount");
   HistoryTable history(ctx, kStay.history);
+  const QStringList accounts = AccountsOf(stays, "SAccount");
+  if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] {
+        const QString list = JsonTexts(accounts);
+        ctx.ExecSql(
+            QStringLiteral("delete from YDSorder y using %1 where y.SAccount = l.account")
+                .arg(AccountsIn(1, "l")),
+            {list});
+        CopyArrivals(ctx, history, kStay, list);
+      }))
+    return;
   const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
   for (int i = 0; i < stays.RowCount(); ++i)
     ctx.Quietly([&] { ReplaceStayCopy(ctx, history, stays, i, set); });
@@ -120,11 +265,9 @@ void SettleGroups(JobContext& ctx, const Counts& stayCounts) {
       "select g.GAccount, g.State, g.ARAccount, coalesce(g.roomNum, 0) as rooms, "
       "  (select count(*) from Sorder s where s.GAccount = g.GAccount) as members "
       "from Gorder g where g.State in ('X', 'F') and g.ISYS = 0 order by g.GAccount");
-  HistoryTable history(ctx, kGroup.history);
-  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
   long long noShows = 0, cancels = 0, noShowRooms = 0, cancelRooms = 0;
-  for (int i = 0; i < groups.RowCount(); ++i) {
-    QString account = TextOf(groups, i, "GAccount");
+  // Counts the group of row i; true for a no-show.
+  auto count = [&](int i) {
     bool noShow = TextOf(groups, i, "State") == "X";
     if (noShow) {
       ++noShows;
@@ -133,6 +276,19 @@ void SettleGroups(JobContext& ctx, const Counts& stayCounts) {
       ++cancels;
       cancelRooms += groups.Field(i, "members").Int();
     }
+    return noShow;
+  };
+  // All together; when that is refused, group by group as always.
+  const QStringList accounts = AccountsOf(groups, "GAccount");
+  const bool together =
+      accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { SettleAllGroups(ctx, accounts, forfeit == "0"); });
+  HistoryTable history(ctx, kGroup.history);
+  const FieldValues inTime = {{"InTime", platform::DbDate{ctx.YsDate()}}};
+  for (int i = 0; i < groups.RowCount(); ++i) {
+    QString account = TextOf(groups, i, "GAccount");
+    bool noShow = count(i);
+    if (together) continue;
     if (forfeit == "0") ForfeitDeposit(ctx, kGroup, account, "Z001");
     // A group is settled even with money left on it when the hotel forfeits deposits.
     auto settled = [&](const platform::ResultSet& order) {
@@ -165,8 +321,67 @@ void CopyArrivedGroups(JobContext& ctx) {
       "select * from Gorder where State in ('I', 'O') and ISDestine = 1 and ISYS = 0 "
       "order by GAccount");
   HistoryTable history(ctx, kGroup.history);
+  const QStringList accounts = AccountsOf(groups, "GAccount");
+  if (accounts.isEmpty() ||
+      DoneAsOneSet(ctx, [&] { CopyArrivals(ctx, history, kGroup, JsonTexts(accounts)); }))
+    return;
   const FieldValues set = {{"InTime", platform::DbDate{ctx.YsDate()}}, {"State", "I"}};
   for (int i = 0; i < groups.RowCount(); ++i) history.Append(groups, i, set);
+}
+
+// The restaurant reservations of the list forfeit their deposits as one by one: the copy in
+// history is of the check as it was before its forfeit, then the forfeit is posted, then the
+// postings go to history.
+void ForfeitAllChecks(JobContext& ctx, HistoryTable& history, const QStringList& checks) {
+  const QString in = AccountsIn(1, "l");
+  const QString list = JsonTexts(checks);
+  history.CopyRows({{},
+                    "Corder",
+                    "c",
+                    QStringLiteral("join %1 on c.CAccount = l.account order by c.CAccount").arg(in),
+                    {{"State", "'F'"}, {"InTime", "$2::date"}},
+                    {}},
+                   {list, platform::DbDate{ctx.YsDate()}});
+  ctx.ExecSql(QStringLiteral("insert into Cashier (FeesNO, Account, amount, operator) "
+                             "select 'Z002', c.CAccount, abs(c.OAmount), 'admin' "
+                             "from Corder c join %1 on c.CAccount = l.account order by c.CAccount")
+                  .arg(in),
+              {list});
+  WithCashierTotalsTriggerOff(ctx, [&] { ArchiveCashiers(ctx, checks, CashierHistory::kWith); });
+}
+
+// The restaurant reservations of the list leave their postings, dishes and tables.
+void ClearAllChecks(JobContext& ctx, const QStringList& checks) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(checks)};
+  WithCashierTotalsTriggerOff(ctx,
+                              [&] { ArchiveCashiers(ctx, checks, CashierHistory::kWithout); });
+  ctx.ExecSql(
+      QStringLiteral("delete from Corderitem i using %1 where i.CAccount = l.account").arg(in),
+      list);
+  ctx.ExecSql(
+      QStringLiteral("delete from COrderdesk d using %1 where d.CAccount = l.account").arg(in),
+      list);
+}
+
+// The group members of the list are cancelled as one by one: each leaves the room chart and
+// the room block it was counted in counts one room less per member.
+void CancelAllMembers(JobContext& ctx, const QStringList& members) {
+  const QString in = AccountsIn(1, "l");
+  const platform::DbParams list{JsonTexts(members)};
+  ctx.ExecSql(QStringLiteral("update GResRoom g set DroomNum = g.DroomNum - n.members "
+                             "from (select s.GResRoomID, count(*) as members "
+                             "  from Sorder s join %1 on s.SAccount = l.account "
+                             "  where s.GResRoomID is not null group by s.GResRoomID) n "
+                             "where g.AutoID = n.GResRoomID")
+                  .arg(in),
+              list);
+  const std::int64_t cancelled = ctx.ExecSql(
+      QStringLiteral("update Sorder s set State = 'F' from %1 where s.SAccount = l.account").arg(in),
+      list);
+  if (cancelled != members.size()) throw SetMismatch();
+  ctx.ExecSql(QStringLiteral("delete from RoomChart r using %1 where r.Account = l.account").arg(in),
+              list);
 }
 
 }  // namespace
@@ -179,6 +394,9 @@ void CancelOverdueGroupMembers(JobContext& ctx) {
             "select SAccount, GResRoomID from Sorder where coalesce(GAccount, '') <> '' "
             "and State in ('R', 'C') and arvDate < $1 order by SAccount",
             {platform::DbDate{ctx.Today()}});
+        const QStringList accounts = AccountsOf(members, "SAccount");
+        if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] { CancelAllMembers(ctx, accounts); }))
+          return;
         for (int i = 0; i < members.RowCount(); ++i) {
           QString account = TextOf(members, i, "SAccount");
           QString groupRoom = TextOf(members, i, "GResRoomID");
@@ -226,6 +444,10 @@ void SettleRestaurantNoShows(JobContext& ctx) {
         "and not exists (select 1 from HisCOrder h where h.CAccount = c.CAccount "
         "  and h.State = 'F') order by c.CAccount");
     HistoryTable history(ctx, "HisCOrder");
+    const QStringList accounts = AccountsOf(checks, "CAccount");
+    if (accounts.isEmpty() ||
+        DoneAsOneSet(ctx, [&] { ForfeitAllChecks(ctx, history, accounts); }))
+      return;
     const FieldValues set = {{"State", "F"}, {"InTime", platform::DbDate{ctx.YsDate()}}};
     for (int i = 0; i < checks.RowCount(); ++i) {
       QString account = TextOf(checks, i, "CAccount");
@@ -240,6 +462,11 @@ void SettleRestaurantNoShows(JobContext& ctx) {
   ctx.Guard("10602", [&] {
     platform::ResultSet checks =
         ctx.Query("select CAccount from Corder where State = 'X' order by CAccount");
+    const QStringList accounts = AccountsOf(checks, "CAccount");
+    if (accounts.isEmpty() || DoneAsOneSet(ctx, [&] { ClearAllChecks(ctx, accounts); })) {
+      ctx.ExecSql("delete from Corder where State = 'X'");
+      return;
+    }
     for (int i = 0; i < checks.RowCount(); ++i) {
       QString account = TextOf(checks, i, "CAccount");
       ArchiveCashier(ctx, account, CashierHistory::kWithout);

@@ -114,4 +114,40 @@ TEST_F(GroupArrivalsTest, FailuresAreLoggedByTheirCodesAndTheStepsGoOn) {
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10208A  disk full");
 }
 
+// The groups are listed together; when that is refused, group by group, and the group whose
+// list cannot be stored keeps its old one without a word, as always. The statements do not grow
+// with the groups.
+TEST_F(GroupArrivalsTest, ManyGroupsAreListedTogetherAndARefusedOneKeepsItsList) {
+  auto groups = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Gorder (GAccount, State, GResRoomList, roomNum) select "
+         "'G' || lpad(n::text, 2, '0'), 'I', 'old', 0" + range);
+    Seed("insert into GResRoom (GAccount, roomtype, DroomNum) select "
+         "'G' || lpad(n::text, 2, '0'), 'KS', n" + range);
+    Seed("insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) select "
+         "'G' || lpad(n::text, 2, '0'), 'KS', 200 + n + 0.005" + range + " where n % 2 = 0");
+  };
+  groups(1, 4);
+  RefuseRows("gorder", "new.GAccount = 'G03'");
+  ListGroupReservedRooms(ctx);
+  EXPECT_EQ(Text("select string_agg(concat_ws('|', GAccount, GResRoomList, roomNum), ' ' "
+                 "order by GAccount) from Gorder"),
+            "G01|大床房(1/300.00) |1 G02|大床房(2/202.01) |2 G03|old|0 G04|大床房(4/204.01) |4");
+  EXPECT_EQ(LogText(), "");
+  Seed("drop trigger refuse on gorder");
+
+  auto sent = [&](int first, int last) {
+    groups(first, last);
+    const auto before = db.Connection().StatementCount();
+    ListGroupReservedRooms(ctx);
+    return db.Connection().StatementCount() - before;
+  };
+  ListGroupReservedRooms(ctx);  // the statements prepared once
+  const auto few = sent(11, 13);
+  EXPECT_EQ(sent(14, 43), few);
+  EXPECT_EQ(Text("select roomNum || ':' || GResRoomList from Gorder where GAccount = 'G42'"),
+            "42:大床房(42/242.01) ");
+}
+
 }  // namespace

@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "AuditFixture.h"
 #include "ReservationCleanup.h"
 #include "SeedScript.h"
@@ -245,6 +248,207 @@ TEST_F(ReservationCleanupTest, AnOrderLeftBehindIsNotForfeitedTwice) {
     EXPECT_EQ(Count(std::string("select count(*) from ") + c.table), 0);
     EXPECT_EQ(Rows("select Account || ':' || FeesNO || ':' || amount from HisCashier"), c.history);
   }
+}
+
+// Many no-shows and cancellations, each paid a deposit and billed to one company: S01.. from
+// first to last, odd ones not come ('X'), even ones cancelled ('F').
+class ManyReservationsTest : public ReservationCleanupTest {
+ protected:
+  void SetUp() override {
+    ReservationCleanupTest::SetUp();
+    Seed("insert into AROrder (ARAccount, NoShowNum, CancelYDNum) values ('A1', null, null)");
+  }
+  void SeedStays(int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Sorder (SAccount, State, ARAccount) select 'S' || lpad(n::text, 2, '0'), "
+         "case when n % 2 = 1 then 'X' else 'F' end, 'A1'" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'S' || lpad(n::text, 2, '0'), "
+         "'A001', -100 - n - 0.0001 * n" + range);
+    Seed("insert into RoomChart (RoomNo, Type, Account) select (100 + n)::text, 'R', "
+         "'S' || lpad(n::text, 2, '0')" + range);
+  }
+  // The statements `step` sends after `few()` seeded some rows, then after `many()` more.
+  std::pair<std::int64_t, std::int64_t> StatementsSent(const std::function<void()>& few,
+                                                       const std::function<void()>& many,
+                                                       const std::function<void()>& step) {
+    std::pair<std::int64_t, std::int64_t> sent;
+    for (auto [seed, count] : {std::pair{&few, &sent.first}, std::pair{&many, &sent.second}}) {
+      (*seed)();
+      const auto before = db.Connection().StatementCount();
+      step();
+      *count = db.Connection().StatementCount() - before;
+    }
+    return sent;
+  }
+  std::string Settled() {
+    return Text("select concat_ws('|', (select string_agg(SAccount, ' ' order by SAccount) "
+                "from YDSorder where InTime = '2024-04-30'), (select count(*) from HisCashier "
+                "where FeesNO = 'Z001'), (select sum(amount) from HisCashier), "
+                "(select string_agg(Account, ' ' order by Account) from RoomChart), "
+                "(select concat(NoShowNum, ':', CancelYDNum) from AROrder))");
+  }
+};
+
+// The reservations are settled together; when that is refused, one by one as they always
+// were: those before the one that fails are settled, it is logged as before, and it and those
+// after it wait for the next audit with their forfeits posted once.
+TEST_F(ManyReservationsTest, OneReservationThatCannotBeCopiedIsFoundAndTheOthersWait) {
+  SeedStays(1, 12);
+  RefuseRows("ydsorder", "new.SAccount = 'S07'");
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10401  disk full");
+  EXPECT_EQ(Rows("select SAccount from Sorder"), "S07 S08 S09 S10 S11 S12");
+  EXPECT_EQ(Settled(),
+            "S01 S02 S03 S04 S05 S06|6|0.0000|S07 S08 S09 S10 S11 S12|3:3");
+  EXPECT_EQ(Rows("select Account from Cashier where FeesNO = 'Z001'"), "S07");
+
+  Seed("drop trigger refuse on ydsorder");
+  log.Clear();
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from Cashier"), 12);  // the payments stay until the purge
+  EXPECT_EQ(Settled(),
+            "S01 S02 S03 S04 S05 S06 S07 S08 S09 S10 S11 S12|12|0.0000|6:6");
+  EXPECT_EQ(Report("sk_noshow_num, sk_cancel_num, ZW_YDDJFei"), "3|3|1278.0100");
+}
+
+// The statements the settling sends do not grow with the reservations: as many for 30 as for 3.
+TEST_F(ManyReservationsTest, TheStatementsDoNotGrowWithTheReservations) {
+  SettleReservations(ctx);  // the settings read once
+  const auto [few, many] = StatementsSent([&] { SeedStays(1, 3); }, [&] { SeedStays(4, 33); },
+                                          [&] { SettleReservations(ctx); });
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 33);
+  EXPECT_EQ(LogText(), "");
+}
+
+// Overdue group members are cancelled together; when that is refused, one by one: those before
+// the member that fails are cancelled, it is logged, and it and those after it wait.
+TEST_F(ManyReservationsTest, OneMemberThatCannotBeCancelledIsFoundAndTheStatementsDoNotGrow) {
+  Seed("insert into GResRoom (AutoID, GAccount, roomtype, DroomNum) values (7, 'G1', 'KS', 40), "
+       "(8, 'G1', 'TS', null)");
+  auto members = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Sorder (SAccount, State, GAccount, arvDate, GResRoomID) select "
+         "'M' || lpad(n::text, 2, '0'), 'R', 'G1', '2024-04-20', case when n % 3 = 0 then null "
+         "when n % 3 = 1 then 7 else 8 end" + range);
+    Seed("insert into RoomChart (RoomNo, Type, Account) select (100 + n)::text, 'R', "
+         "'M' || lpad(n::text, 2, '0')" + range);
+  };
+  auto state = [&] {
+    return Text("select concat_ws('|', (select string_agg(SAccount, ' ' order by SAccount) "
+                "from Sorder where State = 'F'), (select string_agg(Account, ' ' order by "
+                "Account) from RoomChart), (select string_agg(concat(AutoID, ':', DroomNum), ' ' "
+                "order by AutoID) from GResRoom))");
+  };
+  members(1, 9);
+  RefuseRows("sorder", "new.SAccount = 'M05'");
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:101    disk full");
+  EXPECT_EQ(state(), "M01 M02 M03 M04|M05 M06 M07 M08 M09|7:38 8:");
+  Seed("drop trigger refuse on sorder");
+  log.Clear();
+  CancelOverdueGroupMembers(ctx);
+  EXPECT_EQ(state(), "M01 M02 M03 M04 M05 M06 M07 M08 M09|7:37 8:");
+
+  Seed("delete from Sorder");
+  const auto [few, many] = StatementsSent([&] { members(1, 3); }, [&] { members(4, 33); },
+                                          [&] { CancelOverdueGroupMembers(ctx); });
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(Count("select count(*) from Sorder where State = 'F'"), 33);
+  EXPECT_EQ(Text("select DroomNum from GResRoom where AutoID = 7"), "26");
+  EXPECT_EQ(LogText(), "");
+}
+
+// Restaurant reservations that did not come forfeit their deposits together; when that is
+// refused, one by one: those before the one that fails are forfeited into history, it is logged
+// with its forfeit posted once, and every one leaves with the next step as it always did.
+TEST_F(ManyReservationsTest, OneRestaurantReservationThatCannotBeCopiedIsFound) {
+  auto checks = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Corder (CAccount, State) select 'C' || lpad(n::text, 2, '0'), 'X'" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'C' || lpad(n::text, 2, '0'), "
+         "'A001', -50 - 0.0001 * n" + range);
+    Seed("insert into COrderItem (CAccount, MenuNO) select 'C' || lpad(n::text, 2, '0'), '1'" +
+         range);
+  };
+  checks(1, 9);
+  RefuseRows("hiscorder", "new.CAccount = 'C05'");
+  SettleRestaurantNoShows(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10601  disk full");
+  EXPECT_EQ(Rows("select CAccount from HisCOrder"), "C01 C02 C03 C04");
+  EXPECT_EQ(Rows("select Account || ':' || amount from HisCashier where FeesNO = 'Z002'"),
+            "C01:50.0001 C02:50.0002 C03:50.0003 C04:50.0004 C05:50.0005");
+  EXPECT_EQ(Count("select count(*) from Corder") + Count("select count(*) from COrderItem"), 0);
+
+  Seed("drop trigger refuse on hiscorder");
+  Seed("delete from Cashier");
+  Seed("delete from HisCashier");
+  log.Clear();
+  // Accounts of their own: a check forfeited before is not forfeited again.
+  const auto [few, many] = StatementsSent([&] { checks(21, 23); }, [&] { checks(24, 53); },
+                                          [&] { SettleRestaurantNoShows(ctx); });
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(Text("select concat(count(*), ':', sum(amount)) from HisCashier "
+                 "where FeesNO = 'Z002'"),
+            "33:1650.1221");
+  EXPECT_EQ(Text("select sum(amount) from HisCashier"), "0.0000");
+  EXPECT_EQ(Count("select count(*) from Corder"), 0);
+  EXPECT_EQ(LogText(), "");
+}
+
+// Group no-shows and cancellations settle together; when that is refused, group by group: those
+// before the group that fails leave with their members, it is logged, and it and those after
+// it wait with their forfeits posted once.
+TEST_F(ManyReservationsTest, OneGroupThatCannotBeCopiedIsFoundAndTheStatementsDoNotGrow) {
+  auto groups = [&](int first, int last) {
+    const std::string range =
+        " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
+    Seed("insert into Gorder (GAccount, State, ISYS, roomNum, ARAccount) select "
+         "'G' || lpad(n::text, 2, '0'), case when n % 2 = 1 then 'X' else 'F' end, 0, 2, 'A1'" +
+         range);
+    Seed("insert into Sorder (SAccount, State, GAccount) select 'M' || lpad(n::text, 2, '0'), "
+         "'X', 'G' || lpad(n::text, 2, '0')" + range);
+    Seed("insert into GResRoom (GAccount, roomtype, DroomNum) select "
+         "'G' || lpad(n::text, 2, '0'), 'KS', 2" + range);
+    Seed("insert into Cashier (Account, FeesNO, amount) select 'G' || lpad(n::text, 2, '0'), "
+         "'A001', -300 - 0.0001 * n" + range);
+  };
+  auto state = [&] {
+    return Text("select concat_ws('|', (select string_agg(GAccount, ' ' order by GAccount) "
+                "from Gorder), (select string_agg(GAccount, ' ' order by GAccount) from YDGorder "
+                "where InTime = '2024-04-30'), (select string_agg(Account || ':' || amount, ' ' "
+                "order by Account) from HisCashier where FeesNO = 'Z001'), (select count(*) "
+                "from Sorder), (select count(*) from GResRoom), (select concat(NoShowNum, ':', "
+                "CancelYDNum) from AROrder))");
+  };
+  groups(1, 6);
+  RefuseRows("ydgorder", "new.GAccount = 'G04'");
+  SettleReservations(ctx);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10501  disk full");
+  EXPECT_EQ(state(),
+            "G04 G05 G06|G01 G02 G03|G01:300.0001 G02:300.0002 G03:300.0003|3|3|2:1");
+  EXPECT_EQ(Rows("select Account from Cashier where FeesNO = 'Z001'"), "G04");
+  Seed("drop trigger refuse on ydgorder");
+  log.Clear();
+  SettleReservations(ctx);
+  EXPECT_EQ(state(),
+            "G01 G02 G03 G04 G05 G06|G01:300.0001 G02:300.0002 G03:300.0003 G04:300.0004 "
+            "G05:300.0005 G06:300.0006|0|0|3:3");
+  EXPECT_EQ(Report("tt_noshow_num, tt_cancel_num, tt_noshow_Roomnum, tt_cancel_Roomnum"),
+            "1|2|2|2");
+
+  const auto [few, many] = StatementsSent([&] { groups(11, 13); }, [&] { groups(14, 43); },
+                                          [&] { SettleReservations(ctx); });
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(Count("select count(*) from Gorder") + Count("select count(*) from Sorder"), 0);
+  EXPECT_EQ(Count("select count(*) from HisCashier where FeesNO = 'Z001'"), 39);
+  EXPECT_EQ(LogText(), "");
 }
 
 }  // namespace
