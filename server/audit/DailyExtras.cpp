@@ -1,6 +1,10 @@
 #include "DailyExtras.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -31,6 +35,107 @@ QString DayMark(const platform::DateTime& day) {
   return QString::fromStdString(day.DateText()).mid(5).remove('-');
 }
 
+// The reason of a posting that adds tonight: tonight joins the days listed, as long as the
+// column has room.
+QString WithNight(const QString& reason, const QString& day) {
+  return CutGbk(reason.endsWith(')') ? reason.chopped(1) + ";" + day + ")"
+                                     : reason + "(" + day + ")",
+                kReasonBytes);
+}
+
+// What tonight's items come to, one entry per row they touch: a new row (no autoId) or the
+// stay's first posting under the code. The items of a stay under one code all go to one row,
+// in their order; each adds its amount and tonight to the reason, and the row keeps in ZZAmount
+// what it held before the last of them.
+struct ExtraPosting {
+  QString autoId;
+  std::optional<QString> feesNo;
+  QString roomNo;
+  QString account;
+  std::optional<QString> desAcc;
+  QStringList amounts;
+  QString reason;
+};
+
+std::vector<ExtraPosting> PlanExtras(const platform::ResultSet& items, const QString& day) {
+  std::vector<ExtraPosting> plan;
+  QHash<QString, std::size_t> byCode;
+  for (int i = 0; i < items.RowCount(); ++i) {
+    QString account = TextOf(items, i, "SAccount");
+    bool coded = !items.Field(i, "FeesNO").IsNull();
+    QString key = account + '\n' + TextOf(items, i, "FeesNO");
+    QString amount = TextOf(items, i, "XMAmount");
+    if (coded && byCode.contains(key)) {
+      ExtraPosting& posting = plan[byCode.value(key)];
+      posting.amounts << amount;
+      posting.reason = WithNight(posting.reason, day);
+      continue;
+    }
+    ExtraPosting posting;
+    posting.autoId = coded ? TextOf(items, i, "posted") : QString();
+    if (coded) posting.feesNo = TextOf(items, i, "FeesNO");
+    posting.roomNo = TextOf(items, i, "RoomNO");
+    posting.account = account;
+    if (!items.Field(i, "desAcc").IsNull()) posting.desAcc = TextOf(items, i, "desAcc");
+    posting.amounts << amount;
+    posting.reason = posting.autoId.isEmpty() ? "(" + day + ")"
+                                              : WithNight(TextOf(items, i, "disReason"), day);
+    if (coded) byCode.insert(key, plan.size());
+    plan.push_back(std::move(posting));
+  }
+  return plan;
+}
+
+// A planned row's amounts as the server adds them up, exactly: "total" all of them, "before"
+// all but the last (what ZZAmount keeps).
+constexpr const char* kAmountSums =
+    "cross join lateral (select sum(a.amount::numeric) as total, "
+    "  coalesce(sum(a.amount::numeric) filter (where a.n < jsonb_array_length(v.amounts)), 0) "
+    "  as before from jsonb_array_elements_text(v.amounts) with ordinality a(amount, n)) t ";
+
+QJsonValue Nullable(const std::optional<QString>& text) {
+  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+// The plan in two statements: the new rows in one insert, in the order the items come in, and
+// the postings of earlier nights in one update.
+void PostPlannedExtras(JobContext& ctx, const std::vector<ExtraPosting>& plan) {
+  QJsonArray added;
+  QJsonArray updated;
+  for (const ExtraPosting& posting : plan) {
+    QJsonObject row{{"amounts", QJsonArray::fromStringList(posting.amounts)},
+                    {"reason", posting.reason}};
+    if (!posting.autoId.isEmpty()) {
+      row.insert("autoid", posting.autoId);
+      updated.append(row);
+      continue;
+    }
+    row.insert("n", added.size());
+    row.insert("feesno", Nullable(posting.feesNo));
+    row.insert("roomno", posting.roomNo);
+    row.insert("account", posting.account);
+    row.insert("desacc", Nullable(posting.desAcc));
+    added.append(row);
+  }
+  // Each statement reads its rows from one parameter and must touch every one of them.
+  auto touchAll = [&](const QJsonArray& rows, const QString& head, const char* tail) {
+    if (rows.isEmpty()) return;
+    const QString json = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    if (ctx.ExecSql(head + kAmountSums + tail, {json}) != rows.size()) throw SetMismatch();
+  };
+  touchAll(added,
+           "insert into Cashier (FeesNO, RoomNO, Account, desAcc, amount, ZZAmount, operator, "
+           "disReason) select v.feesno, v.roomno, v.account, v.desacc, t.total, t.before, "
+           "'admin', v.reason from json_to_recordset($1::json) as v(n integer, feesno text, "
+           "roomno text, account text, desacc text, amounts jsonb, reason text) ",
+           "order by v.n");
+  touchAll(updated,
+           "update Cashier c set ZZAmount = c.amount + t.before, amount = c.amount + t.total, "
+           "disReason = v.reason from json_to_recordset($1::json) as v(autoid text, "
+           "amounts jsonb, reason text) ",
+           "where c.AutoID = v.autoid::integer");
+}
+
 }  // namespace
 
 void PostDailyExtras(JobContext& ctx) {
@@ -49,6 +154,9 @@ void PostDailyExtras(JobContext& ctx) {
         "and (coalesce(k.IsDay, 0) = 1 or coalesce(s.ISYS, 0) = 0) "
         "order by s.SAccount, k.ctid");
     QString day = DayMark(ctx.YsDate());
+    // All the items in two statements; item by item only when that is refused, so that the
+    // step stops at the first item that cannot be posted, as it always has.
+    if (DoneAsOneSet(ctx, [&] { PostPlannedExtras(ctx, PlanExtras(items, day)); })) return;
     struct Posting {
       QString autoId;
       QString reason;
@@ -77,9 +185,7 @@ void PostDailyExtras(JobContext& ctx) {
       }
       // The row keeps what it held before tonight in ZZAmount, and lists tonight among its
       // days as long as the column has room.
-      posting.reason = posting.reason.endsWith(')') ? posting.reason.chopped(1) + ";" + day + ")"
-                                                    : posting.reason + "(" + day + ")";
-      posting.reason = CutGbk(posting.reason, kReasonBytes);
+      posting.reason = WithNight(posting.reason, day);
       ctx.ExecSql(
           "update Cashier set ZZAmount = amount, amount = amount + $1, disReason = $2 "
           "where AutoID = $3",

@@ -211,4 +211,118 @@ TEST_F(DailyExtrasTest, AServiceChargeThatCannotBePostedStopsTheStepWhereItIs) {
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11151  disk full");
 }
 
+// A hotel of many stays with items of every kind: several daily items of a stay under one
+// code, one-time items, items without a fee code, a group that pays for its members, and
+// postings of earlier nights (two under one code, a reason at the column's width, a reason
+// that lost its closing mark).
+class DailyExtrasOfManyStaysTest : public DailyExtrasTest {
+ protected:
+  void SeedHotel(int stays) {
+    const std::string last = std::to_string(stays);
+    Seed(testing_support::Script(
+        "insert into Gorder (GAccount, State) values ('G1', 'I'); "
+        "insert into GARFee (GARAccount, FeesNO) values ('G1', 'D002'); "
+        "insert into Sorder (SAccount, State, RoomNO, GAccount, ISYS) select "
+        "'S' || lpad(n::text, 2, '0'), 'I', (200 + n)::text, "
+        "case when n % 3 = 0 then 'G1' end, n % 2 from generate_series(1, " + last + ") n; "
+        "insert into SKFeeName (SAccount, XMIDS, XMAmount, IsDay) select "
+        "'S' || lpad(n::text, 2, '0'), x.XMIDS, x.amount * n, x.IsDay "
+        "from generate_series(1, " + last + ") n, (values (3, 10.0001, 1), (2, 5, 0), "
+        "(3, 0.0003, 1), (9, 1.5, 1), (3, 2, 1), (9, 0.25, 0)) x(XMIDS, amount, IsDay); "
+        "insert into Cashier (Account, FeesNO, amount, disReason) values "
+        "('S02', 'D002', 100, '(加床0401;0402;0403;0404;0405;0406;0407;0408)'), "
+        "('S02', 'D002', 7, '(0401)'), ('S02', 'D001', 3, null), "
+        "('S03', 'D002', 40.5, '(0401;0402')"));
+  }
+  // Every row the items wrote, in the order written (the numbers a refused statement took are
+  // not given out again), all but the moment of its writing; and the stays' totals.
+  std::string Rows() {
+    return Text(
+        "select string_agg(concat_ws('|', Account, FeesNO, desAcc, RoomNO, amount, ZZAmount, "
+        "disReason, operator, ysdate, ISYeSen, ISZDZ, ZhangTaoID, ISCheckOut), ' ' "
+        "order by AutoID) from Cashier") +
+           " / " +
+           Text("select string_agg(SAccount || ':' || OAmount, ' ' order by SAccount) from "
+                "Sorder") +
+           " / " + Text("select OAmount from Gorder");
+  }
+  std::int64_t Statements() { return db.Connection().StatementCount(); }
+};
+
+// The items of all the stays go in together, and the rows are those the item-by-item form
+// writes: each item of a stay under one code adds to the row the first one made or found,
+// night after night. The item-by-item form is forced by refusing any statement that writes
+// more than one row at once.
+TEST_F(DailyExtrasOfManyStaysTest, TheItemsTogetherWriteTheRowsOfTheItemsOneByOne) {
+  std::string rows[2];
+  for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+    SCOPED_TRACE(oneByOne);
+    Seed("drop trigger if exists one_row_added on cashier");
+    Seed("drop trigger if exists one_row_changed on cashier");
+    Seed("drop function if exists one_row_at_a_time()");
+    Seed("truncate Cashier restart identity");
+    Seed({"delete from Sorder", "delete from SKFeeName", "delete from Gorder", "delete from GARFee"});
+    log.Clear();
+    SeedHotel(12);
+    if (oneByOne) {
+      Seed("create function one_row_at_a_time() returns trigger language plpgsql as $$ begin "
+           "if (select count(*) from changed) > 1 then raise exception 'one at a time'; end if; "
+           "return null; end $$");
+      Seed("create trigger one_row_added after insert on cashier referencing new table as "
+           "changed for each statement execute function one_row_at_a_time()");
+      Seed("create trigger one_row_changed after update on cashier referencing new table as "
+           "changed for each statement execute function one_row_at_a_time()");
+    }
+    Night(1);
+    Seed("update Sorder set ISYS = 1");
+    Night(2);
+    rows[oneByOne] = Rows();
+    EXPECT_EQ(LogText(), "");
+  }
+  EXPECT_EQ(rows[0], rows[1]);
+  // A few rows written out: a stay's three daily items of one code on one row, and the row of
+  // an earlier night that S02 had, its reason at the column's width.
+  EXPECT_EQ(Text("select string_agg(concat_ws('|', Account, desAcc, amount, ZZAmount, "
+                 "disReason), ' ' order by AutoID) from Cashier where FeesNO = 'D002' "
+                 "and Account in ('S01', 'S02', 'S03')"),
+            "S02|148.0016|144.0016|(加床0401;0402;0403;0404;0405;0406;0407;0408;0430 "
+            "S02|7.0000|0.0000|(0401) "
+            "S03|112.5024|106.5024|(0401;0402(0430;0430;0430;0501;0501;0501) "
+            "S01|24.0008|22.0008|(0430;0430;0430;0501;0501;0501)");
+  // Items without a code: every daily one each night, the one-time ones of the six stays
+  // not yet audited on the first.
+  EXPECT_EQ(Count("select count(*) from Cashier where FeesNO is null"), 12 + 6 + 12);
+}
+
+// When the items cannot go in together, item by item: the items before the one that cannot be
+// posted keep their postings, as they always have, and the step says why it stopped.
+TEST_F(DailyExtrasOfManyStaysTest, AnItemThatCannotBePostedStopsTheStepWhereItIs) {
+  SeedHotel(12);
+  RefuseRows("cashier", "new.Account = 'S05' and new.FeesNO = 'D002'");
+  Night(1);
+  EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:11150  disk full");
+  EXPECT_EQ(Text("select string_agg(distinct Account, ' ' order by Account) from Cashier where ysdate is null "
+                 "and (disReason like '%0430%' or FeesNO is null)"),
+            "S01 S02 S03 S04");
+  EXPECT_EQ(Text("select string_agg(concat_ws('|', Account, amount, ZZAmount, disReason), ' ' "
+                 "order by AutoID) from Cashier where Account = 'S04' and FeesNO = 'D002'"),
+            "S04|48.0016|40.0016|(0430;0430;0430)");
+}
+
+// The work of the step does not grow with the hotel: as many statements for 30 stays as for 3.
+TEST_F(DailyExtrasOfManyStaysTest, TheStatementsDoNotGrowWithTheStays) {
+  SeedHotel(3);
+  std::int64_t before = Statements();
+  PostDailyExtras(ctx);
+  const std::int64_t few = Statements() - before;
+  Seed("truncate Cashier restart identity");
+  Seed({"delete from Sorder", "delete from SKFeeName", "delete from Gorder", "delete from GARFee"});
+  SeedHotel(30);
+  before = Statements();
+  PostDailyExtras(ctx);
+  EXPECT_EQ(Statements() - before, few);
+  EXPECT_EQ(Count("select count(*) from Cashier where disReason = '(0430;0430;0430)'"), 28);
+  EXPECT_EQ(LogText(), "");
+}
+
 }  // namespace
