@@ -117,23 +117,40 @@ void PostPlannedExtras(JobContext& ctx, const std::vector<ExtraPosting>& plan) {
     row.insert("desacc", Nullable(posting.desAcc));
     added.append(row);
   }
-  // Each statement reads its rows from one parameter and must touch every one of them.
-  auto touchAll = [&](const QJsonArray& rows, const QString& head, const char* tail) {
+  // Each statement reads its rows from one parameter, must touch every one of them and moves
+  // the orders' totals itself, with the totals trigger off, as the trigger would for each row.
+  auto touchAll = [&](const QJsonArray& rows, const QString& change, const char* moved) {
     if (rows.isEmpty()) return;
     const QString json = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
-    if (ctx.ExecSql(head + kAmountSums + tail, {json}) != rows.size()) throw SetMismatch();
+    const QString sql =
+        QStringLiteral("with touched as (%1), %2 select count(*) from touched")
+            .arg(change, CashierTotalsMovedBy(QStringLiteral(
+                             "select Account, desAcc, FeesNO, %1 as amount, ISCheckOut, ZYSDate, "
+                             "1 as sign from touched")
+                                                  .arg(QLatin1String(moved))));
+    InThisUnitWithCashierTotalsTriggerOff(ctx, [&] {
+      if (ctx.Query(sql, {json}).Field(0, 0).Int() != rows.size()) throw SetMismatch();
+    });
   };
+  const QString returning =
+      QStringLiteral(" returning Account, desAcc, FeesNO, amount, ISCheckOut, ZYSDate");
   touchAll(added,
            "insert into Cashier (FeesNO, RoomNO, Account, desAcc, amount, ZZAmount, operator, "
            "disReason) select v.feesno, v.roomno, v.account, v.desacc, t.total, t.before, "
            "'admin', v.reason from json_to_recordset($1::json) as v(n integer, feesno text, "
-           "roomno text, account text, desacc text, amounts jsonb, reason text) ",
-           "order by v.n");
+           "roomno text, account text, desacc text, amounts jsonb, reason text) " +
+               QString(kAmountSums) + "order by v.n" + returning,
+           "amount");
+  // A posting's amount grows by the items' total (a null amount stays null and moves nothing).
   touchAll(updated,
            "update Cashier c set ZZAmount = c.amount + t.before, amount = c.amount + t.total, "
            "disReason = v.reason from json_to_recordset($1::json) as v(autoid text, "
-           "amounts jsonb, reason text) ",
-           "where c.AutoID = v.autoid::integer");
+           "amounts jsonb, reason text) " +
+               QString(kAmountSums) +
+               "where c.AutoID = v.autoid::integer returning c.Account, c.desAcc, c.FeesNO, "
+               "case when c.amount is null then 0 else t.total end as moved, c.ISCheckOut, "
+               "c.ZYSDate",
+           "moved");
 }
 
 }  // namespace
