@@ -110,7 +110,7 @@ TEST_F(AuditDayOpeningTest, ZeroGoodsOfDeparturesGoAndRowsWithMoneyStay) {
   const char* tables[] = {"RoomGoodS", "RoomAmendsSorder"};
   TMainServerForm form(Env());
   for (bool oneByOne : {false, true}) {
-    SCOPED_TRACE(oneByOne);
+    SCOPED_TRACE(oneByOne ? "account by account" : "in one statement");
     for (const std::string table : tables) {
       Seed("delete from " + table);
       Seed("insert into " + table +

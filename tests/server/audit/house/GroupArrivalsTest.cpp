@@ -61,7 +61,7 @@ TEST_F(GroupArrivalsTest, GroupsInTheHouseListTheirReservedRoomsByType) {
       "('G1', 'KS', 2), ('G1', 'KS', null), ('G1', 'KS', 1), ('G1', 'TS', 2), ('G1', 'XX', 5), "
       "('G2', 'KS', 0), ('G2', 'TS', 0), ('G3', 'KS', 4)");
   for (bool groupByGroup : {false, true}) {
-    SCOPED_TRACE(groupByGroup);
+    SCOPED_TRACE(groupByGroup ? "group by group" : "together");
     Seed("update Gorder set GResRoomList = 'old', roomNum = 9");
     if (groupByGroup) GroupByGroup();
     ListGroupReservedRooms(ctx);
@@ -79,14 +79,14 @@ TEST_F(GroupArrivalsTest, ALongListIsCutAtItsByteWidthBetweenCharacters) {
       "insert into GResRoom (GAccount, roomtype, DroomNum) "
       "select 'G1', 'T' || i, 1 from generate_series(1, 8) i");
   for (bool groupByGroup : {false, true}) {
-    SCOPED_TRACE(groupByGroup);
+    SCOPED_TRACE(groupByGroup ? "group by group" : "together");
     Seed("update Gorder set GResRoomList = null, roomNum = 0");
     if (groupByGroup) GroupByGroup();
     ListGroupReservedRooms(ctx);
     // Entries of 31 bytes: six make 186, six more characters 198, the next would end at 200.
     QString entry = QStringLiteral("豪华大床房豪华大床房(1/100.00) ");
-    EXPECT_EQ(QString::fromStdString(Text("select GResRoomList from Gorder where GAccount = 'G1'")),
-              entry.repeated(6) + QStringLiteral("豪华大床房豪"));
+    EXPECT_EQ(Text("select GResRoomList from Gorder where GAccount = 'G1'"),
+              (entry.repeated(6) + QStringLiteral("豪华大床房豪")).toStdString());
     EXPECT_EQ(Text("select roomNum from Gorder where GAccount = 'G1'"), "8");
   }
 }
