@@ -100,6 +100,45 @@ TEST_F(AuditDayOpeningTest, ARetentionThatIsNoNumberOfDaysPurgesNothingAndSaysSo
   }
 }
 
+// The room goods of stays and groups that have left go when they came to nothing; a row with
+// money on it (or no amount at all) stays, as do the rows of a stay in the house. The same
+// whether the departed accounts go in one statement or account by account (forced here by a
+// database that refuses a delete reaching more than one account).
+TEST_F(AuditDayOpeningTest, ZeroGoodsOfDeparturesGoAndRowsWithMoneyStay) {
+  Seed("insert into Sorder (SAccount, State) values ('S1', 'O'), ('S2', 'I')");
+  Seed("insert into Gorder (GAccount, State) values ('G1', 'O')");
+  const char* tables[] = {"RoomGoodS", "RoomAmendsSorder"};
+  TMainServerForm form(Env());
+  for (bool oneByOne : {false, true}) {
+    SCOPED_TRACE(oneByOne ? "account by account" : "in one statement");
+    for (const std::string table : tables) {
+      Seed("delete from " + table);
+      Seed("insert into " + table +
+           " (RSAccount, RSAmount) values ('S1', 0), ('S1', 25), ('S1', null), ('G1', 0), "
+           "('G1', 12.5), ('S2', 0)");
+      if (oneByOne) {
+        Seed(
+            "create or replace function one_account_at_a_time() returns trigger "
+            "language plpgsql as $$ begin if (select count(distinct RSAccount) from gone) > 1 "
+            "then raise exception 'one account at a time'; end if; return null; end $$");
+        Seed("create or replace trigger one_account_at_a_time after delete on " + table +
+             " referencing old table as gone for each statement "
+             "execute function one_account_at_a_time()");
+      }
+    }
+    form.Log().Clear();
+    OpenAuditDay(form.Jobs());
+    for (const std::string table : tables)
+      EXPECT_EQ(Text("select string_agg(RSAccount || ':' || coalesce(RSAmount::text, '-'), ' ' "
+                     "order by RSAccount, RSAmount) from " +
+                     table),
+                "G1:12.5000 S1:25.0000 S1:- S2:0.0000")
+          << table;
+    EXPECT_FALSE(form.Log().Lines().join('\n').contains("内部错误代码"))
+        << form.Log().Lines().join('\n').toStdString();
+  }
+}
+
 TEST_F(AuditDayOpeningTest, EntertainmentTakingsCountOpenRowsByCodeOrAlias) {
   Seed(
       "insert into FeeCode (FeesNO, feetypeid, CZFeesNO) values ('FA00', 'F', null), "

@@ -15,6 +15,18 @@ class GroupArrivalsTest : public testing_support::AuditTest {
         "insert into roomtype (Roomtypeid, roomtype, price) values ('KS', '大床房', 300), "
         "('TS', '双床房', null), ('SU', '套房', 680.555)");
   }
+  // One more group in the house whose list the database refuses: the groups' lists cannot be
+  // stored together, and go group by group.
+  void GroupByGroup() {
+    Seed("insert into Gorder (GAccount, State, GResRoomList) values ('GX', 'I', 'old')");
+    RefuseRows("gorder", "new.GAccount = 'GX'");
+  }
+  // The lists of the groups but GX, as "account|list|rooms".
+  std::string Lists() {
+    return Text(
+        "select string_agg(concat_ws('|', GAccount, GResRoomList, roomNum), ' ' "
+        "order by GAccount) from Gorder where GAccount <> 'GX'");
+  }
 };
 
 TEST_F(GroupArrivalsTest, TheAgreedPriceIsTheAgreementsElseTheListPrice) {
@@ -38,6 +50,7 @@ TEST_F(GroupArrivalsTest, TheAgreedPriceIsTheAgreementsElseTheListPrice) {
         << c.account << " " << c.type;
 }
 
+// The same lists whether the groups are listed together or group by group.
 TEST_F(GroupArrivalsTest, GroupsInTheHouseListTheirReservedRoomsByType) {
   Seed(
       "insert into Gorder (GAccount, State, GResRoomList, roomNum) values "
@@ -47,10 +60,13 @@ TEST_F(GroupArrivalsTest, GroupsInTheHouseListTheirReservedRoomsByType) {
       "insert into GResRoom (GAccount, roomtype, DroomNum) values ('G1', 'SU', 1), "
       "('G1', 'KS', 2), ('G1', 'KS', null), ('G1', 'KS', 1), ('G1', 'TS', 2), ('G1', 'XX', 5), "
       "('G2', 'KS', 0), ('G2', 'TS', 0), ('G3', 'KS', 4)");
-  ListGroupReservedRooms(ctx);
-  EXPECT_EQ(Text("select string_agg(concat_ws('|', GAccount, GResRoomList, roomNum), ' ' "
-                 "order by GAccount) from Gorder"),
-            "G1|大床房(3/300.00) 套房(1/680.56) 双床房(2/0) |6 G2||0 G3|old|9");
+  for (bool groupByGroup : {false, true}) {
+    SCOPED_TRACE(groupByGroup ? "group by group" : "together");
+    Seed("update Gorder set GResRoomList = 'old', roomNum = 9");
+    if (groupByGroup) GroupByGroup();
+    ListGroupReservedRooms(ctx);
+    EXPECT_EQ(Lists(), "G1|大床房(3/300.00) 套房(1/680.56) 双床房(2/0) |6 G2||0 G3|old|9");
+  }
 }
 
 // The list holds 199 bytes of GBK: a character that would end past them is left out whole.
@@ -62,12 +78,17 @@ TEST_F(GroupArrivalsTest, ALongListIsCutAtItsByteWidthBetweenCharacters) {
   Seed(
       "insert into GResRoom (GAccount, roomtype, DroomNum) "
       "select 'G1', 'T' || i, 1 from generate_series(1, 8) i");
-  ListGroupReservedRooms(ctx);
-  // Entries of 31 bytes: six make 186, six more characters 198, the next would end at 200.
-  QString entry = QStringLiteral("豪华大床房豪华大床房(1/100.00) ");
-  EXPECT_EQ(QString::fromStdString(Text("select GResRoomList from Gorder")),
-            entry.repeated(6) + QStringLiteral("豪华大床房豪"));
-  EXPECT_EQ(Text("select roomNum from Gorder"), "8");
+  for (bool groupByGroup : {false, true}) {
+    SCOPED_TRACE(groupByGroup ? "group by group" : "together");
+    Seed("update Gorder set GResRoomList = null, roomNum = 0");
+    if (groupByGroup) GroupByGroup();
+    ListGroupReservedRooms(ctx);
+    // Entries of 31 bytes: six make 186, six more characters 198, the next would end at 200.
+    QString entry = QStringLiteral("豪华大床房豪华大床房(1/100.00) ");
+    EXPECT_EQ(Text("select GResRoomList from Gorder where GAccount = 'G1'"),
+              (entry.repeated(6) + QStringLiteral("豪华大床房豪")).toStdString());
+    EXPECT_EQ(Text("select roomNum from Gorder where GAccount = 'G1'"), "8");
+  }
 }
 
 TEST_F(GroupArrivalsTest, RoomsAndReservationsDueTodayAreFlaggedAndCounted) {
@@ -114,6 +135,27 @@ TEST_F(GroupArrivalsTest, FailuresAreLoggedByTheirCodesAndTheStepsGoOn) {
   EXPECT_EQ(LogText(), "2024-05-01 04:10:00 内部错误代码:10208A  disk full");
 }
 
+// A group that the database passes over without an error (a rule of its own) leaves the
+// lists stored together one short: all of them are taken back and stored group by group, and
+// the group passed over keeps its old list.
+TEST_F(GroupArrivalsTest, ListsStoredTogetherOneShortAreStoredGroupByGroup) {
+  Seed(
+      "insert into Gorder (GAccount, State, GResRoomList, roomNum) values "
+      "('G1', 'I', 'old', 9), ('G2', 'I', 'old', 9)");
+  Seed(
+      "insert into GResRoom (GAccount, roomtype, DroomNum) values ('G1', 'KS', 1), ('G2', 'KS', "
+      "2)");
+  Seed(
+      "create function pass_over_g2() returns trigger language plpgsql as $$ begin "
+      "if new.GAccount = 'G2' then return null; end if; return new; end $$");
+  Seed(
+      "create trigger pass_over_g2 before update on gorder for each row "
+      "execute function pass_over_g2()");
+  ListGroupReservedRooms(ctx);
+  EXPECT_EQ(Lists(), "G1|大床房(1/300.00) |1 G2|old|9");
+  EXPECT_EQ(LogText(), "");
+}
+
 // The groups are listed together; when that is refused, group by group, and the group whose
 // list cannot be stored keeps its old one without a word, as always. The statements do not grow
 // with the groups.
@@ -121,12 +163,18 @@ TEST_F(GroupArrivalsTest, ManyGroupsAreListedTogetherAndARefusedOneKeepsItsList)
   auto groups = [&](int first, int last) {
     const std::string range =
         " from generate_series(" + std::to_string(first) + ", " + std::to_string(last) + ") n";
-    Seed("insert into Gorder (GAccount, State, GResRoomList, roomNum) select "
-         "'G' || lpad(n::text, 2, '0'), 'I', 'old', 0" + range);
-    Seed("insert into GResRoom (GAccount, roomtype, DroomNum) select "
-         "'G' || lpad(n::text, 2, '0'), 'KS', n" + range);
-    Seed("insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) select "
-         "'G' || lpad(n::text, 2, '0'), 'KS', 200 + n + 0.005" + range + " where n % 2 = 0");
+    Seed(
+        "insert into Gorder (GAccount, State, GResRoomList, roomNum) select "
+        "'G' || lpad(n::text, 2, '0'), 'I', 'old', 0" +
+        range);
+    Seed(
+        "insert into GResRoom (GAccount, roomtype, DroomNum) select "
+        "'G' || lpad(n::text, 2, '0'), 'KS', n" +
+        range);
+    Seed(
+        "insert into ARRoomPrice (ARAccount, Roomtypeid, BRoomPrice) select "
+        "'G' || lpad(n::text, 2, '0'), 'KS', 200 + n + 0.005" +
+        range + " where n % 2 = 0");
   };
   groups(1, 4);
   RefuseRows("gorder", "new.GAccount = 'G03'");

@@ -65,6 +65,22 @@ TEST_F(AuditJournalTest, AnAuditCutOffResumesAtItsFirstUnfinishedStep) {
   EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'YSDate'"), "2024-05-01");
 }
 
+// An upgrade between the cut-off and the resume changed the steps: a row of the journal counts
+// for the step at its place only when that step bears its code. Here B left the list, so C
+// stands where B's done row is, and C still runs.
+TEST_F(AuditJournalTest, AJournalRowCountsOnlyForTheStepThatBearsItsCode) {
+  int dies = 1;
+  EXPECT_THROW(
+      Run({Posting("A"), Posting("B"), Posting("C", &dies)}, platform::DateTime(2024, 5, 1, 4, 10)),
+      ProcessDied);
+  ASSERT_EQ(Journal(), "0:start:done:1:- 1:A:done:1:1 2:B:done:1:1 3:C:running:1:-");
+
+  state = ServerState{};
+  Run({Posting("A"), Posting("C")}, platform::DateTime(2024, 5, 1, 4, 20));
+  EXPECT_EQ(Posted(), "Ax1 Bx1 Cx1");
+  EXPECT_EQ(Journal(), "0:start:done:2:- 1:A:done:1:1 2:C:done:2:1 3:end:done:2:-");
+}
+
 // A step whose error escapes it stores nothing, is journaled as failed with the error, and the
 // audit goes on; a failure inside a step's own guard marks the step failed and keeps the rest
 // of its work. A resumed audit runs neither again.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -247,6 +248,21 @@ class AuditResumeTest : public ::testing::TestWithParam<CutPoint> {
         .Text();
   }
 
+  // The audited date set back as the audit date and the audit run again in a new process: no
+  // row of any table changes. The process, for its log and state.
+  std::unique_ptr<ServerProcess> AuditSetBackDateAgain() {
+    const auto audited = Rows(straight);
+    straight.Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'YSDate'",
+                          {auditAt.AddDays(-1).DateText()});
+    clock.Set(resumeAt);
+    auto server = std::make_unique<ServerProcess>(straight.ConnInfo(), clock, sleeper, dir.path());
+    NightAudit(server->ctx, server->state, server->host).Run();
+    const auto after = Rows(straight);
+    for (const auto& [table, rows] : audited)
+      EXPECT_EQ(after.at(table), rows) << "table " << table << Difference(rows, after.at(table));
+    return server;
+  }
+
   static inline std::vector<long> cutCounts_;
 };
 
@@ -275,19 +291,11 @@ TEST_P(AuditResumeTest, AnAuditCutOffThereAndResumedLeavesTheSameDatabase) {
 // and a server started again: nothing is posted, no report row changes, the log says why.
 TEST_F(AuditResumeTest, AFinishedDateSetBackIsNotAuditedAgain) {
   Audit(straight, auditAt);
-  const auto audited = Rows(straight);
-  straight.Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'YSDate'",
-                        {auditAt.AddDays(-1).DateText()});
-  clock.Set(resumeAt);
-  ServerProcess server(straight.ConnInfo(), clock, sleeper, dir.path());
-  NightAudit(server.ctx, server.state, server.host).Run();
-  const auto after = Rows(straight);
-  for (const auto& [table, rows] : audited)
-    EXPECT_EQ(after.at(table), rows) << "table " << table << Difference(rows, after.at(table));
-  EXPECT_TRUE(server.log.Lines().join('\n').contains(
+  const auto server = AuditSetBackDateAgain();
+  EXPECT_TRUE(server->log.Lines().join('\n').contains(
       QStringLiteral("营业日期 %1 的夜审已于 ")
           .arg(QString::fromStdString(auditAt.AddDays(-1).DateText()))))
-      << server.log.Lines().join('\n').toStdString();
+      << server->log.Lines().join('\n').toStdString();
   EXPECT_EQ(straight.Admin()
                 .Query("select count(*) from YSlogText where logname = '夜审开始'")
                 .Field(0, 0)
@@ -297,32 +305,30 @@ TEST_F(AuditResumeTest, AFinishedDateSetBackIsNotAuditedAgain) {
 
 // The same with the date's journal rows gone too (deleted, or the table restored from an older
 // copy): the day close standing in the data keeps the date from being audited again, and the
-// log says why.
+// log says why; also once the date's postings have all left the live table, their closed copies
+// in history standing for them.
 TEST_F(AuditResumeTest, AClosedDateWithoutItsJournalIsNotAuditedAgain) {
   straight.Admin().Exec("update sysinfo set sysdes = '0' where sysname = 'WMAddRoomFei'");
   Audit(straight, auditAt);
-  const auto audited = Rows(straight);
   const std::string today = auditAt.DateText();
+  const std::string closed = auditAt.AddDays(-1).DateText();
   straight.Admin().Exec("delete from AuditJournal");
-  straight.Admin().Exec("update sysinfo set sysdes = $1 where sysname = 'YSDate'",
-                        {auditAt.AddDays(-1).DateText()});
-  clock.Set(resumeAt);
-  ServerProcess server(straight.ConnInfo(), clock, sleeper, dir.path());
-  NightAudit(server.ctx, server.state, server.host).Run();
-  const auto after = Rows(straight);
-  for (const auto& [table, rows] : audited)
-    EXPECT_EQ(after.at(table), rows) << "table " << table << Difference(rows, after.at(table));
-  EXPECT_EQ(server.log.Lines().join('\n').toStdString(),
-            resumeAt.DateText() + " " + resumeAt.TimeText() + " 营业日期 " +
-                auditAt.AddDays(-1).DateText() +
-                " 没有夜审记录，但该日已日结（收银记录已记入该日），不再重复夜审");
-  EXPECT_EQ(straight.Admin()
-                .Query("select sysdes from sysinfo where sysname = 'YSDate'")
-                .Field(0, 0)
-                .Text(),
-            today);
-  EXPECT_EQ(server.state.ysDate, auditAt.Date());
-  EXPECT_EQ(server.host.starts, 1);
+  for (const char* postings : {"live", "in history only"}) {
+    SCOPED_TRACE(postings);
+    if (postings != std::string("live"))
+      straight.Admin().Exec("delete from Cashier where ysdate = $1", {closed});
+    const auto server = AuditSetBackDateAgain();
+    EXPECT_EQ(server->log.Lines().join('\n').toStdString(),
+              resumeAt.DateText() + " " + resumeAt.TimeText() + " 营业日期 " + closed +
+                  " 没有夜审记录，但该日已日结（收银记录已记入该日），不再重复夜审");
+    EXPECT_EQ(straight.Admin()
+                  .Query("select sysdes from sysinfo where sysname = 'YSDate'")
+                  .Field(0, 0)
+                  .Text(),
+              today);
+    EXPECT_EQ(server->state.ysDate, auditAt.Date());
+    EXPECT_EQ(server->host.starts, 1);
+  }
 }
 
 // Each step run a second time for the same date straight after itself, with neither the journal
