@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
@@ -97,6 +100,49 @@ TEST(ControlReply, AnyDatagramOfAnyLengthIsAnsweredRightOrIgnored) {
   // The draw reaches both sides of the version test.
   EXPECT_GE(versionRequests, 10);
   EXPECT_GE(sixteenWithoutAReply, 10);
+}
+
+// A reply the socket refuses (its client has gone) costs the replies after it nothing, whether
+// it is the batch's first or one after others were sent. The clients sit on a Unix datagram
+// socket: it refuses the reply to a closed client at once, where a UDP socket keeps such an
+// error to itself.
+TEST(AnswerWaitingRequests, AReplyTheSocketRefusesCostsTheOthersNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto bound = [&](const char* name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    EXPECT_LT(path.size(), static_cast<qsizetype>(sizeof address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int descriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
+    return std::pair{descriptor, address};
+  };
+  const auto [server, serverAddress] = bound("server");
+  struct Client {
+    const char* name;
+    bool gone;  // closed before the server reads
+    int descriptor = -1;
+  } clients[] = {
+      {"gone first", true}, {"a", false}, {"b", false}, {"gone later", true}, {"c", false}};
+  for (Client& client : clients) {
+    client.descriptor = bound(client.name).first;
+    ASSERT_EQ(sendto(client.descriptor, "VoskCanLoginxxxx", 16, 0,
+                     reinterpret_cast<const sockaddr*>(&serverAddress), sizeof serverAddress),
+              16);
+  }
+  for (Client& client : clients)
+    if (client.gone) close(client.descriptor);
+  AnswerWaitingRequests(server, true);
+  for (const Client& client : clients) {
+    if (client.gone) continue;
+    char reply[32] = {};
+    const ssize_t n = recv(client.descriptor, reply, sizeof reply, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(reply, std::max<ssize_t>(n, 0)), "VoskYesLoginxxxx") << client.name;
+    close(client.descriptor);
+  }
+  close(server);
 }
 
 TEST(ClientAddress, RowsWithoutAUsableAddressOrWholePortAreSkipped) {

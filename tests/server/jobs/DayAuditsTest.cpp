@@ -172,7 +172,9 @@ TEST_F(DayAuditsTest, HalfAndFullDayChargesFollowTheRunningRow) {
 
 // A server down over noon or over the evening catches the audits up at its next ticks, in
 // whatever order they fall due; the night audit then rolls each stay's running charge. A stay
-// in the house past the full-day time is charged the full day, never half of it.
+// in the house past the full-day time is charged the full day, never half of it. A stay without
+// a running row (SX) is charged an extra full day by each evening audit, for the day it records:
+// a catch-up and the same day's own evening audit charge a day each.
 TEST_F(DayAuditsTest, TheRolledChargeIsTheFullDayWhateverOrderTheAuditsCatchUpIn) {
   using platform::DateTime;
   struct Stay {
@@ -192,24 +194,33 @@ TEST_F(DayAuditsTest, TheRolledChargeIsTheFullDayWhateverOrderTheAuditsCatchUpIn
     const char* lastDays;  // BFDate and QFDate before the day
     std::vector<DateTime> ticks;
     std::vector<const char*> s1AfterEach;  // S1's running charge after each tick
+    const char* sxCharges;                 // SX's extra charges: "amount for day"
   } orders[] = {
       {"in their windows",
        "2024-04-30",
        {{2024, 5, 1, 12, 30}, {2024, 5, 1, 19, 0}},
-       {"150.00", "300.00"}},
+       {"150.00", "300.00"},
+       "200.00 for 2024-05-01"},
       {"evening, then noon caught up after midnight",
        "2024-04-30",
        {{2024, 5, 1, 19, 0}, {2024, 5, 2, 0, 1}},
-       {"300.00", "300.00"}},
-      {"both caught up in one tick", "2024-04-30", {{2024, 5, 2, 0, 1}}, {"300.00"}},
+       {"300.00", "300.00"},
+       "200.00 for 2024-05-01"},
+      {"both caught up in one tick",
+       "2024-04-30",
+       {{2024, 5, 2, 0, 1}},
+       {"300.00"},
+       "200.00 for 2024-05-01"},
       {"noon in its window, evening caught up",
        "2024-04-30",
        {{2024, 5, 1, 12, 30}, {2024, 5, 2, 3, 0}},
-       {"150.00", "300.00"}},
+       {"150.00", "300.00"},
+       "200.00 for 2024-05-01"},
       {"a day down: both caught up, the evening in its window, noon caught up again",
        "2024-04-29",
        {{2024, 5, 1, 19, 0}, {2024, 5, 1, 19, 1}, {2024, 5, 2, 0, 1}},
-       {"300.00", "300.00", "300.00"}},
+       {"300.00", "300.00", "300.00"},
+       "200.00 for 2024-04-30, 200.00 for 2024-05-01"},
   };
   Seed("insert into sysinfo (sysname, sysdes) values ('BFDate', ''), ('QFDate', '')");
   for (const Order& order : orders) {
@@ -226,6 +237,9 @@ TEST_F(DayAuditsTest, TheRolledChargeIsTheFullDayWhateverOrderTheAuditsCatchUpIn
            std::string(stay.account) + "', 'B002', " +
            (stay.type == 2 || stay.type == 6 ? "77" : "0") + ", 'R" + stay.account + "')");
     }
+    Seed(
+        "insert into Sorder (SAccount, State, RoomNO, RZTypeID, ISYS, TPrice) values "
+        "('SX', 'I', 'RSX', 1, 1, 200)");
     // A process that runs through the day: the ticks read the dates as the scheduler does.
     ServerState tickState = state;
     DayAudits dayAudits{ctx, tickState};
@@ -238,6 +252,10 @@ TEST_F(DayAuditsTest, TheRolledChargeIsTheFullDayWhateverOrderTheAuditsCatchUpIn
       EXPECT_EQ(Rows("S1", "B002"), std::string(order.s1AfterEach[i]) + "@")
           << order.ticks[i].ToText();
     }
+    EXPECT_EQ(
+        Text("select string_agg(to_char(amount, 'FM999999990.00') || ' for ' || PostedFor, "
+             "', ' order by PostedFor) from Cashier where Account = 'SX' and FeesNO = 'B003'"),
+        order.sxCharges);
     clock.Set(DateTime(2024, 5, 2, 4, 10));
     RollRoomCharges(ctx);
     for (const Stay& stay : stays)

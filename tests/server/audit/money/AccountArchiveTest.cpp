@@ -180,6 +180,33 @@ TEST_F(AccountArchiveTest, RowsLeavingTogetherMoveTheTotalsAsTheTriggerDoesRowBy
             hisBySet);
 }
 
+// An account leaving marks settled its transfers to the company of the first stay (by SAccount)
+// billed to it, and only those; when that stay has no company, none. One account or many alike.
+TEST_F(AccountArchiveTest, TheCompanyOfTheFirstBilledStayHasItsTransfersMarkedSettled) {
+  struct Case {
+    const char* firstCompany;
+    const char* marked;  // AutoID:ARBalanceState of the transfers to A1 and A2
+  } cases[] = {{"'A1'", "1:1 2:0"}, {"null", "1:0 2:0"}, {"''", "1:0 2:0"}};
+  for (const Case& c : cases) {
+    for (bool together : {false, true}) {
+      SCOPED_TRACE(std::string(c.firstCompany) + (together ? ", together" : ", one account"));
+      Seed({"delete from Sorder", "delete from Cashier",
+            std::string("insert into Sorder (SAccount, State, Account, ARAccount) values "
+                        "('S1', 'O', 'S1', ") +
+                c.firstCompany + "), ('S2', 'I', 'S1', 'A2')",
+            "insert into Cashier (AutoID, Account, desAcc, FeesNO, amount) values "
+            "(1, 'S1', 'A1', 'B001', 90), (2, 'S1', 'A2', 'B001', 60)"});
+      if (together)
+        PurgeGuestAccounts(ctx, {"S1"});
+      else
+        PurgeGuestAccount(ctx, "S1");
+      EXPECT_EQ(Text("select string_agg(AutoID || ':' || ARBalanceState, ' ' order by AutoID) "
+                     "from Cashier"),
+                c.marked);
+    }
+  }
+}
+
 TEST_F(AccountArchiveTest, AGroupLeavesWithItsBilledStaysAndEverythingOnThem) {
   Seed("insert into Gorder (GAccount, State) values ('G1', 'D'), ('G2', 'I')");
   Seed(

@@ -202,9 +202,10 @@ TEST_F(ReservationCleanupTest, RestaurantNoShowsForfeitTheirDepositAndAreRemoved
   SettleRestaurantNoShows(ctx);
   EXPECT_EQ(Rows("select concat_ws(':', CAccount, State, InTime, OAmount) from HisCOrder"),
             "C1:F:2024-04-30:-200.5000");
-  EXPECT_EQ(Rows("select concat_ws(':', AutoID, Account, FeesNO, amount, operator) from "
-                 "HisCashier"),
-            "1:C1:A001:-200.5000 2:C1:Z002:200.5000:admin");
+  // The forfeit carries its key: the business date, the step, the check.
+  EXPECT_EQ(Rows("select concat_ws(':', AutoID, Account, FeesNO, amount, operator, PostedFor, "
+                 "PostedBy, PostedAcc) from HisCashier"),
+            "1:C1:A001:-200.5000 2:C1:Z002:200.5000:admin:2024-04-30:10601:C1");
   EXPECT_EQ(Rows("select Account || ':' || FeesNO from Cashier"), "C1:A001");
   EXPECT_EQ(Rows("select CAccount from Corder union all select CAccount from COrderItem "
                  "union all select CAccount from COrderDesk"),

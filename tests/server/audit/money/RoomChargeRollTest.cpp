@@ -58,9 +58,15 @@ TEST_F(RoomChargeRollTest, EachOpenStaysRunningRowBecomesTheDaysChargeAndStartsA
   log.Clear();
 
   // A repeated audit of the same day rolls nothing again, in either form: what the running
-  // rows gathered since belongs to the new day. A stay that cannot be rolled makes the set
-  // form give way to the one-by-one form.
+  // rows gathered since belongs to the new day, and a day's row that has left for history (S5's
+  // charge of 0, as the day's close removes it) still counts. A stay that cannot be rolled makes
+  // the set form give way to the one-by-one form.
   Seed("update Cashier set amount = 80 where FeesNO = 'B002' and Account = 'S1'");
+  Seed(
+      {"insert into HisCashier (AutoID, FeesNO, Account, amount, FFDate, PostedFor, PostedBy, "
+       "PostedAcc) select AutoID, FeesNO, Account, amount, FFDate, PostedFor, PostedBy, "
+       "PostedAcc from Cashier where FeesNO = 'B001' and Account = 'S5'",
+       "delete from Cashier where FeesNO = 'B001' and Account = 'S5'"});
   for (bool oneByOne : {false, true}) {
     SCOPED_TRACE(oneByOne ? "one by one" : "as one set");
     if (oneByOne) {
@@ -70,7 +76,7 @@ TEST_F(RoomChargeRollTest, EachOpenStaysRunningRowBecomesTheDaysChargeAndStartsA
       RefuseRows("cashier", "new.Account = 'S6'");
     }
     RollRoomCharges(ctx);
-    EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001'"), 4);
+    EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001'"), 3);
     EXPECT_EQ(Text("select amount from Cashier where FeesNO = 'B002' and Account = 'S1'"),
               "80.0000");
     EXPECT_EQ(LogText(), oneByOne ? "2024-05-01 04:10:00 内部错误代码:11401-A  S6房间号：106"

@@ -19,7 +19,8 @@ class DiningDayBillTest : public testing_support::AuditTest {
 
 // C1: every dish class and every kind of payment (charges without a pay type do not count);
 // C2 to C5 settled by transfer to a group, a stay, a company and a member account: their
-// payments are not looked at; C6 has nothing. An open check gets no row.
+// payments are not looked at; C6 has nothing; C8's sums of three and four decimals are
+// rounded to the cent. An open check gets no row.
 TEST_F(DiningDayBillTest, ClosedChecksAreSummedByDishClassPaymentAndTransfer) {
   Seed(testing_support::Script(
       "insert into Corder (CAccount, State, ISJZ, Account, deskNo, SibieID, waiterID, GAXName, "
@@ -36,18 +37,20 @@ TEST_F(DiningDayBillTest, ClosedChecksAreSummedByDishClassPaymentAndTransfer) {
       "('C6', 'O', 0, null, null, null, null, null, null, null, null, null, null, null, null, "
       " null), "
       "('C7', 'I', 0, null, null, null, null, null, null, null, null, null, null, null, null, "
+      " null), "
+      "('C8', 'O', 0, null, null, null, null, null, null, null, null, null, null, null, null, "
       " null); "
       "insert into COrderItem (CAccount, MenuNO, amount) values "
       "('C1', '1001', 100), ('C1', '2002', 50.5), ('C1', '3001', 10), ('C1', '4001', 20), "
       "('C1', '5001', 30), ('C1', '6001', 1), ('C1', '00000000', 3), ('C1', '00000001', 2), "
       "('C1', '00000002', 8), ('C1', '00000003', 4), ('C1', '7001', 12), ('C1', '0010', 0.25), "
       "('C2', '1001', 300), ('C3', '2001', 40), ('C4', '00000002', 60), ('C5', '9', 5), "
-      "('C7', '1001', 99); "
+      "('C7', '1001', 99), ('C8', '1001', 10.005), ('C8', '1002', 0.0001); "
       "insert into Cashier (Account, FeesNO, amount, payType) values "
       "('C1', 'E001', 240.75, null), ('C1', 'E002', 1, ''), ('C1', 'A001', -200, '1'), "
       "('C1', 'A002', -10, '2'), ('C1', 'A002', -5, '3'), ('C1', 'A003', -7, '4'), "
       "('C1', 'A004', -50, '5'), ('C1', 'A005', -1, '9'), ('C2', 'A001', -300, '1'), "
-      "('C3', 'A001', -40, '1'), ('C7', 'A001', -99, '1')"));
+      "('C3', 'A001', -40, '1'), ('C7', 'A001', -99, '1'), ('C8', 'A001', -10.0051, '1')"));
   BuildDiningDayBill(ctx);
   const char* zeros6 = "0.0000|0.0000|0.0000|0.0000|0.0000|0.0000";
   EXPECT_EQ(Sums(),
@@ -63,7 +66,9 @@ TEST_F(DiningDayBillTest, ClosedChecksAreSummedByDishClassPaymentAndTransfer) {
                 "C5|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|5.0000|" +
                 zeros6 + "|0.0000|0.0000|0.0000|0.0000|-5.0000 " +
                 "C6|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|" +
-                zeros6 + "|0.0000|0.0000|0.0000|0.0000|0.0000");
+                zeros6 + "|0.0000|0.0000|0.0000|0.0000|0.0000 " +
+                "C8|10.0100|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|0.0000|10.0100|"
+                "-10.0100|0.0000|0.0000|0.0000|0.0000|0.0000|-10.0100|0.0000|0.0000|0.0000|0.0000");
   // The check's own columns as they stand, the day and the fixed columns.
   EXPECT_EQ(Text("select concat_ws('|', ysdate, deskNo, SibieID, waiterID, ISJZ, "
                  "coalesce(Account, '-'), GAXName, ZDdiscount, RenNum, billno, ywuserID, origin, "
