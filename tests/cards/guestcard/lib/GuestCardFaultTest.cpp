@@ -138,6 +138,37 @@ TEST_F(GuestCardTest, ATornWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {
   EXPECT_EQ(SFillMoney(Request(1)), GC_UNREADABLE);
 }
 
+// A card written before block A carried its check, whose debit ended unknown: the card still as
+// it was, or with the old values written back in the form with the check. Either way the next
+// read finds it as it was, and settles the record with nothing posted.
+TEST_F(GuestCardTest, AWriteToACardOfThePreviousFormatThatEndedUnknownSettlesAsItWas) {
+  const struct {
+    const char* name;
+    std::string ini;  // a debit's calls from the first read: icc_read, icc_password, icc_write,
+                      // icc_read, then, after a tear, icc_write and icc_read
+  } cases[] = {
+      {"never landed, not read back", "lost_write=1\nfail_name=icc_read\nfail_call=2\n"},
+      {"torn, written back, not read again",
+       "torn_write=1\ntorn_bytes=60\nfail_name=icc_read\nfail_call=3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteCard(PreviousFormat(IssuedCard()));
+    TakeLog();
+    WriteIni(c.ini);
+    EXPECT_NE(SGuestCost(Request(23.45, 10)), GC_DONE);
+    WriteIni("");
+    EXPECT_EQ(Rows("SELECT count(*) FROM CardPending"), "1\n");
+    EXPECT_EQ(CardMoney(), "12345|77");
+    std::uint8_t buffer[256];
+    EXPECT_EQ(SReadGuestInfo(buffer), GC_IN_AGREEMENT);
+    EXPECT_EQ(Rows("SELECT count(*) FROM CardPending"), "0\n");
+    EXPECT_EQ(Account(), "123.4500|77\n");
+    EXPECT_EQ(LogRows(), "");
+  }
+}
+
 // A card written before block A carried its check (zero there), debited without the card
 // database: the write is torn, and so is the writing back of the old values, at each point
 // around block A (bytes 34-49 of the write, enciphered as two halves of 8). Another station
@@ -147,11 +178,7 @@ TEST_F(GuestCardTest, TornRepairsOfACardOfThePreviousFormatNeverReadAsAnotherCar
   GuestRecord r = IssuedRecord();
   r.SetBalance(100.00);
   r.SetPoints(50);
-  CardBytes previous = *ImageFromRecord(r, Key());
-  std::uint8_t block[16];
-  DecipherBlock(Key(), previous.data() + field::kBlockA, block);
-  PutU32(block, field::kRecordBalance - field::kBlockA, 0);
-  EncipherBlock(Key(), block, previous.data() + field::kBlockA);
+  const CardBytes previous = PreviousFormat(*ImageFromRecord(r, Key()));
   const auto shows = [](const std::uint8_t* record) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %u", GetF64(record, field::kRecordBalance),
