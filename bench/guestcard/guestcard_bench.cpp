@@ -19,6 +19,7 @@
 #include "TCard.h"
 #include "db/CardDb.h"
 #include "db/Database.h"
+#include "db/PendingWrites.h"
 #include "image/CardImage.h"
 
 namespace {
@@ -121,20 +122,32 @@ int main(int argc, char** argv) {
   }
   const double des = MsSince(start);
 
-  // The card database: status check, prepared posting, commit.
+  // The card database: every statement a consumption sends, in its order: the status check,
+  // the card's records of earlier writes, the card's lock taken with the write's record, the
+  // prepared posting, its commit (which takes the record away), the lock let go.
   CardDb cardDb(dir + "/card.udl");
   cardDb.Connect(group);
   CardPosting posting;
   posting.cardId = "B2";
   posting.amountFen = 1;
   posting.points = 1;
+  const GuestRecord b2 = BenchCard("B2", 100000);
+  const CardBytes b2Image = *ImageFromRecord(b2, group.Key());
+  const PendingWrite record = MakePending(posting, b2Image, b2Image, b2, b2, group.Key());
   start = Clock::now();
   for (int i = 0; i < count; ++i) {
     cardDb.CheckStatus("B2");
+    cardDb.PendingFor("B2");
+    posting.pendingId = cardDb.LockAndAddPending(record).value_or(-1);
     cardDb.PrepareCost(posting);
     cardDb.CommitPosting();
+    cardDb.UnlockCard();
   }
   const double db = MsSince(start);
+  if (admin.Query("SELECT count(*) AS left FROM CardPending").Field(0, "left").Int() != 0) {
+    std::fprintf(stderr, "guestcard_bench: the card database's part left records behind\n");
+    return 1;
+  }
 
   const double own = total - driverCalls;
   std::printf("consumptions:         %d in %.0f ms, %.0f per second\n", count, total,

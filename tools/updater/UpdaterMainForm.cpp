@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "UpdateIni.h"
 #include "UpdatePackage.h"
@@ -36,14 +37,14 @@ void TUpdaterMainForm::BuildWindow() {
   // A refusal names a share or a package and why: it wraps onto the whole room above the bar
   // rather than being cut at the window's edge.
   Label1->setWordWrap(true);
-  Label1->setGeometry(16, 2, kClientWidth - 32, kClientHeight - 17 - 4);
+  Label1->setGeometry(kLabelSide, kLabelTop, kClientWidth - 2 * kLabelSide, kLabelHeight);
 
   PB1 = new QProgressBar(this);
   PB1->setObjectName(QStringLiteral("PB1"));
   PB1->setRange(0, kBarMax);
   PB1->setValue(0);
   PB1->setTextVisible(false);
-  PB1->setGeometry(0, kClientHeight - 17, kClientWidth, 17);
+  PB1->setGeometry(0, kClientHeight - kBarHeight, kClientWidth, kBarHeight);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -94,7 +95,7 @@ void TUpdaterMainForm::ApplyNextPackage() {
     return;
   }
   for (const UpdatePackage& package : NewerPackages(share, *last, env_.log)) {
-    Label1->setText(QString::fromUtf8("正在复制更新文件包..."));
+    ShowText(QString::fromUtf8("正在复制更新文件包..."));
     Label1->setToolTip(QString());
     refusalShown_ = false;
     const PackageCopy copy = CopyPackage(package, env_.programDir, env_.trust);
@@ -108,7 +109,7 @@ void TUpdaterMainForm::ApplyNextPackage() {
       return;  // lastupdate stays: the next run tries again
     }
     localCopy_ = copy.localPath;
-    Label1->setText(QString::fromUtf8("正在更新文件..."));
+    ShowText(QString::fromUtf8("正在更新文件..."));
     if (!env_.startDetached(localCopy_, env_.programDir)) {
       env_.log(QStringLiteral("could not start \"%1\"").arg(localCopy_));
       return;  // its copy is deleted at the finish; lastupdate stays
@@ -125,17 +126,26 @@ void TUpdaterMainForm::ApplyNextPackage() {
 void TUpdaterMainForm::ShowRefusal(const QString& path, const QString& shownName, Distrust why) {
   env_.log(QStringLiteral("refused \"%1\": %2").arg(path, DistrustLogText(why)));
   const QString text = QStringLiteral("已拒绝%1：%2").arg(shownName, DistrustWindowText(why));
-  Label1->setText(text);
+  ShowText(text);
   // Whole, with the full path, however long the path is.
   Label1->setToolTip(text.contains(path) ? text : text + QLatin1Char('\n') + path);
   refusalShown_ = true;
+}
+
+void TUpdaterMainForm::ShowText(const QString& text) {
+  Label1->setText(text);
+  const int lines = std::max(kLabelHeight, Label1->heightForWidth(Label1->width()));
+  Label1->resize(Label1->width(), lines);
+  const int height = kClientHeight - kLabelHeight + lines;
+  setFixedSize(kClientWidth, height);
+  PB1->move(0, height - kBarHeight);
 }
 
 void TUpdaterMainForm::Timer3Timer() {
   StepBar();
   if (PB1->value() > kBarDone) {
     // A refusal stays in sight until the window closes: the administrator must act on it.
-    if (!refusalShown_) Label1->setText(QString::fromUtf8("更新完成,正在退出更新程序..."));
+    if (!refusalShown_) ShowText(QString::fromUtf8("更新完成,正在退出更新程序..."));
     // A copy still in use stays; the next run replaces it.
     if (!localCopy_.isEmpty()) QFile::remove(localCopy_);
   }

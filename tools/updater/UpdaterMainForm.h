@@ -24,6 +24,12 @@ class TUpdaterMainForm : public QWidget {
   static constexpr int kBarFilled = 25;
   static constexpr int kBarDone = 27;   // past it: the closing line and the copy deleted
   static constexpr int kBarClose = 29;  // at it: the window closes
+  // The status line above the bar: its place, and the height it has in a window of the size
+  // above. A text that needs more lines makes the window that much higher.
+  static constexpr int kLabelTop = 2;
+  static constexpr int kLabelSide = 16;
+  static constexpr int kBarHeight = 17;
+  static constexpr int kLabelHeight = kClientHeight - kBarHeight - 2 * kLabelTop;
 
   explicit TUpdaterMainForm(UpdaterEnvironment env, QWidget* parent = nullptr);
   ~TUpdaterMainForm() override;
@@ -53,6 +59,9 @@ class TUpdaterMainForm : public QWidget {
   void StepBar();
   // Copies and starts the lowest package above lastupdate; records it once it runs.
   void ApplyNextPackage();
+  // Shows the status line whole: the window grows down to the lines its text needs, or goes
+  // back to its own size, the bar at its bottom.
+  void ShowText(const QString& text);
   // A refusal in the log and in the window, where it stays unless a package starts.
   void ShowRefusal(const QString& path, const QString& shownName, Distrust why);
 

@@ -147,9 +147,6 @@ int CardDb::CompareBalance(const GuestRecord& record) {
 
 std::int32_t CardDb::NextId() {
   if (!connected_) return 0;
-  // Inside a posting the table stays locked for other postings until this one ends, so the
-  // id taken here cannot be taken by another station; reading stays open to everyone.
-  if (postingOpen_ && !Exec("LOCK TABLE cardlog IN SHARE ROW EXCLUSIVE MODE")) return -1;
   std::optional<platform::ResultSet> rows =
       Query("SELECT coalesce(max(id) + 1, 0) AS mid FROM cardlog");
   if (!rows) return -1;
@@ -197,44 +194,65 @@ bool CardDb::Prepare(const CardPosting& posting, bool fill) {
   return true;
 }
 
+namespace {
+
+// The log row of a posting, numbered the highest id + 1 (0 for the first) and timed by the
+// clock when it is inserted. Run under the lock that keeps the id, so a later id never gets an
+// earlier time. With the record of the card write ($11), the row is inserted only when the
+// record is taken away with it.
+std::string LogRowSql(bool takingTheRecord) {
+  std::string sql =
+      takingTheRecord ? "WITH taken AS (DELETE FROM CardPending WHERE id = $11 RETURNING id) " : "";
+  sql +=
+      "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, FullAmount, "
+      "optime, opmanid, stationid, billcode, SPARE1) "
+      "SELECT coalesce(max(id) + 1, 0), $1::text, $2, $3, $4::numeric, $5::numeric, $6, "
+      "$7::numeric, clock_timestamp()::timestamp, $8::text, $2, $9::text, $10::text FROM cardlog";
+  if (takingTheRecord) sql += " HAVING EXISTS (SELECT FROM taken)";
+  return sql;
+}
+
+}  // namespace
+
 bool CardDb::InsertLog() {
-  std::int32_t id = NextId();
-  if (id < 0) return false;
+  // The table stays locked for other postings until this one ends; reading stays open to
+  // everyone. The row's statement comes after the lock, so it sees every row committed before.
+  if (!Exec("LOCK TABLE cardlog IN SHARE ROW EXCLUSIVE MODE")) return false;
   const CardPosting& posting = pending_;
-  const platform::DbParam time =
-      posting.time.empty() ? platform::DbParam(nullptr) : platform::DbParam(posting.time);
-  std::optional<std::int64_t> inserted =
-      pendingFill_
-          ? Exec(
-                "INSERT INTO cardlog (id, cardid, SID, optype, opamount, FullAmount, optime, "
-                "opmanid, stationid, billcode, SPARE1) "
-                "VALUES ($1, $2, $3, 4, $4, $5, coalesce($9::timestamp, LOCALTIMESTAMP), $6, $3, "
-                "$7, $8)",
-                {id, posting.cardId, posting.station, FenText(posting.paidFen),
-                 FenText(posting.amountFen), posting.operatorId, posting.billCode, posting.spare1,
-                 time})
-          : Exec(
-                "INSERT INTO cardlog (id, cardid, SID, optype, opamount, Cost, Integral, "
-                "optime, opmanid, stationid, billcode, SPARE1) "
-                "VALUES ($1, $2, $3, $4, $5, $5, $6, coalesce($10::timestamp, LOCALTIMESTAMP), "
-                "$7, $3, $8, $9)",
-                {id, posting.cardId, posting.station,
-                 posting.kind == CardPosting::Kind::kRedemption ? 16384 : 514,
-                 FenText(CostMoney(posting)),
-                 static_cast<long long>(posting.kind == CardPosting::Kind::kRedemption
-                                            ? posting.points
-                                            : PointsChange(posting)),
-                 posting.operatorId, posting.billCode, posting.spare1, time});
+  const platform::DbParam none(nullptr);
+  const bool redemption = posting.kind == CardPosting::Kind::kRedemption;
+  platform::DbParams params =
+      pendingFill_ ? platform::DbParams{posting.cardId,
+                                        posting.station,
+                                        4,
+                                        FenText(posting.paidFen),
+                                        none,
+                                        none,
+                                        FenText(posting.amountFen),
+                                        posting.operatorId,
+                                        posting.billCode,
+                                        posting.spare1}
+                   : platform::DbParams{posting.cardId,
+                                        posting.station,
+                                        redemption ? 16384 : 514,
+                                        FenText(CostMoney(posting)),
+                                        FenText(CostMoney(posting)),
+                                        static_cast<long long>(redemption ? posting.points
+                                                                          : PointsChange(posting)),
+                                        none,
+                                        posting.operatorId,
+                                        posting.billCode,
+                                        posting.spare1};
+  // A record that is no longer there was settled by someone else, and the posting with it.
+  const bool withRecord = posting.pendingId >= 0;
+  if (withRecord) params.push_back(static_cast<long long>(posting.pendingId));
+  std::optional<std::int64_t> inserted = Exec(LogRowSql(withRecord), params);
   return inserted && *inserted == 1;
 }
 
 bool CardDb::CommitPosting() {
   if (!postingOpen_) return false;
-  // The record goes with the posting: a record that is no longer there was settled by someone
-  // else, and the posting with it.
-  const std::int64_t pendingId = pending_.pendingId;
-  if (!InsertLog() || (pendingId >= 0 && Exec("DELETE FROM CardPending WHERE id = $1",
-                                              {static_cast<long long>(pendingId)}) != 1)) {
+  if (!InsertLog()) {
     RollbackPosting();
     return false;
   }
@@ -306,17 +324,38 @@ platform::DbParams PendingParams(const PendingWrite& p, bool ownTime) {
           ownTime ? platform::DbParam(p.time) : platform::DbParam(nullptr)};
 }
 
-constexpr const char* kInsertPending =
-    "INSERT INTO CardPending (cardid, kind, amount, paidamount, points, SID, opmanid, billcode, "
-    "SPARE1, OldAmount, OldIntegral, NewAmount, NewIntegral, OldImage, NewImage, OldBlock, "
-    "NewBlock, host, optime) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "$14, $15, $16, $17, $18, coalesce($19::timestamp, LOCALTIMESTAMP)) RETURNING id";
+// The record's row; locking: the card's lock is taken first, in the same statement.
+std::string InsertPendingSql(bool locking) {
+  std::string sql =
+      "INSERT INTO CardPending (cardid, kind, amount, paidamount, points, SID, opmanid, "
+      "billcode, SPARE1, OldAmount, OldIntegral, NewAmount, NewIntegral, OldImage, NewImage, "
+      "OldBlock, NewBlock, host, optime) SELECT $1::text, $2, $3::numeric, $4::numeric, $5, $6, "
+      "$7::text, $8::text, $9::text, $10::numeric, $11, $12::numeric, $13, $14::text, $15::text, "
+      "$16::text, $17::text, $18::text, coalesce($19::timestamp, LOCALTIMESTAMP)";
+  if (locking) sql += " FROM (SELECT pg_advisory_lock(4743, hashtext($1))) AS locked";
+  return sql + " RETURNING id";
+}
 
 }  // namespace
 
 std::optional<std::int64_t> CardDb::AddPending(const PendingWrite& pending) {
   if (!connected_ || !pendingTable_) return std::nullopt;
-  std::optional<platform::ResultSet> rows = Query(kInsertPending, PendingParams(pending, false));
+  std::optional<platform::ResultSet> rows =
+      Query(InsertPendingSql(false), PendingParams(pending, false));
+  if (!rows || rows->RowCount() != 1) return std::nullopt;
+  return rows->Field(0, "id").Int();
+}
+
+std::optional<std::int64_t> CardDb::LockAndAddPending(const PendingWrite& pending) {
+  if (!connected_ || !pendingTable_) return std::nullopt;
+  const std::string& cardId = pending.posting.cardId;
+  if (lockedCard_ == cardId) return AddPending(pending);
+  UnlockCard();
+  // The lock is taken before the row is made, within the statement; a statement that fails
+  // after taking it leaves it held, so it counts as held until it is let go of.
+  lockedCard_ = cardId;
+  std::optional<platform::ResultSet> rows =
+      Query(InsertPendingSql(true), PendingParams(pending, false));
   if (!rows || rows->RowCount() != 1) return std::nullopt;
   return rows->Field(0, "id").Int();
 }
@@ -324,7 +363,8 @@ std::optional<std::int64_t> CardDb::AddPending(const PendingWrite& pending) {
 bool CardDb::TakeOver(const PendingWrite& pending, const std::function<bool()>& forget) {
   if (!connected_ || !pendingTable_ || postingOpen_) return false;
   db_->Begin();
-  std::optional<platform::ResultSet> rows = Query(kInsertPending, PendingParams(pending, true));
+  std::optional<platform::ResultSet> rows =
+      Query(InsertPendingSql(false), PendingParams(pending, true));
   if (!rows || rows->RowCount() != 1 || !forget()) {
     db_->Rollback();
     return false;
@@ -381,7 +421,6 @@ std::optional<std::vector<PendingWrite>> CardDb::PendingFor(const std::string& c
     p.host = field("host").Text();
     p.time = field("optime").Text();
     q.pendingId = p.id;
-    q.time = p.time;
     records.push_back(std::move(p));
   }
   return records;

@@ -48,8 +48,6 @@ struct CardPosting {
   // The record of the write this posting follows (CardPending), which the posting takes away
   // in its own transaction; -1 for none.
   std::int64_t pendingId = -1;
-  // When the card was written, "yyyy-mm-dd hh:mm:ss"; empty for now.
-  std::string time;
 };
 
 // A card write recorded before the card is written, so that an outcome that turns out unknown
@@ -98,11 +96,12 @@ class CardDb {
   // Postings in two steps, so that the card can be written and verified between them. Prepare
   // opens the transaction and updates the account, which locks that card's row only: it fails
   // when no account row was touched or a debit would take the balance below zero. Commit takes
-  // the next log id under a lock on cardlog, inserts the log row, takes the posting's pending
-  // record away and commits, so that no two stations take the same id, no station waits for
-  // another one's card, and a commit whose answer was lost leaves either the posting or its
-  // record. Rollback (also on destruction, or on a new Prepare) drops it. False on any failure,
-  // after which nothing stays posted.
+  // a lock on cardlog, then in one statement the next log id, the clock's time, the log row and
+  // the posting's pending record away, and commits: no two stations take the same id, ids and
+  // times follow the order the postings commit in, no station waits for another one's card,
+  // and a commit whose answer was lost leaves either the posting or its record. Rollback (also
+  // on destruction, or on a new Prepare) drops it. False on any failure, after which nothing
+  // stays posted.
   bool PrepareCost(const CardPosting& posting);
   bool PrepareFill(const CardPosting& posting);
   bool CommitPosting();
@@ -127,6 +126,10 @@ class CardDb {
   void UnlockCard();
   // The record's id; nothing when it could not be stored.
   std::optional<std::int64_t> AddPending(const PendingWrite& pending);
+  // LockCard (waiting) and AddPending in one statement, the lock taken before the row is made.
+  // Nothing when either failed; the lock then counts as held until UnlockCard, which lets go of
+  // it if it was taken.
+  std::optional<std::int64_t> LockAndAddPending(const PendingWrite& pending);
   // Takes a station's own record into the card database: the row commits only when forget,
   // which drops the station's copy, worked, so that one write is never recorded twice.
   bool TakeOver(const PendingWrite& pending, const std::function<bool()>& forget);
@@ -136,8 +139,8 @@ class CardDb {
   // The card's records in the order they were made; nothing when they cannot be read.
   std::optional<std::vector<PendingWrite>> PendingFor(const std::string& cardId);
 
-  // The next cardlog id: the highest + 1, 0 for an empty table; -1 when it cannot be read.
-  // Inside a posting it holds the lock that keeps the id until the posting ends.
+  // The next cardlog id: the highest + 1, 0 for an empty table; -1 when it cannot be read. A
+  // posting takes its id in the statement that inserts its log row.
   std::int32_t NextId();
 
   // Stores the new user key of the record's card; false when no account row was touched.

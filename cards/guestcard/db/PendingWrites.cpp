@@ -160,32 +160,38 @@ bool WriteAll(int fd, const std::string& text) {
 
 PendingWrite MakePending(const CardPosting& posting, const CardBytes& before,
                          const CardBytes& after, const GuestRecord& oldRecord,
-                         const GuestRecord& newRecord) {
+                         const GuestRecord& newRecord, const CardKey& key) {
+  const CardBytes undone = WithBlockACheck(before, key);
   PendingWrite p;
   p.posting = posting;
   p.oldFen = YuanToFen(oldRecord.Balance()).value_or(0);
   p.oldPoints = oldRecord.Points();
   p.newFen = YuanToFen(newRecord.Balance()).value_or(0);
   p.newPoints = newRecord.Points();
-  p.oldImage = WrittenDigest(before);
+  p.oldImage = WrittenDigest(undone);
   p.newImage = WrittenDigest(after);
-  p.oldBlock = BlockADigest(before);
+  p.oldBlock = BlockADigest(undone);
   p.newBlock = BlockADigest(after);
   p.host = HostName();
   p.time = Now();
   return p;
 }
 
-CardShows WhatTheCardShows(const PendingWrite& pending, const CardBytes& card) {
+CardShows WhatTheCardShows(const PendingWrite& pending, const CardBytes& card, const CardKey& key) {
+  // A card that still holds the state before in the form before the check: records made before
+  // the check was written back name that form, later ones the form a torn write is undone with.
+  const CardBytes checked = WithBlockACheck(card, key);
   if (pending.oldBlock != pending.newBlock) {
     const std::string block = BlockADigest(card);
     if (block == pending.newBlock) return CardShows::kNew;
-    if (block == pending.oldBlock) return CardShows::kOld;
+    if (block == pending.oldBlock || BlockADigest(checked) == pending.oldBlock)
+      return CardShows::kOld;
     return CardShows::kNeither;
   }
   const std::string written = WrittenDigest(card);
   if (written == pending.newImage) return CardShows::kNew;
-  if (written == pending.oldImage) return CardShows::kOld;
+  if (written == pending.oldImage || WrittenDigest(checked) == pending.oldImage)
+    return CardShows::kOld;
   return CardShows::kNeither;
 }
 

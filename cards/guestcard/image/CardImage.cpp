@@ -256,6 +256,15 @@ bool BlockAWhole(const CardBytes& image, const CardKey& key) {
          IsLowerHalfOfBalance(stored, GetU32(block, kFenInBlock));
 }
 
+CardBytes WithBlockACheck(const CardBytes& image, const CardKey& key) {
+  std::uint8_t block[field::kBlockWidth];
+  DecipherBlock(key, image.data() + field::kBlockA, block);
+  PutU32(block, kCheckInBlock, BlockACheck(block));
+  CardBytes checked = image;
+  EncipherBlock(key, block, checked.data() + field::kBlockA);
+  return checked;
+}
+
 std::string CardDigest(const std::uint8_t* bytes, std::size_t count) {
   sha256_ctx ctx;
   sha256_init(&ctx);

@@ -187,6 +187,12 @@ std::optional<CardBytes> ImageFromRecord(const GuestRecord& record, const CardKe
 // key the block fails too, as the letters of KeyFits do.
 bool BlockAWhole(const CardBytes& image, const CardKey& key);
 
+// The image with block A enciphered again carrying its check, every other byte as it was: the
+// values a card holds, in the form this version writes. An image of that form comes back
+// unchanged. What a torn write is undone with, so that the card then never holds a block half
+// of the form before the check and half of the write's.
+CardBytes WithBlockACheck(const CardBytes& image, const CardKey& key);
+
 // A digest of card bytes (SHA-256, 64 lower-case hex digits): what a record of a card write
 // keeps of the card's state before and after it.
 std::string CardDigest(const std::uint8_t* bytes, std::size_t count);

@@ -141,7 +141,8 @@ GUESTCARD_API int32_t SConnectDB(void);
 GUESTCARD_API int32_t OPenSCard(int32_t readerType, int32_t port, int32_t cardType);
 GUESTCARD_API int32_t CloseSCard(void);
 /* Fills the 256-byte buffer with the guest record of the card: 180, 179, 169, 176 or a card
- * error code. */
+ * error code. A refused card (any other code) leaves the default record there, with balance and
+ * points zero, whatever the card holds. */
 GUESTCARD_API int32_t SReadGuestInfo(uint8_t* guestRecord);
 GUESTCARD_API int32_t SGuestCost(CardRequest request);
 GUESTCARD_API int32_t SFillMoney(CardRequest request);

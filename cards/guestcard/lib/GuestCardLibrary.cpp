@@ -98,13 +98,11 @@ void GuestCardLibrary::Abandon() {
   card_.SetOperationState(kStateDone);
 }
 
-int GuestCardLibrary::ReadChecked(CardBytes& image, GuestRecord& record, bool& read) {
-  read = false;
+int GuestCardLibrary::ReadChecked(CardBytes& image, GuestRecord& record) {
   if (!card_.Opened()) return GC_NOT_OPENED;
   if (!card_.ReaderReady()) return GC_NOT_READY;
   if (!card_.CardPresent()) return GC_NO_CARD;
   if (!card_.ReadRaw(image.data(), 0, static_cast<int>(kCardSize))) return GC_UNREADABLE;
-  read = true;
   record = RecordFromImage(image, group_.Key(), card_.CardType());
   if (int owner = CheckOwner(record, card_.CardType(), group_); owner != GC_DONE) return owner;
   if (int settled = Settle(image); settled != GC_DONE) return settled;
@@ -126,7 +124,8 @@ int GuestCardLibrary::Settle(const CardBytes& image) {
   // that the write never landed.
   for (const PendingWrite& pending : ownRecords_.Read()) {
     if (pending.posting.cardId != cardId) continue;
-    if (WhatTheCardShows(pending, image) != CardShows::kOld || !ownRecords_.Remove(pending))
+    if (WhatTheCardShows(pending, image, group_.Key()) != CardShows::kOld ||
+        !ownRecords_.Remove(pending))
       return GC_CARD_UNSETTLED;
   }
   if (!db_ || !db_->Connected()) return GC_DONE;
@@ -137,7 +136,7 @@ int GuestCardLibrary::Settle(const CardBytes& image) {
   records = db_->PendingFor(cardId);  // as they are now that no other station settles them
   int result = GC_DONE;
   for (const PendingWrite& pending : records.value_or(std::vector<PendingWrite>{})) {
-    const CardShows shows = WhatTheCardShows(pending, image);
+    const CardShows shows = WhatTheCardShows(pending, image, group_.Key());
     if (shows == CardShows::kOld) {
       db_->DropPending(pending.id);  // one that stays is dropped the same way next time
       continue;
@@ -164,10 +163,15 @@ int GuestCardLibrary::ReadGuestInfo(std::uint8_t* buffer) {
   std::memcpy(buffer, record.bytes.data(), kCardSize);
   card_.SetOperationState(kStateReading);
   CardBytes image{};
-  bool read = false;
-  int result = ReadChecked(image, record, read);
-  if (read) std::memcpy(buffer, record.bytes.data(), kCardSize);
-  if (result == GC_DONE) card_.Finish();
+  const int result = ReadChecked(image, record);
+  // A card refused for any reason hands back the record a card that cannot be read leaves:
+  // what a refused card deciphers to (another group's, a torn block, a write not settled) is
+  // no balance, and a caller that shows the record before it looks at the result must not
+  // show it.
+  if (result == GC_DONE) {
+    std::memcpy(buffer, record.bytes.data(), kCardSize);
+    card_.Finish();
+  }
   card_.SetOperationState(kStateDone);
   if (result != GC_DONE) return result;
   if (!db_ || !db_->Connected()) return GC_NO_DATABASE;
@@ -190,8 +194,7 @@ int GuestCardLibrary::Cost(const CardRequest& request) {
 int GuestCardLibrary::CostOnCard(const CardRequest& request, std::uint32_t fen) {
   CardBytes before{};
   GuestRecord r;
-  bool read = false;
-  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (int checked = ReadChecked(before, r); checked != GC_DONE) return checked;
   if (!CheckCardId(r, reinterpret_cast<const std::uint8_t*>(request.CardID))) return GC_OTHER_CARD;
   if (!VerifyUserKey(r, request.UserKey, sizeof request.UserKey)) return GC_WRONG_USER_KEY;
 
@@ -250,8 +253,7 @@ int GuestCardLibrary::FillOnCard(const CardRequest& request, std::uint32_t fen,
                                  std::uint32_t paidFen) {
   CardBytes before{};
   GuestRecord r;
-  bool read = false;
-  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (int checked = ReadChecked(before, r); checked != GC_DONE) return checked;
   if (!CheckCardId(r, reinterpret_cast<const std::uint8_t*>(request.CardID))) return GC_OTHER_CARD;
   const std::uint64_t b0 = YuanToFen(r.Balance()).value_or(0);
   if (b0 + fen > 0xFFFFFFFFULL) return GC_BAD_REQUEST;
@@ -270,7 +272,7 @@ int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& o
                                    int notPosted) {
   std::optional<CardBytes> image = ImageFromRecord(next, group_.Key());
   if (!image) return GC_BAD_REQUEST;  // the checks above keep every value within the card
-  PendingWrite pending = MakePending(posting, before, *image, old, next);
+  PendingWrite pending = MakePending(posting, before, *image, old, next, group_.Key());
   // The write is recorded before the card is written: in the card database, which then
   // prepares the posting and holds the card's lock until the write is settled, or, without
   // one, in the station's own file. A card database that answers but refuses leaves the card
@@ -285,18 +287,22 @@ int GuestCardLibrary::WriteAndPost(const CardBytes& before, const GuestRecord& o
       if (db) db->UnlockCard();
     }
   } unlock;
-  if (db_ && db_->Connected()) {
-    if (db_->LockCard(posting.cardId, true)) {
+  // A connection known to be lost is not tried: the station keeps the record itself.
+  if (db_ && db_->Connected() && db_->Reachable()) {
+    bool locked = false;
+    if (db_->HasPendingTable()) {
+      // The lock and the record travel together; a failure may have taken either.
       unlock.db = db_.get();
-      if (db_->HasPendingTable()) {
-        std::optional<std::int64_t> id = db_->AddPending(pending);
-        recorded = id.has_value();
-        unsure = !recorded;
-        pending.id = pending.posting.pendingId = id.value_or(-1);
-      }
-      if (recorded || !db_->HasPendingTable())
-        prepared = fill ? db_->PrepareFill(pending.posting) : db_->PrepareCost(pending.posting);
+      std::optional<std::int64_t> id = db_->LockAndAddPending(pending);
+      locked = recorded = id.has_value();
+      unsure = !recorded;
+      pending.id = pending.posting.pendingId = id.value_or(-1);
+    } else if (db_->LockCard(posting.cardId, true)) {
+      unlock.db = db_.get();
+      locked = true;
     }
+    if (locked)
+      prepared = fill ? db_->PrepareFill(pending.posting) : db_->PrepareCost(pending.posting);
     if (!prepared && (unsure || db_->Reachable())) {
       if (recorded) db_->DropPending(pending.id);
       return GC_POSTING_REFUSED;
@@ -350,11 +356,14 @@ GuestCardLibrary::After GuestCardLibrary::WriteVerified(const CardBytes& before,
   if (!card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize))) return After::kUnreadable;
   if (SameRange(back, next, from, length)) return After::kNew;
   if (SameRange(back, before, from, length)) return After::kOld;
-  // Neither: a torn write. The old image goes back as it was read, enciphered; whether it
+  // Neither: a torn write. The old values go back, enciphered as this version writes them: a
+  // card written before block A carried its check would otherwise get the block's first half
+  // back without one, and a second tear then leaves a mix that no check guards. Whether it
   // landed only the card can say, whatever the driver reported.
-  card_.WriteRaw(before.data() + from, from, length);
+  const CardBytes undo = WithBlockACheck(before, group_.Key());
+  card_.WriteRaw(undo.data() + from, from, length);
   if (card_.ReadRaw(back.data(), 0, static_cast<int>(kCardSize)) &&
-      SameRange(back, before, from, length))
+      SameRange(back, undo, from, length))
     return After::kRestored;
   return After::kUnknown;
 }
@@ -365,8 +374,7 @@ int GuestCardLibrary::ChangeUserKey(const char* oldKey, const char* newKey) {
   if (!key) return GC_BAD_REQUEST;
   CardBytes before{};
   GuestRecord r;
-  bool read = false;
-  if (int checked = ReadChecked(before, r, read); checked != GC_DONE) return checked;
+  if (int checked = ReadChecked(before, r); checked != GC_DONE) return checked;
   if (!VerifyUserKey(r, oldKey, kUserKeyText)) return GC_WRONG_USER_KEY;
   if (card_.PresentPsc(settings_.PscText()) != 0) return GC_PSC_REFUSED;
 

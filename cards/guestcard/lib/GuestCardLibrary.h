@@ -36,14 +36,13 @@ class GuestCardLibrary {
 
  private:
   // What the card holds after a write, as read back: the new image, the old one (untouched, or
-  // written back after a torn write), nothing readable, or neither image even after the old
-  // one was written back.
+  // its values written back after a torn write), nothing readable, or neither even after the
+  // old values were written back.
   enum class After { kNew, kOld, kRestored, kUnreadable, kUnknown };
 
-  // The checks every operation starts with; `image` and `record` hold the card when the read
-  // worked (also when a later check fails). A card of the station's group first settles what
-  // earlier writes to it left unknown.
-  int ReadChecked(CardBytes& image, GuestRecord& record, bool& read);
+  // The checks every operation starts with; `image` and `record` hold the card when they all
+  // pass. A card of the station's group first settles what earlier writes to it left unknown.
+  int ReadChecked(CardBytes& image, GuestRecord& record);
   // Settles the card's records of writes whose outcome was unknown, by what the card shows:
   // 0 when none is left, 188 while the card must stay refused.
   int Settle(const CardBytes& image);
@@ -58,7 +57,8 @@ class GuestCardLibrary {
   int WriteAndPost(const CardBytes& before, const GuestRecord& old, const GuestRecord& next,
                    CardPosting posting, bool fill, int notPosted);
   // Writes image bytes [from, from + length), then reads the card back in readBackState; a
-  // card that shows neither image gets the old one written back and is read again.
+  // card that shows neither image gets the old values written back, block A with its check
+  // (WithBlockACheck), and is read again.
   After WriteVerified(const CardBytes& before, const CardBytes& next, int from, int length,
                       std::uint8_t readBackState, bool& wrote);
   // The result of a write that did not verify; notVerified when the card holds the old image

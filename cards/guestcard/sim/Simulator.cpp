@@ -26,6 +26,16 @@ long ToLong(const std::string& value) {
   return std::strtol(value.c_str(), nullptr, 10);
 }
 
+// "1,3": numbers.
+std::vector<long> ParseNumbers(const std::string& value) {
+  std::vector<long> numbers;
+  std::istringstream in(value);
+  std::string part;
+  while (std::getline(in, part, ','))
+    if (!Trim(part).empty()) numbers.push_back(ToLong(Trim(part)));
+  return numbers;
+}
+
 // "0-31,100-101,200": inclusive ranges; a single number is a range of one byte.
 std::vector<std::pair<int, int>> ParseRanges(const std::string& value) {
   std::vector<std::pair<int, int>> ranges;
@@ -93,9 +103,9 @@ Settings ReadSettings(const std::string& path) {
     else if (key == "mifare_auth")
       s.mifareAuth = ToLong(value) != 0;
     else if (key == "torn_write")
-      s.tornWrite = ToLong(value);
+      s.tornWrites = ParseNumbers(value);
     else if (key == "torn_bytes")
-      s.tornBytes = static_cast<int>(ToLong(value));
+      s.tornBytes = ParseNumbers(value);
     else if (key == "lost_write")
       s.lostWrite = ToLong(value);
     else if (key == "write_delay_ms")
@@ -250,9 +260,15 @@ bool Simulator::WriteMemory(const Call& call, std::size_t offset, const unsigned
     if (static_cast<long>(offset) <= to && static_cast<long>(offset + length) > from) return false;
   }
   if (s.lostWrite > 0 && call.writeNumber >= s.lostWrite) return true;
-  const bool torn = s.tornWrite > 0 && call.writeNumber == s.tornWrite;
-  const std::size_t count =
-      torn ? std::min(length, static_cast<std::size_t>(std::max(s.tornBytes, 0))) : length;
+  const auto tear = std::find(s.tornWrites.begin(), s.tornWrites.end(), call.writeNumber);
+  const bool torn = call.writeNumber > 0 && tear != s.tornWrites.end();
+  std::size_t count = length;
+  if (torn) {
+    // The tear's own byte count, else the last one given.
+    const auto nth = static_cast<std::size_t>(tear - s.tornWrites.begin());
+    const long bytes = s.tornBytes.empty() ? 0 : s.tornBytes[std::min(nth, s.tornBytes.size() - 1)];
+    count = std::min(length, static_cast<std::size_t>(std::max(bytes, 0L)));
+  }
   const int fd = ::open(FilePath("card.bin").c_str(), O_WRONLY);
   if (fd < 0) return false;
   const ssize_t put = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));

@@ -27,8 +27,10 @@ struct Settings {
   bool writeNeedsPsc = true;  // contact cards refuse writes until their code was presented
   std::vector<std::pair<int, int>> protectedBytes;  // inclusive ranges of card memory
   bool mifareAuth = true;
-  long tornWrite = 0;  // this write call writes tornBytes bytes and then fails
-  int tornBytes = 0;
+  // These write calls write as many bytes as tornBytes gives (the n-th count for the n-th of
+  // them, the last count for any beyond) and then fail.
+  std::vector<long> tornWrites;
+  std::vector<long> tornBytes;
   long lostWrite = 0;     // this write call and every later one report success, write nothing
   long writeDelayMs = 0;  // every write waits this long (or until write.release exists)
 };

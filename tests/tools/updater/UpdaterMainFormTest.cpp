@@ -112,11 +112,17 @@ void Chown(const QString& path, uid_t owner) {
 
 constexpr uid_t kNobody = 65534;
 
-// Whether a label shows its whole text at its size: wrapped, the height its width needs;
-// otherwise one line as wide as the text.
-bool ShowsWhole(const QLabel& label) {
+// Whether the window shows its whole status line: wrapped at the label's width, its lines take
+// no more than the label's height and none is wider than the label; the label lies above the
+// bar, the bar at the window's bottom, and the window keeps its width.
+bool ShowsWhole(const TUpdaterMainForm& form) {
+  const QLabel& label = *form.Label1;
+  const QRect lines = label.fontMetrics().boundingRect(QRect(0, 0, label.width(), 1 << 20),
+                                                       Qt::TextWordWrap, label.text());
   const int needed = label.heightForWidth(label.width());
-  return needed >= 0 ? needed <= label.height() : label.sizeHint().width() <= label.width();
+  return needed >= 0 && needed <= label.height() && lines.width() <= label.width() &&
+         label.geometry().top() >= 0 && label.geometry().bottom() < form.PB1->geometry().top() &&
+         form.PB1->geometry().bottom() == form.height() - 1 && form.width() == 444;
 }
 
 TEST_F(UpdaterFixture, TheWindowBeforeAndAtShow) {
@@ -418,7 +424,7 @@ TEST_F(UpdaterFixture, APackageOfAnotherUserIsRefusedInTheLogAndTheWindow) {
     const QString shown = QString::fromUtf8(
         "已拒绝更新文件包 20240201.exe：它的所有者既不是 root 也不是运行本程序的用户");
     EXPECT_EQ(form->Label1->text(), shown);
-    EXPECT_TRUE(ShowsWhole(*form->Label1));
+    EXPECT_TRUE(ShowsWhole(*form));
     EXPECT_EQ(form->Label1->toolTip(), shown + "\n" + package);
     time.Advance(10'999);  // the last second before the window closes
     EXPECT_TRUE(form->isVisible());
@@ -428,14 +434,21 @@ TEST_F(UpdaterFixture, APackageOfAnotherUserIsRefusedInTheLogAndTheWindow) {
 
 // Everyone may put a file into a share folder that is writable by all, or rename one in it,
 // unless the sticky bit keeps each file to its owner: such a share is not searched at all.
+// The refusal names the share whole, however long its path: the window grows down to the lines
+// it needs, the bar below them.
 TEST_F(UpdaterFixture, AShareEveryoneMayWriteWithoutTheStickyBitIsNotSearched) {
   const struct {
     mode_t mode;
     bool searched;
-  } cases[] = {{0777, false}, {0773, false}, {01777, true}, {0775, true}, {0755, true}};
+    int pathLength;  // about, of the share's path; 0: as short as the test's folder gives
+  } cases[] = {{0777, false, 0}, {0777, false, 150}, {0773, false, 400},
+               {01777, true, 0}, {0775, true, 0},    {0755, true, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    UseFolders(QString::number(c.mode, 8));
+    SCOPED_TRACE(std::to_string(c.mode) + ", path of " + std::to_string(c.pathLength));
+    QString folder = QString::number(c.mode, 8);
+    while (root_.path().size() + folder.size() + 14 < c.pathLength)
+      folder += QStringLiteral("/hotel_update-share_%1").arg(folder.size());
+    UseFolders(folder);
     WriteIni("[login]\nupdatepath=" + QFile::encodeName(share) + "/\nlastupdate=20240101\n");
     WritePackage("20240201.exe");
     ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), c.mode), 0);
@@ -452,7 +465,7 @@ TEST_F(UpdaterFixture, AShareEveryoneMayWriteWithoutTheStickyBitIsNotSearched) {
                                    .arg(share)});
     EXPECT_EQ(form->Label1->text(),
               QString::fromUtf8("已拒绝更新目录 %1/：所有用户都可以写入该目录").arg(share));
-    EXPECT_TRUE(ShowsWhole(*form->Label1));
+    EXPECT_TRUE(ShowsWhole(*form));
     EXPECT_EQ(form->Label1->toolTip(), form->Label1->text());
     time.Advance(10'999);
     EXPECT_TRUE(form->Label1->text().startsWith(QString::fromUtf8("已拒绝更新目录")));

@@ -315,6 +315,41 @@ TEST_F(CardDbTest, TwoStationsNeverTakeTheSameLogId) {
   EXPECT_EQ(Row("SELECT CardID, Amount FROM Card ORDER BY CardID"), "R1|99.0000\nR2|98.0000\n");
 }
 
+// A posting's time is that of its place in the log: one prepared first (its card written
+// slowly) and committed after another gets the later id and the later time; so do postings of
+// several stations at once.
+TEST_F(CardDbTest, LogTimesFollowTheLogIds) {
+  constexpr int kStations = 5;
+  constexpr int kPostings = 40;
+  for (int card = 0; card < kStations; ++card) AddCard("S" + std::to_string(card), "0", "1000", 0);
+  auto slow = Connected();
+  auto quick = Connected();
+  ASSERT_TRUE(slow->PrepareCost(Cost("S0", 1)));
+  ASSERT_TRUE(quick->PostCost(Cost("S1", 1)));
+  ASSERT_TRUE(slow->CommitPosting());
+  EXPECT_EQ(Row("SELECT cardid FROM cardlog ORDER BY optime"), "S1\nS0\n");
+
+  std::vector<std::future<int>> stations;
+  for (int station = 0; station < kStations; ++station) {
+    stations.push_back(std::async(std::launch::async, [&, station] {
+      auto cardDb = Connected();
+      int posted = 0;
+      for (int i = 0; i < kPostings; ++i) {
+        if (!cardDb->PrepareCost(Cost("S" + std::to_string(station), 1))) continue;
+        // The card is written meanwhile, for a little while.
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * ((i + station) % 7)));
+        posted += cardDb->CommitPosting();
+      }
+      return posted;
+    }));
+  }
+  for (auto& station : stations) EXPECT_EQ(station.get(), kPostings);
+  EXPECT_EQ(Row("SELECT count(*) FROM cardlog"), std::to_string(2 + kStations * kPostings) + "\n");
+  EXPECT_EQ(Row("SELECT count(*) FROM (SELECT optime < lag(optime) OVER (ORDER BY id) AS before "
+                "FROM cardlog) AS rows WHERE before"),
+            "0\n");
+}
+
 TEST_F(CardDbTest, ACardBeingWrittenHoldsUpItsOwnPostingsOnlyForTheLockTimeout) {
   AddCard("W1", "0", "100", 0);
   auto writing = Connected();
@@ -480,7 +515,8 @@ TEST_F(CardDbTest, APendingRecordGoesWithItsPostingOnly) {
   EXPECT_EQ(Row("SELECT count(*) FROM CardPending"), "1\n");
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "10.0000\n");
 
-  // Another station settles it: posted once, with the time of the write, and the record gone.
+  // Another station settles it: posted once, the record gone. The log row takes the time it
+  // takes its place in the log, not the older one of the write, so that ids and times agree.
   db_.Admin().Exec("UPDATE CardPending SET optime = '2025-01-02 03:04:05'");
   auto other = Connected();
   PendingWrite left = other->PendingFor("N1")->front();
@@ -491,7 +527,8 @@ TEST_F(CardDbTest, APendingRecordGoesWithItsPostingOnly) {
   ASSERT_TRUE(other->PrepareCost(left.posting));
   EXPECT_FALSE(other->CommitPosting());
   EXPECT_EQ(Row("SELECT Amount FROM Card"), "12.5000\n");
-  EXPECT_EQ(Row("SELECT count(*), max(optime)::text FROM cardlog"), "1|2025-01-02 03:04:05\n");
+  EXPECT_EQ(Row("SELECT count(*), max(optime) > LOCALTIMESTAMP - interval '1 hour' FROM cardlog"),
+            "1|t\n");
 }
 
 TEST_F(CardDbTest, ACardsLockIsHeldByOneSessionAtATime) {

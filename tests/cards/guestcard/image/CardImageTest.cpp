@@ -223,7 +223,21 @@ TEST(CardImage, ATornBlockAFailsItsCheck) {
   };
   for (const auto& c : cards) {
     EXPECT_EQ(BlockAWhole(c.image, key), c.whole) << c.name;
+    // In the form with the check: the same record, every byte outside block A as it was, and
+    // an image already of that form unchanged.
+    const CardBytes checkedForm = WithBlockACheck(c.image, key);
+    EXPECT_TRUE(BlockAWhole(checkedForm, key)) << c.name;
+    EXPECT_EQ(RecordFromImage(checkedForm, key, kSle4442).bytes,
+              RecordFromImage(c.image, key, kSle4442).bytes)
+        << c.name;
+    for (std::size_t i = 0; i < kCardSize; ++i) {
+      if (i < field::kBlockA || i >= field::kBlockA + field::kBlockWidth) {
+        EXPECT_EQ(checkedForm[i], c.image[i]) << c.name << " byte " << i;
+      }
+    }
   }
+  EXPECT_EQ(WithBlockACheck(checked, key), checked);
+  EXPECT_EQ(WithBlockACheck(debited, key), debited);
   EXPECT_FALSE(BlockAWhole(checked, Group(7, "HOTELX").Key()));
 
   for (const CardBytes* before : {&checked, &legacy}) {

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <future>
+#include <map>
 
 #include "GuestCardFixture.h"
 #include "WaitFor.h"
@@ -101,11 +103,14 @@ TEST_F(GuestCardTest, ATornWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {
 
   // The last card holds the first bytes of the new block A and the rest of the old one: its
   // balance deciphers to a sum it never had. The write's record knows both states and the card
-  // shows neither: the card is refused, whatever balance it shows, until an operator decides.
+  // shows neither: the card is refused, whatever balance it shows, until an operator decides;
+  // the read hands back no balance.
   WriteIni("");
   std::uint8_t buffer[256];
   EXPECT_EQ(SReadGuestInfo(buffer), GC_CARD_UNSETTLED);
-  const double shown = GetF64(buffer, field::kRecordBalance);
+  EXPECT_EQ(GetF64(buffer, field::kRecordBalance), 0.0);
+  EXPECT_EQ(GetU32(buffer, field::kPoints), 0u);
+  const double shown = CardRecord().Balance();
   ASSERT_GT(shown, 123.45);
   const CardBytes torn = ReadCard();
   EXPECT_EQ(SGuestCost(Request(std::min(shown, 1000.0))), GC_CARD_UNSETTLED);
@@ -131,6 +136,90 @@ TEST_F(GuestCardTest, ATornWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {
   EXPECT_EQ(SReadGuestInfo(buffer), GC_UNREADABLE);
   EXPECT_EQ(SGuestCost(Request(1)), GC_UNREADABLE);
   EXPECT_EQ(SFillMoney(Request(1)), GC_UNREADABLE);
+}
+
+// A card written before block A carried its check, whose debit ended unknown: the card still as
+// it was, or with the old values written back in the form with the check. Either way the next
+// read finds it as it was, and settles the record with nothing posted.
+TEST_F(GuestCardTest, AWriteToACardOfThePreviousFormatThatEndedUnknownSettlesAsItWas) {
+  const struct {
+    const char* name;
+    std::string ini;  // a debit's calls from the first read: icc_read, icc_password, icc_write,
+                      // icc_read, then, after a tear, icc_write and icc_read
+  } cases[] = {
+      {"never landed, not read back", "lost_write=1\nfail_name=icc_read\nfail_call=2\n"},
+      {"torn, written back, not read again",
+       "torn_write=1\ntorn_bytes=60\nfail_name=icc_read\nfail_call=3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteCard(PreviousFormat(IssuedCard()));
+    TakeLog();
+    WriteIni(c.ini);
+    EXPECT_NE(SGuestCost(Request(23.45, 10)), GC_DONE);
+    WriteIni("");
+    EXPECT_EQ(Rows("SELECT count(*) FROM CardPending"), "1\n");
+    EXPECT_EQ(CardMoney(), "12345|77");
+    std::uint8_t buffer[256];
+    EXPECT_EQ(SReadGuestInfo(buffer), GC_IN_AGREEMENT);
+    EXPECT_EQ(Rows("SELECT count(*) FROM CardPending"), "0\n");
+    EXPECT_EQ(Account(), "123.4500|77\n");
+    EXPECT_EQ(LogRows(), "");
+  }
+}
+
+// A card written before block A carried its check (zero there), debited without the card
+// database: the write is torn, and so is the writing back of the old values, at each point
+// around block A (bytes 34-49 of the write, enciphered as two halves of 8). Another station
+// without the card database, which has no record of the write, either refuses the card or
+// finds the balance and points before or after the debit, never another sum.
+TEST_F(GuestCardTest, TornRepairsOfACardOfThePreviousFormatNeverReadAsAnotherCard) {
+  GuestRecord r = IssuedRecord();
+  r.SetBalance(100.00);
+  r.SetPoints(50);
+  const CardBytes previous = PreviousFormat(*ImageFromRecord(r, Key()));
+  const auto shows = [](const std::uint8_t* record) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %u", GetF64(record, field::kRecordBalance),
+                  GetU32(record, field::kPoints));
+    return std::string(text);
+  };
+
+  Start(false);
+  std::uint8_t buffer[256];
+  std::map<std::string, int> seen;
+  for (int first : {0, 40, 44, 46, 50, 60, 100}) {
+    for (int second = 30; second <= (first == 0 ? 30 : 56); ++second) {
+      SCOPED_TRACE("first write torn after " + std::to_string(first) + " bytes, the old values " +
+                   std::to_string(second));
+      WriteCard(previous);
+      std::remove(Path("GuestCardPending.dat").c_str());
+      TakeLog();  // the writes count from here
+      WriteIni(first == 0 ? ""
+                          : "torn_write=1,2\ntorn_bytes=" + std::to_string(first) + "," +
+                                std::to_string(second) + "\n");
+      SGuestCost(Request(0.07, 7));
+      WriteIni("");
+      std::remove(Path("GuestCardPending.dat").c_str());  // the station that wrote it is elsewhere
+      const int read = SReadGuestInfo(buffer);
+      if (read == GC_UNREADABLE) {
+        ++seen["refused"];
+        EXPECT_EQ(shows(buffer), "0.00 0");
+        EXPECT_EQ(SGuestCost(Request(1)), GC_UNREADABLE);
+        continue;
+      }
+      EXPECT_EQ(read, GC_NO_DATABASE);
+      const std::string shown = shows(buffer);
+      ++seen[shown];
+      EXPECT_TRUE(shown == "100.00 50" || shown == "99.93 57") << shown;
+    }
+  }
+  // The table reaches every outcome: the card as it was, as debited, and refused.
+  EXPECT_GT(seen["100.00 50"], 0);
+  EXPECT_GT(seen["99.93 57"], 0);
+  EXPECT_GT(seen["refused"], 0);
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(GuestCardTest, ATornKeyWriteThatCannotBeUndoneLeavesTheCardStateUnknown) {

@@ -82,6 +82,14 @@ class GuestCardTest : public testing_support::SimReaderTest {
     return g.Key();
   }
   static CardBytes IssuedCard() { return *ImageFromRecord(IssuedRecord(), Key()); }
+  // The image as a program wrote it before block A carried its check: zero there.
+  static CardBytes PreviousFormat(CardBytes image) {
+    std::uint8_t block[16];
+    DecipherBlock(Key(), image.data() + field::kBlockA, block);
+    PutU32(block, field::kRecordBalance - field::kBlockA, 0);
+    EncipherBlock(Key(), block, image.data() + field::kBlockA);
+    return image;
+  }
 
   static CardRequest Request(double amount, std::uint16_t points = 0, std::uint8_t type = 0) {
     CardRequest q{};

@@ -124,10 +124,9 @@ class ResultCodeTest : public GuestCardTest {
     CardRequest q = Request(10, 0);
     if (c.request) c.request(q);
     switch (c.op) {
-      case Op::kRead: {
-        std::uint8_t buffer[256];
-        return SReadGuestInfo(buffer);
-      }
+      case Op::kRead:
+        buffer_.fill(0xEE);
+        return SReadGuestInfo(buffer_.data());
       case Op::kCost:
         return SGuestCost(q);
       case Op::kFill:
@@ -137,6 +136,27 @@ class ResultCodeTest : public GuestCardTest {
     }
     return -1;
   }
+
+  // What a read handed back: the card's record when the card was read, else the default one,
+  // with no balance and no points, whatever the card deciphered to.
+  void ExpectReadRecord(int result) {
+    switch (result) {
+      case GC_IN_AGREEMENT:
+      case GC_NO_DATABASE:
+      case GC_BALANCE_DIFFERS:
+      case GC_POINTS_DIFFER:
+        EXPECT_EQ(GetF64(buffer_.data(), field::kRecordBalance), 123.45);
+        EXPECT_EQ(GetU32(buffer_.data(), field::kPoints), 77u);
+        break;
+      default: {
+        const auto today = std::chrono::year_month_day{
+            std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+        EXPECT_EQ(buffer_, DefaultGuestRecord(today).bytes);
+      }
+    }
+  }
+
+  CardBytes buffer_{};
 };
 
 TEST_F(ResultCodeTest, EveryCodeOfTheOperations) {
@@ -147,6 +167,11 @@ TEST_F(ResultCodeTest, EveryCodeOfTheOperations) {
       change(r);
       t.WriteCard(*ImageFromRecord(r, Key()));
     };
+  };
+  const auto otherChip = [](GuestCardTest& t) {
+    CardBytes b = IssuedCard();
+    b[0] = 0x92;
+    t.WriteCard(b);
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -160,13 +185,10 @@ TEST_F(ResultCodeTest, EveryCodeOfTheOperations) {
        nullptr},
       {"wrong group password", Op::kKey, GC_UNREADABLE, true,
        [](GuestCardTest&) { SetGroupIDPW(kGroup, "wrong"); }, nullptr},
-      {"chip header", Op::kCost, GC_WRONG_CHIP, true,
-       [](GuestCardTest& t) {
-         CardBytes b = IssuedCard();
-         b[0] = 0x92;
-         t.WriteCard(b);
-       },
-       nullptr},
+      {"wrong group password, read", Op::kRead, GC_UNREADABLE, true,
+       [](GuestCardTest&) { SetGroupIDPW(kGroup, "wrong"); }, nullptr},
+      {"chip header", Op::kCost, GC_WRONG_CHIP, true, otherChip, nullptr},
+      {"chip header, read", Op::kRead, GC_WRONG_CHIP, true, otherChip, nullptr},
       {"marker", Op::kFill, GC_NO_MARKER, true,
        card([](GuestRecord& r) { r.bytes[field::kMarker] = 'X'; }), nullptr},
       {"security code", Op::kCost, GC_PSC_REFUSED, true, ini("psc=E2581E000000\n"), nullptr},
@@ -234,7 +256,9 @@ TEST_F(ResultCodeTest, EveryCodeOfTheOperations) {
     TakeLog();
     const CardBytes before = ReadCard();
     const std::string account = Account();
-    EXPECT_EQ(Run(c), c.expected);
+    const int result = Run(c);
+    EXPECT_EQ(result, c.expected);
+    if (c.op == Op::kRead) ExpectReadRecord(result);
     EXPECT_EQ(!TakeLog().empty(), c.touchesCard);
     if (c.expected != GC_DONE) {
       EXPECT_EQ(ReadCard(), before);
