@@ -602,12 +602,14 @@ TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice
     const char* statement;  // how the statement cut off starts
     int which;              // the how-manyth of them
     int postedBefore;       // the calls in PhoneItem when it is cut
+    bool firstRefused;      // the first statement of calls is refused before: posted one by one
   };
   const int batch = static_cast<int>(CallPoster::kBatchLimit);
   const Cut cuts[] = {
-      {"the first calls", "with posted as", 1, 0},
-      {"the last calls", "with posted as", 3, 2 * batch},
-      {"PhoneLastTime", "insert into sysinfo", 1, n},
+      {"the first calls", "with posted as", 1, 0, false},
+      {"the last calls", "with posted as", 3, 2 * batch, false},
+      {"PhoneLastTime", "insert into sysinfo", 1, n, false},
+      {"a call posted alone", "with posted as", 3, 1, true},
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.name);
@@ -617,8 +619,10 @@ TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice
     SetNow(DateTime(2007, 3, 5, 10, 30, 0));
     int seen = 0;
     hotel_->SetBeforeStatement([&](const std::string& sql) {
-      if (sql.starts_with(cut.statement) && ++seen == cut.which)
-        throw platform::DbError("the process died", "08006", true);
+      if (!sql.starts_with(cut.statement)) return;
+      ++seen;
+      if (cut.firstRefused && seen == 1) throw platform::DbError("refused", "23514");
+      if (seen == cut.which) throw platform::DbError("the process died", "08006", true);
     });
     MakePass(0).Run();
     hotel_->SetBeforeStatement(nullptr);
