@@ -1,6 +1,9 @@
 #include "MainPhoneForm.h"
 
 #include <QPainter>
+#include <algorithm>
+
+#include "CollectionPass.h"
 
 namespace vosk {
 
@@ -51,6 +54,13 @@ void TMainPhoneForm::BuildWindow() {
                      .trayImage = kImageNormal,
                      .passIntervalMs = kPassIntervalMs,
                      .alarmIntervalMs = kAlarmIntervalMs});
+  // The status line of a pass is shown whole, with counts of several digits and the refused
+  // ones: the window is made as wide as that needs.
+  const QString widest =
+      phone::CollectionStatus(QStringLiteral("0000-00-00 00:00:00"), 8888, 888888, 888);
+  SBarPanel->setMinimumWidth(
+      std::max(SBarPanel->minimumWidth(), SBarPanel->fontMetrics().horizontalAdvance(widest)));
+  FixAndCentreBridgeWindow(*this);
 }
 
 void TMainPhoneForm::FormShow() {

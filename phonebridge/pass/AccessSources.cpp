@@ -502,8 +502,11 @@ struct Reader {
       return std::nullopt;
     }
     call.charge = *charge;
-    if (k.chargeForm == ChargeForm::kHundredths ||
-        (k.chargeForm == ChargeForm::kHundredthsOfStay && ctx.poster.AfterArrival(call)))
+    // A charge below zero is refused as the store holds it: divided first, a small one would
+    // round to no fen and be posted.
+    if (call.charge.units >= 0 &&
+        (k.chargeForm == ChargeForm::kHundredths ||
+         (k.chargeForm == ChargeForm::kHundredthsOfStay && ctx.poster.AfterArrival(call))))
       call.charge = Hundredth(call.charge);
     return call;
   }
@@ -549,7 +552,7 @@ bool ReadFile(Reader& reader, const FileToRead& file, const std::optional<std::s
       if (const std::optional<CallRecord> call = reader.Call(row, reason))
         ctx.Take(*call, reader.k.posting, where, reader.k.zeroSkipped);
       else
-        ctx.LogOnce(RecordKey(where, row),
+        ctx.Refused(RecordKey(where, row),
                     QString("%1: 分机 %2 的记录已跳过: %3")
                         .arg(where, TextOf(row[reader.k.extension]), reason));
       return true;

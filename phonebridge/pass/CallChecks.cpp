@@ -8,9 +8,6 @@ namespace {
 
 using platform::DateTime;
 
-const DateTime kEarliestCall(1980, 1, 1);
-constexpr qsizetype kLongestExtension = 32;
-
 // A number of the form "12" or "12.5" (no sign); an empty text reads as 0, as "1:2:" leaves
 // the seconds out.
 std::optional<double> Amount(QStringView text) {
@@ -99,24 +96,21 @@ std::optional<double> DurationSeconds(const QString& text) {
 }
 
 bool PlausibleTime(const DateTime& time, const DateTime& now) {
-  return time >= kEarliestCall && time < now.Date().AddDays(2);
+  return time < now.Date().AddDays(2);
 }
 
 QString WhyNotReal(const CallRecord& call, const DateTime& now) {
-  if (!StoreText(call.extension) || call.extension.size() > kLongestExtension)
-    return QStringLiteral("分机号无法识别");
+  if (!StoreText(call.extension)) return QStringLiteral("分机号无法识别");
+  if (!StoreText(call.number)) return QStringLiteral("被叫号码无法识别");
+  if (!StoreText(call.duration)) return QStringLiteral("通话时长无法识别");
   if (!PlausibleTime(call.start, now))
     return QStringLiteral("起始时间 %1 不可能").arg(QString::fromStdString(call.start.ToText()));
-  if (!call.duration.trimmed().isEmpty()) {
-    const std::optional<double> seconds = DurationSeconds(call.duration);
-    if (!seconds) return QStringLiteral("通话时长 %1 无法识别").arg(call.duration);
-    if (*seconds < 0 || *seconds > kLongestCallSeconds)
-      return QStringLiteral("通话时长 %1 不可能").arg(call.duration);
-  }
-  const std::string amount = call.charge.Fixed(2);
-  if (amount.starts_with('-') ||
+  if (const std::optional<double> seconds = DurationSeconds(call.duration); seconds && *seconds < 0)
+    return QStringLiteral("通话时长 %1 不可能").arg(call.duration);
+  // -0.000055 is posted as 0.00: the sign is looked at before the amount is rounded to the fen.
+  if (call.charge.units < 0 ||
       call.charge.units > kHighestChargeYuan * platform::store::Money::kScale)
-    return QStringLiteral("话费 %1 不可能").arg(QString::fromStdString(amount));
+    return QStringLiteral("话费 %1 不可能").arg(QString::fromStdString(call.charge.ToText()));
   return {};
 }
 

@@ -12,38 +12,47 @@ constexpr int kCommandTimeoutMs = 60'000;
 // The trace keeps the statements since it was last cleared, at most this many lines.
 constexpr int kTraceLineLimit = 500;
 
-// A repeat of a call posted before is inserted as nothing, without an error: the key of
-// PhoneItem refuses it (on conflict do nothing), and so does a row of the earlier program, which
-// kept the start to the minute and no CallNO: same extension, that minute, the number as posted
-// and the same duration. The trace shows the plain insert of a stay row.
-const char* const kInsertStay =
-    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
-    "values ($1,$2,$3,$4,$5,$6,$7,$8)";
-const char* const kPostCall =
-    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
-    "select $1::varchar,$2::varchar,$3::varchar,$4::timestamp,$5::varchar,$6::varchar,"
-    "$7::numeric,$8::varchar "
-    "where not exists (select 1 from PhoneItem p where p.FJH = $2::varchar "
-    "and p.HZSJ = date_trunc('minute', $4::timestamp) and p.CallNO is null "
-    "and p.PhoneNO in ($5::varchar, coalesce($8::varchar, $5::varchar)) and p.THSC = $6::varchar) "
-    "on conflict do nothing";
+// PhoneItem's row p holds the call of c: the same extension, start and number as the store
+// gave it, and where c's start is to the minute only (KeyTHSC is its duration), the same
+// duration. A call whose start carries its seconds is one call whatever its duration.
+const std::string kSameCall =
+    "p.FJH = c.FJH and p.HZSJ = c.HZSJ "
+    "and coalesce(p.CallNO, p.PhoneNO) = coalesce(c.CallNO, c.PhoneNO) "
+    "and (c.KeyTHSC is null or p.THSC = c.THSC or p.KeyTHSC = c.KeyTHSC)";
+// The calls of a statement, one per element of its nine arrays, numbered from 1.
+const std::string kCalls =
+    "unnest($1::varchar[],$2::varchar[],$3::varchar[],$4::timestamp[],$5::varchar[],"
+    "$6::varchar[],$7::numeric[],$8::varchar[],$9::varchar[]) with ordinality "
+    "as c(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO,KeyTHSC,n)";
 
-// The calls taken, posted by one statement: the same insert and the same repeat rules as
-// kPostCall over each row of the arrays. The rows of one statement never meet each other's
-// rules (Take starts a new batch where they would), so posting them together posts what posting
-// them one by one would. Returns the rows inserted and the stay rows among them.
-const char* const kPostCalls =
+// The calls given, each inserted unless PhoneItem holds it already: a row of the same call, or
+// a row of the earlier program, which kept the start to the minute and no CallNO (same
+// extension, that minute, the number as posted and the same duration). The key of PhoneItem
+// refuses what two passes would post at once. The rows of one statement never meet each other's
+// rules (Queue starts a new batch where they would), so posting them together posts what
+// posting them one by one would. Returns the rows inserted and the stay rows among them.
+const std::string kPostCalls =
     "with posted as ("
-    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
-    "select c.SAccount,c.FJH,c.RoomNO,c.HZSJ,c.PhoneNO,c.THSC,c.THAmount,c.CallNO "
-    "from unnest($1::varchar[],$2::varchar[],$3::varchar[],$4::timestamp[],$5::varchar[],"
-    "$6::varchar[],$7::numeric[],$8::varchar[]) "
-    "as c(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
-    "where not exists (select 1 from PhoneItem p where p.FJH = c.FJH "
+    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO,KeyTHSC) "
+    "select c.SAccount,c.FJH,c.RoomNO,c.HZSJ,c.PhoneNO,c.THSC,c.THAmount,c.CallNO,c.KeyTHSC "
+    "from " +
+    kCalls + " where not exists (select 1 from PhoneItem p where " + kSameCall + ") " +
+    "and not exists (select 1 from PhoneItem p where p.FJH = c.FJH "
     "and p.HZSJ = date_trunc('minute', c.HZSJ) and p.CallNO is null "
     "and p.PhoneNO in (c.PhoneNO, coalesce(c.CallNO, c.PhoneNO)) and p.THSC = c.THSC) "
     "on conflict do nothing returning SAccount) "
     "select count(*), count(SAccount) from posted";
+// The calls given that PhoneItem holds with another duration or charge (a store repaired, or
+// damaged after the call was posted): the number of each, with the values posted.
+const std::string kConflicts =
+    "select c.n, p.THSC, to_char(p.THAmount, 'FM999999999999990.00') from " + kCalls +
+    " cross join lateral (select p.THSC, p.THAmount from PhoneItem p where " + kSameCall +
+    " order by p.AutoID limit 1) p where not exists (select 1 from PhoneItem p where " + kSameCall +
+    " and p.THSC = c.THSC and p.THAmount = c.THAmount)";
+// What the statement trace shows of a stay row.
+const char* const kInsertStay =
+    "insert into PhoneItem(SAccount,FJH,RoomNO,HZSJ,PhoneNO,THSC,THAmount,CallNO) "
+    "values ($1,$2,$3,$4,$5,$6,$7,$8)";
 
 // An array parameter's text: each value quoted, so that no value can end it or split it.
 class ArrayText {
@@ -71,12 +80,28 @@ std::string TimestampText(const platform::DateTime& time) {
   return *platform::DbParam(time).Text();
 }
 
-// A row's key in PhoneItem: extension, start, the number as the store gave it, duration.
+// A call's key as the earlier program's rows match it: extension, start, number, duration.
 QString KeyOf(const QString& extension, const platform::DateTime& start, const QString& number,
               const QString& duration) {
   const std::int64_t ms =
       start.Days().time_since_epoch().count() * 86'400'000LL + start.TimeOfDay().count();
   return extension + QChar(0) + QString::number(ms) + QChar(0) + number + QChar(0) + duration;
+}
+
+const QString& StoreNumberOf(const CallRecord& call) {
+  return call.storeNumber.isEmpty() ? call.number : call.storeNumber;
+}
+
+// A call's identity, as kSameCall compares it (the duration where the start is to the minute).
+QString IdentityOf(const CallRecord& call) {
+  return KeyOf(call.extension, call.start, StoreNumberOf(call),
+               call.minuteStart ? call.duration : QString());
+}
+
+// How the log names a call.
+QString CallText(const CallRecord& call) {
+  return QString("电话 %1 %2 %3")
+      .arg(call.extension, QString::fromStdString(call.start.ToText()), call.number);
 }
 
 QString Quoted(const QString& text) {
@@ -161,47 +186,78 @@ CallPoster::Outcome CallPoster::PostCall(const CallRecord& call, PostingKind kin
   const std::optional<Row> row = RowOf(call, kind, zeroSkipped);
   if (!row) return Outcome::kSkipped;
   if (traced && row->stayRow) Trace(kInsertStay, call, row->account, row->room);
-  return Insert(*row);
+  const Outcome outcome = Insert(*row);
+  if (outcome == Outcome::kRepeat) ReportConflicts({*row});
+  return outcome;
+}
+
+// The nine array parameters of kPostCalls and kConflicts.
+platform::DbParams CallPoster::ArraysOf(const std::vector<Row>& rows) {
+  ArrayText accounts, extensions, rooms, starts, numbers, durations, amounts, storeNumbers,
+      keyDurations;
+  for (const Row& row : rows) {
+    const CallRecord& call = row.call;
+    accounts.Add(row.stayRow ? std::optional(row.account.toStdString()) : std::nullopt);
+    extensions.Add(call.extension.toStdString());
+    rooms.Add(row.room.toStdString());
+    starts.Add(TimestampText(call.start));
+    numbers.Add(call.number.toStdString());
+    durations.Add(call.duration.toStdString());
+    amounts.Add(row.amount);
+    storeNumbers.Add(call.storeNumber.isEmpty() ? std::nullopt
+                                                : std::optional(call.storeNumber.toStdString()));
+    keyDurations.Add(call.minuteStart ? std::optional(call.duration.toStdString()) : std::nullopt);
+  }
+  return {accounts.Text(), extensions.Text(),   rooms.Text(),
+          starts.Text(),   numbers.Text(),      durations.Text(),
+          amounts.Text(),  storeNumbers.Text(), keyDurations.Text()};
+}
+
+std::pair<int, int> CallPoster::InsertRows(const std::vector<Row>& rows) {
+  const platform::ResultSet posted = db_.Query(kPostCalls, ArraysOf(rows), kCommandTimeoutMs);
+  return {static_cast<int>(posted.Field(0, 0).Int()), static_cast<int>(posted.Field(0, 1).Int())};
 }
 
 CallPoster::Outcome CallPoster::Insert(const Row& row) {
   const CallRecord& call = row.call;
-  platform::DbParams params;
-  if (row.stayRow)
-    params.emplace_back(row.account);
-  else
-    params.emplace_back(nullptr);
-  params.emplace_back(call.extension);
-  params.emplace_back(row.room);
-  params.emplace_back(call.start);
-  params.emplace_back(call.number);
-  params.emplace_back(call.duration);
-  params.emplace_back(row.amount);
-  if (call.storeNumber.isEmpty())
-    params.emplace_back(nullptr);
-  else
-    params.emplace_back(call.storeNumber);
+  std::pair<int, int> posted;
   try {
-    if (db_.Exec(kPostCall, params, kCommandTimeoutMs) != 1) return Outcome::kRepeat;
+    posted = InsertRows({row});
   } catch (const platform::DbError& error) {
-    if (error.SqlState() == "23505") return Outcome::kRepeat;  // the call was posted before
-    // A value the column cannot hold: this call cannot be stored, the next ones can.
-    // Said once, not at every pass that reads the call again: again when the answer changes.
-    if (error.SqlState().starts_with("22")) {
-      const QString line = QString("电话 %1 %2 %3 未能入账: %4")
-                               .arg(call.extension, QString::fromStdString(call.start.ToText()),
-                                    call.number, QString::fromStdString(error.what()));
-      const QString key = "refused\n" +
-                          KeyOf(call.extension, call.start, call.number, call.duration) + QChar(0) +
-                          call.storeNumber;
-      if (said_.IsNew(key, line)) host_.Log(line);
-      return Outcome::kSkipped;
-    }
-    throw;
+    // Not an answer about the call: the pass ends, and the next one reads the call again.
+    if (error.ConnectionLost() || error.TimedOut()) throw;
+    // The database refuses the call (a value its column cannot hold, a constraint, a trigger):
+    // the next calls can be posted. Said once, not at every pass that reads the call again;
+    // again when the answer changes.
+    const QString line = CallText(call) + " 未能入账: " + QString::fromStdString(error.what());
+    const QString key = "refused\n" + IdentityOf(call) + QChar(0) + call.duration + QChar(0) +
+                        QString::fromStdString(row.amount);
+    if (said_.IsNew(key, line)) host_.Log(line);
+    CountRefused();
+    return Outcome::kSkipped;
   }
+  if (posted.first == 0) return Outcome::kRepeat;
   if (!row.stayRow) return Outcome::kPostedToRoom;
   Counted(1);
   return Outcome::kPostedToStay;
+}
+
+void CallPoster::ReportConflicts(const std::vector<Row>& rows) {
+  const platform::ResultSet conflicts = db_.Query(kConflicts, ArraysOf(rows), kCommandTimeoutMs);
+  for (int i = 0; i < conflicts.RowCount(); ++i) {
+    const Row& row = rows.at(static_cast<std::size_t>(conflicts.Field(i, 0).Int() - 1));
+    const QString postedDuration = QString::fromStdString(conflicts.Field(i, 1).Text());
+    const QString postedAmount = QString::fromStdString(conflicts.Field(i, 2).Text());
+    const QString line =
+        CallText(row.call) +
+        QString(" 已入账 (时长 %1 话费 %2), 再次读到的时长 %3 话费 %4 不同, 未入账")
+            .arg(postedDuration, postedAmount, row.call.duration,
+                 QString::fromStdString(row.amount));
+    const QString key = "conflict\n" + IdentityOf(row.call) + QChar(0) + row.call.duration +
+                        QChar(0) + QString::fromStdString(row.amount);
+    if (said_.IsNew(key, line)) host_.Log(line);
+    CountRefused();
+  }
 }
 
 void CallPoster::Counted(int stayRows) {
@@ -229,17 +285,19 @@ void CallPoster::Flush() {
 void CallPoster::Queue(Row row, bool traced) {
   const CallRecord& call = row.call;
   if (traced && row.stayRow) Trace(kInsertStay, call, row.account, row.room);
-  // Posted one by one, a call is refused by a row posted before it in the same pass: one with
-  // its key, or one in the earlier program's form (start on the minute, no CallNO) that the
+  // Posted one by one, a call is refused by a row posted before it in the same pass: one of the
+  // same call, or one in the earlier program's form (start on the minute, no CallNO) that the
   // call's minute, number and duration match. Rows of one statement do not see each other, so
   // such a call starts the next batch, after the rows it would meet are in PhoneItem.
-  const QString& keyNumber = call.storeNumber.isEmpty() ? call.number : call.storeNumber;
+  const QString& keyNumber = StoreNumberOf(call);
   const platform::DateTime minute(call.start.Year(), call.start.Month(), call.start.Day(),
                                   call.start.Hour(), call.start.Minute());
+  const QString identity = IdentityOf(call);
   const QString key = KeyOf(call.extension, call.start, keyNumber, call.duration);
   // With no store number, the key is also the earlier program's form when on the minute.
   const bool minuteForm = call.storeNumber.isEmpty() && call.start == minute;
-  bool meetsPending = pendingKeys_.contains(key);
+  bool meetsPending =
+      call.minuteStart ? pendingDurations_.contains(key) : pendingIdentities_.contains(identity);
   if (!meetsPending && !pendingMinuteKeys_.isEmpty()) {
     meetsPending = pendingMinuteKeys_.contains(
         minuteForm ? key : KeyOf(call.extension, minute, call.number, call.duration));
@@ -248,7 +306,8 @@ void CallPoster::Queue(Row row, bool traced) {
           pendingMinuteKeys_.contains(KeyOf(call.extension, minute, keyNumber, call.duration));
   }
   if (meetsPending || pending_.size() >= kBatchLimit) PostQueued();
-  pendingKeys_.insert(key);
+  pendingIdentities_.insert(KeyOf(call.extension, call.start, keyNumber, QString()));
+  pendingDurations_.insert(key);
   if (minuteForm) pendingMinuteKeys_.insert(key);
   pending_.push_back(std::move(row));
 }
@@ -257,38 +316,23 @@ void CallPoster::PostQueued() {
   if (pending_.empty()) return;
   std::vector<Row> rows;
   rows.swap(pending_);
-  pendingKeys_.clear();
+  pendingIdentities_.clear();
+  pendingDurations_.clear();
   pendingMinuteKeys_.clear();
-  ArrayText accounts, extensions, rooms, starts, numbers, durations, amounts, storeNumbers;
-  for (const Row& row : rows) {
-    accounts.Add(row.stayRow ? std::optional(row.account.toStdString()) : std::nullopt);
-    extensions.Add(row.call.extension.toStdString());
-    rooms.Add(row.room.toStdString());
-    starts.Add(TimestampText(row.call.start));
-    numbers.Add(row.call.number.toStdString());
-    durations.Add(row.call.duration.toStdString());
-    amounts.Add(row.amount);
-    storeNumbers.Add(row.call.storeNumber.isEmpty()
-                         ? std::nullopt
-                         : std::optional(row.call.storeNumber.toStdString()));
-  }
-  int stayRows = 0;
+  bool repeats = false;
   try {
-    const platform::ResultSet posted =
-        db_.Query(kPostCalls,
-                  {accounts.Text(), extensions.Text(), rooms.Text(), starts.Text(), numbers.Text(),
-                   durations.Text(), amounts.Text(), storeNumbers.Text()},
-                  kCommandTimeoutMs);
-    stayRows = static_cast<int>(posted.Field(0, 1).Int());
+    const auto [inserted, stayRows] = InsertRows(rows);
+    repeats = inserted < static_cast<int>(rows.size());
+    Counted(stayRows);
   } catch (const platform::DbError& error) {
-    if (error.ConnectionLost()) throw;
-    // One call the statement could not take (a value its column cannot hold) refused them
-    // all, and nothing was inserted: posted one by one, that call is found, logged and
-    // skipped, and the others are posted.
-    for (const Row& row : rows) Insert(row);
-    return;
+    if (error.ConnectionLost() || error.TimedOut()) throw;
+    // One call the statement could not take refused them all, and nothing was inserted:
+    // posted one by one, that call is found, logged and skipped, and the others are posted.
+    for (const Row& row : rows)
+      if (Insert(row) == Outcome::kRepeat) repeats = true;
   }
-  Counted(stayRows);
+  // A call posted before may be read again with other values.
+  if (repeats) ReportConflicts(rows);
 }
 
 void CallPoster::Trace(const QString& statement, const CallRecord& call, const QString& account,

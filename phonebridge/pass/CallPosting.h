@@ -25,17 +25,22 @@ enum class PostingKind {
   kInHouse,       // stay row after arrival, room-only row before it, nothing out of the house
 };
 
-// One call as a store gives it. The texts are kept exactly as read: the number and the
-// duration belong to the key that refuses a repeated call.
+// One call as a store gives it. The texts are kept exactly as read. A call is identified by
+// its extension, its start and its number: a call read again with another duration or charge
+// (a store repaired) is the same call, never charged twice.
 struct CallRecord {
   QString extension;
   QString number;
   QString duration;
   platform::DateTime start;
   platform::store::Money charge;
-  // Where rating rewrote `number`: the number as the store gave it, which the key of PhoneItem
-  // then uses. Empty when `number` is the store's own.
+  // Where rating rewrote `number`: the number as the store gave it, which identifies the call.
+  // Empty when `number` is the store's own.
   QString storeNumber{};
+  // The store gives the start to the minute only: two real calls of one minute to one number
+  // (a line that dropped, dialled again) are then told apart by their duration, which joins the
+  // call's identity.
+  bool minuteStart = false;
 };
 
 // This pass's view of the extension map and of the stays in the house, read once per pass.
@@ -68,10 +73,12 @@ class CallPoster {
   enum class Outcome { kPostedToStay, kPostedToRoom, kRepeat, kSkipped };
 
   // Posts one call as the posting kind says. zeroSkipped: a call whose charge is 0.00 is not
-  // inserted. traced: a stay row is written to the statement trace first. A repeat of a call
-  // posted before is refused by the key of PhoneItem and comes back as kRepeat; a value the
-  // column cannot hold skips the call with a log line (once for the call, again when the
-  // database's answer changes); any other database error ends the pass.
+  // inserted. traced: a stay row is written to the statement trace first. A call posted before
+  // comes back as kRepeat; read again with another duration or charge it is a conflict, logged
+  // with both values and not posted. A call the database refuses for any reason (a value its
+  // column cannot hold, a constraint, a trigger) is skipped with a log line, once for the call
+  // and again when the database's answer changes, and the pass goes on; a lost connection or a
+  // statement that timed out ends the pass.
   Outcome PostCall(const CallRecord& call, PostingKind kind, bool zeroSkipped = false,
                    bool traced = false);
 
@@ -87,6 +94,10 @@ class CallPoster {
   void Discard();
 
   int PassCount() const { return passCount_; }
+  // The calls of this pass that were not posted for what they hold: refused by a check or by
+  // the database, or in conflict with the call posted before.
+  int RefusedCount() const { return refused_; }
+  void CountRefused() { ++refused_; }
 
   // Whether the call's room has a stay in the house that arrived before the call started: the
   // call then becomes a stay row whatever the posting kind.
@@ -110,7 +121,12 @@ class CallPoster {
   // they must be in PhoneItem before it.
   void Queue(Row row, bool traced);
   void PostQueued();
+  static platform::DbParams ArraysOf(const std::vector<Row>& rows);
+  // Inserts the rows by one statement; returns the rows inserted and the stay rows among them.
+  std::pair<int, int> InsertRows(const std::vector<Row>& rows);
   Outcome Insert(const Row& row);
+  // Logs the rows that were not inserted because the call is posted with other values.
+  void ReportConflicts(const std::vector<Row>& rows);
   void Counted(int stayRows);
   void Trace(const QString& statement, const CallRecord& call, const QString& account,
              const QString& room);
@@ -121,14 +137,16 @@ class CallPoster {
   std::filesystem::path traceFile_;
   vosk::LogOnce& said_;
   int passCount_ = 0;
+  int refused_ = 0;
   // The rows taken in this pass, with whether each is traced, not yet posted.
   std::vector<std::pair<Row, bool>> taken_;
   // The rows of the statement being built.
   std::vector<Row> pending_;
   // What the rows pending would make of a later call of the same batch, were they posted one
-  // by one: their keys in PhoneItem, and the earlier program's form of those among them that
-  // that form would match (see CallPosting.cpp).
-  QSet<QString> pendingKeys_;
+  // by one: their identities, their identities with their durations, and the earlier program's
+  // form of those among them that that form would match (see CallPosting.cpp).
+  QSet<QString> pendingIdentities_;
+  QSet<QString> pendingDurations_;
   QSet<QString> pendingMinuteKeys_;
 };
 

@@ -36,6 +36,16 @@ std::int64_t MinuteOfDayMs(const platform::DateTime& t) {
 
 }  // namespace
 
+QString CollectionStatus(const QString& nowText, int passCount, int totalCount, int refused) {
+  QString status = QString("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                       .arg(nowText)
+                       .arg(passCount)
+                       .arg(totalCount);
+  // The calls of the pass that were not posted for what they hold; the log names each.
+  if (refused > 0) status += QString(" 未能入账%1条").arg(refused);
+  return status;
+}
+
 bool PassContext::OpenStore(const std::function<void()>& open) {
   try {
     open();
@@ -51,11 +61,16 @@ void PassContext::LogOnce(const QString& key, const QString& line) {
   if (said.IsNew(key, line)) host.Log(line);
 }
 
+void PassContext::Refused(const QString& key, const QString& line) {
+  LogOnce(key, line);
+  poster.CountRefused();
+}
+
 bool PassContext::Real(const CallRecord& call, const QString& where) {
   const QString why = WhyNotReal(call, std::max(serverNow, localNow));
   if (why.isEmpty()) return true;
   const QString start = QString::fromStdString(call.start.ToText());
-  LogOnce(QStringList{"unreal", where, call.extension, start, call.number, call.duration,
+  Refused(QStringList{"unreal", where, call.extension, start, call.number, call.duration,
                       QString::fromStdString(call.charge.ToText())}
               .join(QChar(0)),
           QString("%1: 分机 %2 %3 %4 的话单已跳过: %5")
@@ -241,10 +256,8 @@ void CollectionPass::RunPass() {
     if (floor) rows.emplace_back(kReadFromKey, QString::fromStdString(floor->ToText()));
     WriteSysInfoRows(db_, rows);
   }
-  host_.SetStatus(QString("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
-                      .arg(ctx.nowText)
-                      .arg(poster.PassCount())
-                      .arg(host_.TotalCount()));
+  host_.SetStatus(
+      CollectionStatus(ctx.nowText, poster.PassCount(), host_.TotalCount(), poster.RefusedCount()));
   Rearm();
 }
 

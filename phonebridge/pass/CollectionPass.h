@@ -11,6 +11,10 @@ namespace vosk::phone {
 
 class PassHost;
 
+// The status line after a pass: when it collected, the calls posted to a stay in the pass and
+// since the window was shown, and the calls of the pass not posted for what they hold.
+QString CollectionStatus(const QString& nowText, int passCount, int totalCount, int refused);
+
 // One collection pass per tick of the pass timer: reads the configured call store and posts
 // its calls to PhoneItem, then records when it collected.
 class CollectionPass {

@@ -386,7 +386,7 @@ void ReadDatabaseSource(const DatabaseKind& kind, PassContext& ctx,
       // One record that cannot be read: the calls around it are posted.
       QStringList key{QString::number(kind.kind)};
       for (const Value& value : values) key << TextOf(value);
-      ctx.LogOnce(key.join('\n'),
+      ctx.Refused(key.join('\n'),
                   QString("%1: 分机 %2 的记录已跳过: %3")
                       .arg(where, TextOf(values.front()), QString::fromUtf8(error.what())));
       continue;

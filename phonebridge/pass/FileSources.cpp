@@ -137,8 +137,14 @@ bool AllDigits(QByteArrayView text, qsizetype count) {
   return true;
 }
 
-std::optional<DateTime> StartOf(const FileLayout& layout, QByteArrayView text, QDate fileDate) {
+// A start as the line gives it; `minute` tells whether the line gives it to the minute only.
+std::optional<DateTime> StartOf(const FileLayout& layout, QByteArrayView text, QDate fileDate,
+                                bool& minute) {
   const QByteArrayView t = Trimmed(text);
+  minute =
+      layout.startForm == StartForm::kDigits12 || layout.startForm == StartForm::kNoSeconds ||
+      ((layout.startForm == StartForm::kAsItStands || layout.startForm == StartForm::kNoYear) &&
+       t.count(':') < 2);
   std::string built;
   switch (layout.startForm) {
     case StartForm::kAsItStands:
@@ -255,6 +261,8 @@ bool ReadTextFile(const FileLayout& layout, PassContext& ctx, const FileSourceSe
     if (line.endsWith('\r')) line.chop(1);
     const ParsedLine parsed = ParseLine(layout, line, fileDate, ctx.readFrom);
     if (parsed.kind == ParsedLine::Kind::kMalformed)
+      // Not counted as a refused call: a line that gives no call (a header, a note) cannot be
+      // told from a damaged one.
       ctx.LogOnce(QString("%1\n%2\n%3").arg(path).arg(lineNumber).arg(line.toByteArray().toHex()),
                   QString("%1 第%2行已跳过: %3").arg(path).arg(lineNumber).arg(parsed.reason));
     else if (parsed.kind == ParsedLine::Kind::kCall)
@@ -276,7 +284,7 @@ void ReadPbxFile(PassContext& ctx, const FileSourceServices& services, const QSt
   for (std::size_t index = 0; index < file.calls.size(); ++index) {
     const PbxCall& record = file.calls[index];
     if (!record.answerTime) {
-      ctx.LogOnce(QString("%1\n%2\n%3%4")
+      ctx.Refused(QString("%1\n%2\n%3%4")
                       .arg(path)
                       .arg(index)
                       .arg(record.callingNumber, record.calledNumber),
@@ -329,7 +337,9 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
     if (line.isEmpty()) return parsed;
   }
   if (layout.test == LineTest::kThreeBlanks && !line.contains(QByteArrayView("   "))) return parsed;
-  const std::optional<DateTime> start = StartOf(layout, Cut(layout, line, layout.start), fileDate);
+  bool minute = false;
+  const std::optional<DateTime> start =
+      StartOf(layout, Cut(layout, line, layout.start), fileDate, minute);
   if (!start) return Malformed("起始时间无法识别");
   if (layout.test == LineTest::kAfterLastTime && !(*start > readFrom)) return parsed;
   if (layout.test == LineTest::kAtOrAfterLastTime && *start < readFrom) return parsed;
@@ -347,6 +357,7 @@ ParsedLine ParseLine(const FileLayout& layout, QByteArrayView line, QDate fileDa
   parsed.call.duration =
       Gbk(Cut(layout, line, layout.duration)) + QString::fromUtf8(layout.durationSuffix);
   parsed.call.start = *start;
+  parsed.call.minuteStart = minute;
   parsed.call.charge = *charge;
   return parsed;
 }

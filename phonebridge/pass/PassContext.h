@@ -57,6 +57,9 @@ struct PassContext {
   // once, not at every pass that reads it again. `key` names the thing: its file, its place and
   // its bytes, so that a line rewritten differently is logged again.
   void LogOnce(const QString& key, const QString& line);
+  // The same for a call or record of the store that is not posted for what it holds: counted
+  // on the status line as well, at every pass that reads it.
+  void Refused(const QString& key, const QString& line);
 
   // Takes a call read from the store for posting at the end of the pass (CallPoster::Take):
   // a call that started before the floor is dropped; one whose values cannot be real is

@@ -223,7 +223,7 @@ const ColumnGroup kColumns[] = {
     {"Lost", kFlag, "ISYS"},
     {"GetGlean", kFlag, "ISYS"},
     {"Phone", kText, "PhoneNO RoomNO"},
-    {"PhoneItem", kText, "SAccount FJH RoomNO PhoneNO THSC"},
+    {"PhoneItem", kText, "SAccount FJH RoomNO PhoneNO THSC CallNO KeyTHSC"},
     {"PhoneItem", kTime, "HZSJ"},
     {"PhoneItem", kMoney, "THAmount"},
     {"PhoneItem", kInt, "THLX"},
@@ -393,7 +393,9 @@ TEST_F(SchemaTest, DefaultsAndKeysTheSystemReliesOn) {
   EXPECT_EQ(Text("select AllRoomNum || ' ' || HotelFei || ' ' || CZL from HotelYSReport"),
             "0 0.0000 0.00");
 
-  // A call read again is refused, whether it was posted to the stay or to the room only.
+  // A call read again is refused, whether it was posted to the stay or to the room only, and
+  // whatever its duration; where the start is to the minute only (KeyTHSC holds the duration),
+  // a call of another duration is another call.
   db.Exec(
       "insert into PhoneItem (SAccount, FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) "
       "values ('S1', '8101', '101', '2024-05-01 10:00', '01088886666', '125', 3.00)");
@@ -406,7 +408,13 @@ TEST_F(SchemaTest, DefaultsAndKeysTheSystemReliesOn) {
             "23505");
   EXPECT_EQ(SqlState("insert into PhoneItem (FJH, HZSJ, PhoneNO, THSC) "
                      "values ('8101', '2024-05-01 10:00', '01088886666', '126')"),
+            "23505");
+  EXPECT_EQ(SqlState("insert into PhoneItem (FJH, HZSJ, PhoneNO, THSC, KeyTHSC) "
+                     "values ('8101', '2024-05-01 10:00', '01088886666', '126', '126')"),
             "accepted");
+  EXPECT_EQ(SqlState("insert into PhoneItem (FJH, HZSJ, PhoneNO, THSC, KeyTHSC) "
+                     "values ('8101', '2024-05-01 10:00', '01088886666', '126', '126')"),
+            "23505");
   EXPECT_EQ(
       SqlState("insert into PhoneItem (FJH, HZSJ, THSC) values ('8101', '2024-05-01 11:00', '5')"),
       "accepted");

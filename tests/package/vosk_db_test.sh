@@ -76,17 +76,27 @@ case_upgrade() {
   q postgres "create database $cards owner $role encoding 'UTF8' template template0" >/dev/null
   PGOPTIONS="-c role=$role --client-min-messages=warning" psql -X -q -v ON_ERROR_STOP=1 -1 \
     -d "$cards" -f "$work/old/db/guestcard/schema.sql" || { fail "the old card schema does not load"; return; }
+  # Calls the bridge posted under the key that held their duration: one call twice with two
+  # durations, and two calls of one minute; each stays, and keeps its duration in the key.
+  q "$hotel" "insert into PhoneItem (FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) values
+    ('8101', '101', '2024-05-01 10:00:07', '8001', '04:39:36', 27.90),
+    ('8101', '101', '2024-05-01 10:00:07', '8001', '00:01:05', 1.20),
+    ('8101', '101', '2024-05-01 10:05:00', '8002', '00:00:20', 0.60),
+    ('8101', '101', '2024-05-01 10:05:00', '8002', '00:00:30', 0.60)" >/dev/null
   rows "$hotel" >"$work/before.txt"
 
   run upgrade || fail "the upgrade failed: $(cat "$work/out")"
   said "step 1 (audit-journal) applied"
   said "step 2 (police-held) applied"
   said "step 3 (posting-keys) applied"
+  said "step 4 (phone-call-key) applied"
   said "no longer a superuser"
-  rows "$hotel" schemaversion,auditjournal,policeheld >"$work/after.txt"
+  rows "$hotel" schemaversion,auditjournal,policeheld | sed 's/,"keythsc":"[^"]*"}$/}/' >"$work/after.txt"
   same "the upgrade changed the hotel's rows" "$work/before.txt" "$work/after.txt"
+  [[ $(q "$hotel" "select string_agg(THSC, ',' order by THSC) from PhoneItem where KeyTHSC = THSC") == \
+    "00:00:20,00:00:30,00:01:05,04:39:36" ]] || fail "the calls that share a key do not keep their durations in it"
   [[ $(q "$hotel" "select string_agg(version || ' ' || name, ',' order by version) from SchemaVersion") == \
-    "1 audit-journal,2 police-held,3 posting-keys" ]] || fail "the steps are not recorded"
+    "1 audit-journal,2 police-held,3 posting-keys,4 phone-call-key" ]] || fail "the steps are not recorded"
   [[ $(q postgres "select rolsuper or rolcreaterole or rolcreatedb from pg_roles where rolname = '$role'") == f ]] ||
     fail "the role keeps powers it does not need"
   [[ $(q postgres "select pg_has_role('$role', 'pg_checkpoint', 'member')") == t ]] ||
@@ -104,14 +114,14 @@ case_upgrade() {
   catalog "$cards" >"$work/upgraded.txt"
   catalog "${cards}_fresh" >"$work/fresh.txt"
   same "the upgraded card schema is not a fresh load's" "$work/fresh.txt" "$work/upgraded.txt"
-  [[ $(q "${hotel}_fresh" "select string_agg(version::text, ',' order by version) from SchemaVersion") == 1,2,3 ]] ||
+  [[ $(q "${hotel}_fresh" "select string_agg(version::text, ',' order by version) from SchemaVersion") == 1,2,3,4 ]] ||
     fail "a fresh load does not hold every step"
 
   # Again: nothing to do, nothing applied a second time, no second backup.
   local applied
   applied=$(q "$hotel" "select string_agg(applied::text, ',' order by version) from SchemaVersion")
   run upgrade || fail "a second upgrade failed: $(cat "$work/out")"
-  said "is up to date (step 3)"
+  said "is up to date (step 4)"
   [[ $(q "$hotel" "select string_agg(applied::text, ',' order by version) from SchemaVersion") == "$applied" ]] ||
     fail "a second upgrade applied steps again"
   backups=$(find "$work/backups" -name "$hotel-*-before-upgrade.dump" | wc -l)
@@ -120,12 +130,12 @@ case_upgrade() {
   # A step that fails half-way leaves nothing of itself and no row.
   mkdir -p "$work/share"
   cp -r "$src/db" "$work/share/"
-  printf 'create table half_done (x int);\nselect 1 / 0;\n' >"$work/share/db/upgrade/004-half-done.sql"
+  printf 'create table half_done (x int);\nselect 1 / 0;\n' >"$work/share/db/upgrade/005-half-done.sql"
   VOSK_SHARE=$work/share run upgrade && fail "a failing step was reported applied"
-  said "step 4 (half-done) of $hotel failed"
+  said "step 5 (half-done) of $hotel failed"
   [[ $(q "$hotel" "select count(*) from pg_tables where tablename = 'half_done'") == 0 ]] ||
     fail "a failed step left its table"
-  [[ $(q "$hotel" "select max(version) from SchemaVersion") == 3 ]] || fail "a failed step has a row"
+  [[ $(q "$hotel" "select max(version) from SchemaVersion") == 4 ]] || fail "a failed step has a row"
 }
 
 case_init() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdlib>
@@ -224,6 +225,20 @@ TEST_F(MainPhoneFormTest, AFailedReadAfterConnectingIsToldAfterAChineseSentence)
   w.Button1Click();
   EXPECT_EQ(messages, QStringList{"无法读取系统设置: relation \"phonefl\" does not exist"});
   EXPECT_FALSE(w.Timer1.isActive());
+}
+
+// The status line is shown whole at the window's own size, the refused calls included, also
+// with counts of several digits.
+TEST_F(MainPhoneFormTest, TheStatusLineFitsTheWindow) {
+  TMainPhoneForm& f = Show(Env());
+  const QSize size = f.size();
+  const QString line = QStringLiteral(
+      "上次数据采集时间:2024-12-31 23:59:59 上次数据采集8888条 共采集888888条 未能入账888条");
+  f.SBarPanel->setText(line);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(f.size(), size);
+  EXPECT_GE(f.SBarPanel->contentsRect().width(),
+            f.SBarPanel->fontMetrics().horizontalAdvance(line));
 }
 
 TEST_F(MainPhoneFormTest, TheCheckBoxAndTheSpinEditWriteTheirKeys) {

@@ -38,30 +38,38 @@ TEST(CallChecks, DurationsAsTheStoresWriteThem) {
     EXPECT_EQ(DurationSeconds(QString::fromUtf8(text)), seconds) << text;
 }
 
-// Each check at its bounds: the last value that can be real and the first that cannot.
+// Each check at its bounds: the last value that can be real and the first that cannot. Forms
+// the stores are not bound to (a long extension, a long or dear call, a duration in a form of
+// its own, a start before the stores were common) are real.
 TEST(CallChecks, TheBoundsOfWhatCanBeReal) {
   const DateTime now(2007, 3, 5, 12, 0, 0);
   const auto call = [](const char* extension, DateTime start, const char* duration,
-                       const char* charge) {
-    return CallRecord{QString::fromUtf8(extension), "8001", QString::fromUtf8(duration), start,
-                      *Money::Parse(charge)};
+                       const char* charge, const char* number = "8001") {
+    return CallRecord{QString::fromUtf8(extension), QString::fromUtf8(number),
+                      QString::fromUtf8(duration), start, *Money::Parse(charge)};
   };
   const DateTime start(2007, 3, 5, 10, 0, 0);
   const std::pair<CallRecord, const char*> cases[] = {
       {call("T801", start, "60", "1.20"), ""},
       {call("", start, "", "0"), ""},
-      {call("分机801", DateTime(1980, 1, 1), "86400", "10000.00"), ""},
-      {call("T801", DateTime(2007, 3, 6, 23, 59, 59), "0", "-0.004"), ""},
-      {call("T801", DateTime(1979, 12, 31, 23, 59, 59), "60", "1"), "起始时间"},
+      {call("分机801", DateTime(1979, 12, 31), "86401", "10000.01"), ""},
+      {call("123456789012345678901234567890123", start, "1m05s", "1000000"), ""},
+      {call("T801", start, "60", "1000000.0001"), "话费 1000000.0001"},
+      {call("T801", start, "一分", "1"), ""},
+      {call("T801", DateTime(2007, 3, 6, 23, 59, 59), "0", "0"), ""},
       {call("T801", DateTime(2007, 3, 7), "60", "1"), "起始时间"},
-      {call("T801", start, "86401", "1"), "通话时长"},
-      {call("T801", start, "-1秒", "1"), "通话时长"},
-      {call("T801", start, "一分", "1"), "通话时长"},
-      {call("T801", start, "60", "10000.01"), "话费"},
-      {call("T801", start, "60", "-0.01"), "话费"},
+      {call("T801", start, "-1秒", "1"), "通话时长 -1秒"},
+      {call("T801", start, "-00:00:01", "1"), "通话时长"},
+      {call("T801", start, "60", "-0.01"), "话费 -0.01"},
+      // What -0.000055 becomes in the ten-thousandths of money: 0.00 once rounded to the fen.
+      {call("T801", start, "60", "-0.0001"), "话费 -0.0001"},
       {call("T8\t01", start, "60", "1"), "分机号"},
       {call("T801\xEF\xBF\xBD", start, "60", "1"), "分机号"},
-      {call("123456789012345678901234567890123", start, "60", "1"), "分机号"},
+      {call("T801", start, "60", "1",
+            "80\x01"
+            "01"),
+       "被叫号码"},
+      {call("T801", start, "6\r0", "1"), "通话时长"},
   };
   for (const auto& [record, says] : cases) {
     const QString why = WhyNotReal(record, now);

@@ -145,15 +145,16 @@ TEST_F(CollectionPassTest, AnUnreachableStoreLeavesTheLastTimeForTheNextPass) {
   EXPECT_EQ(LastTime(), "2007-03-05 12:30:00");
 }
 
-// Values reach the database as parameters: quotes, semicolons and Chinese text stay as they are.
+// Values reach the database as parameters: quotes, backslashes, semicolons and Chinese text stay
+// as they are.
 TEST_F(CollectionPassTest, StoreTextIsStoredAsItStands) {
   Admin().Exec("insert into Phone values ($1, '801')", {"分机'8;1"});
   WriteStore("a.txt",
-             "分机'8;1\t0'; drop table x;--北京\t2007-03-05 10:00:00\t1分2秒\t\t\t\t1.50\t\n");
+             "分机'8;1\t0'; drop \"x\" \\N;--北京\t2007-03-05 10:00:00\t1分2秒\t\t\t\t1.50\t\n");
   auto pass = MakePass(15);
   pass.Run();
   EXPECT_EQ(Text("select FJH || '|' || PhoneNO || '|' || THSC || '|' || THAmount from PhoneItem"),
-            "分机'8;1|0'; drop table x;--北京|1分2秒|1.5000");
+            "分机'8;1|0'; drop \"x\" \\N;--北京|1分2秒|1.5000");
   EXPECT_TRUE(QFileInfo::exists(store_ + "a.fxt"));
 }
 
@@ -391,7 +392,8 @@ TEST_F(CollectionPassTest, ManyCallsWithOneBadCallAndRepeatsArePostedOnceEach) {
   Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 08:00:00')");
   auto numberOf = [&](int i) { return i == bad ? badNumber : QString::number(60000000 + i); };
   auto fenOf = [](int i) { return 1 + (i * 37) % 5000; };
-  // The earlier copy of a call keeps its own charge: the repeat changes nothing.
+  // The earlier copy of a call keeps its own charge: the repeat changes nothing, and the log
+  // says the call was read again with another charge.
   Admin().Exec(
       "insert into PhoneItem (SAccount, FJH, RoomNO, HZSJ, PhoneNO, THSC, THAmount) "
       "values ('S801', 'T801', '801', $1, $2, $3, 99.99)",
@@ -421,12 +423,18 @@ TEST_F(CollectionPassTest, ManyCallsWithOneBadCallAndRepeatsArePostedOnceEach) {
       "order by PhoneNO) from PhoneItem where SAccount = 'S801' and RoomNO = '801'";
   EXPECT_EQ(Text(rows), expected.join(",").toStdString());
   EXPECT_EQ(Rows(), n - 1);
-  ASSERT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+  ASSERT_EQ(host_.log.size(), 2) << host_.log.join("\n").toStdString();
   EXPECT_TRUE(host_.log[0].startsWith("电话 T801 2007-03-05 09:20:00 " + badNumber + " 未能入账: "))
       << host_.log[0].toStdString();
+  EXPECT_TRUE(host_.log[1].startsWith(
+      QString(
+          "电话 T801 2007-03-05 09:25:00 %1 已入账 (时长 %2 话费 99.99), 再次读到的时长 %2 话费 ")
+          .arg(numberOf(postedBefore))
+          .arg(20 + postedBefore % 600)))
+      << host_.log[1].toStdString();
   EXPECT_EQ(host_.status.toStdString(), "上次数据采集时间:2007-03-05 10:30:00 上次数据采集" +
                                             std::to_string(n - 2) + "条 共采集" +
-                                            std::to_string(n - 2) + "条");
+                                            std::to_string(n - 2) + "条 未能入账2条");
   EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
   EXPECT_TRUE(host_.timerOn);
 
@@ -435,13 +443,81 @@ TEST_F(CollectionPassTest, ManyCallsWithOneBadCallAndRepeatsArePostedOnceEach) {
   SetNow(DateTime(2007, 3, 5, 10, 40, 0));
   pass.Run();
   EXPECT_EQ(Text(rows), expected.join(",").toStdString());
-  EXPECT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+  EXPECT_EQ(host_.log.size(), 2) << host_.log.join("\n").toStdString();
   EXPECT_EQ(host_.total, n - 2);
   Admin().Exec("alter table PhoneItem alter column PhoneNO type varchar(55)");
   SetNow(DateTime(2007, 3, 5, 10, 50, 0));
   pass.Run();
-  ASSERT_EQ(host_.log.size(), 2) << host_.log.join("\n").toStdString();
-  EXPECT_TRUE(host_.log[1].contains("(55)")) << host_.log[1].toStdString();
+  ASSERT_EQ(host_.log.size(), 3) << host_.log.join("\n").toStdString();
+  EXPECT_TRUE(host_.log[2].contains("(55)")) << host_.log[2].toStdString();
+}
+
+// Whatever the database refuses a call for (a check constraint, a trigger, a key of its own; a
+// value a column cannot hold is shown by the test of many calls), the call is logged once with the
+// database's reason and counted on the status line, and the calls after it are posted; once the
+// database takes it, the next pass posts it.
+TEST_F(CollectionPassTest, ACallTheDatabaseRefusesIsLoggedAndTheCallsAfterItArePosted) {
+  struct Case {
+    const char* reason;
+    std::vector<std::string> refuse;  // makes the database refuse number 8002
+    std::vector<std::string> allow;   // and take it again
+    const char* says;                 // in the log line
+  };
+  const auto trigger = [](const char* sqlState) {
+    return std::vector<std::string>{
+        QString("create function refuse_8002() returns trigger language plpgsql as $$ begin "
+                "if new.PhoneNO = '8002' then raise exception 'no calls to 8002' using errcode "
+                "= '%1'; end if; return new; end $$")
+            .arg(sqlState)
+            .toStdString(),
+        "create trigger refuse_8002 before insert on PhoneItem for each row "
+        "execute function refuse_8002()"};
+  };
+  const std::vector<std::string> dropTrigger = {"drop trigger refuse_8002 on PhoneItem",
+                                                "drop function refuse_8002()"};
+  const Case cases[] = {
+      {"check constraint",
+       {"alter table PhoneItem add constraint no_8002 check (PhoneNO <> '8002')"},
+       {"alter table PhoneItem drop constraint no_8002"},
+       "no_8002"},
+      {"trigger", trigger("P0001"), dropTrigger, "no calls to 8002"},
+      {"a key of the hotel's own", trigger("23505"), dropTrigger, "no calls to 8002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Admin().Exec("delete from PhoneItem");
+    Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
+    Admin().Exec("insert into sysinfo values ('PhoneLastTime', '2007-03-05 09:00:00')");
+    host_ = RecordingHost();
+    WriteStore("20070305.txt",
+               "2007-03-05 10:00:00;T801;8001;60;1.20;\n"
+               "2007-03-05 10:01:00;T801;8002;60;1.20;\n"
+               "2007-03-05 10:02:00;T801;8003;60;1.20;\n");
+    for (const std::string& sql : c.refuse) Admin().Exec(sql);
+    SetNow(DateTime(2007, 3, 5, 10, 30, 0));
+    auto pass = MakePass(0);
+    pass.Run();
+    const std::string posted = "select string_agg(PhoneNO, ',' order by PhoneNO) from PhoneItem";
+    EXPECT_EQ(Text(posted), "8001,8003");
+    ASSERT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+    EXPECT_TRUE(host_.log[0].startsWith("电话 T801 2007-03-05 10:01:00 8002 未能入账: ") &&
+                host_.log[0].contains(c.says))
+        << host_.log[0].toStdString();
+    EXPECT_EQ(host_.status,
+              "上次数据采集时间:2007-03-05 10:30:00 上次数据采集2条 共采集2条 未能入账1条");
+    EXPECT_EQ(LastTime(), "2007-03-05 10:30:00");
+    EXPECT_TRUE(host_.timerOn);
+
+    SetNow(DateTime(2007, 3, 5, 10, 40, 0));
+    pass.Run();
+    EXPECT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+    EXPECT_TRUE(host_.status.endsWith("未能入账1条")) << host_.status.toStdString();
+    for (const std::string& sql : c.allow) Admin().Exec(sql);
+    SetNow(DateTime(2007, 3, 5, 10, 50, 0));
+    pass.Run();
+    EXPECT_EQ(Text(posted), "8001,8002,8003");
+    EXPECT_EQ(host_.status, "上次数据采集时间:2007-03-05 10:50:00 上次数据采集1条 共采集3条");
+  }
 }
 
 // Calls taken together give the rows that posting them one by one gives, where a call meets one
@@ -526,12 +602,14 @@ TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice
     const char* statement;  // how the statement cut off starts
     int which;              // the how-manyth of them
     int postedBefore;       // the calls in PhoneItem when it is cut
+    bool firstRefused;      // the first statement of calls is refused before: posted one by one
   };
   const int batch = static_cast<int>(CallPoster::kBatchLimit);
   const Cut cuts[] = {
-      {"the first calls", "with posted as", 1, 0},
-      {"the last calls", "with posted as", 3, 2 * batch},
-      {"PhoneLastTime", "insert into sysinfo", 1, n},
+      {"the first calls", "with posted as", 1, 0, false},
+      {"the last calls", "with posted as", 3, 2 * batch, false},
+      {"PhoneLastTime", "insert into sysinfo", 1, n, false},
+      {"a call posted alone", "with posted as", 3, 1, true},
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.name);
@@ -541,8 +619,10 @@ TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice
     SetNow(DateTime(2007, 3, 5, 10, 30, 0));
     int seen = 0;
     hotel_->SetBeforeStatement([&](const std::string& sql) {
-      if (sql.starts_with(cut.statement) && ++seen == cut.which)
-        throw platform::DbError("the process died", "08006", true);
+      if (!sql.starts_with(cut.statement)) return;
+      ++seen;
+      if (cut.firstRefused && seen == 1) throw platform::DbError("refused", "23514");
+      if (seen == cut.which) throw platform::DbError("the process died", "08006", true);
     });
     MakePass(0).Run();
     hotel_->SetBeforeStatement(nullptr);
@@ -565,18 +645,24 @@ TEST_F(CollectionPassTest, APassCutShortLosesNoCallAndTheNextStartPostsNoneTwice
 TEST_F(CollectionPassTest, CallsReadBeforeAStoreFailsWaitThoseBeforeABridgeFaultArePosted) {
   struct Case {
     const char* name;
-    std::function<void()> fail;
-    bool storeFailure;
+    std::function<void(PassContext&)> fail;
+    bool storeFailure;  // the pass ends as a store failure, not on an error
     const char* posted;
   };
   const Case cases[] = {
       {"a store that fails part-way",
-       [] {
+       [](PassContext&) {
          throw platform::store::StoreError(platform::store::StoreErrorKind::Damaged, "page 9");
        },
        true, "<none>"},
-      {"a fault of the bridge", [] { throw std::logic_error("a fault of the bridge"); }, false,
-       "8001,8002"},
+      {"a fault of the bridge",
+       [](PassContext&) { throw std::logic_error("a fault of the bridge"); }, false, "8001,8002"},
+      {"a store that failed, then a fault of the bridge",
+       [](PassContext& ctx) {
+         ctx.StoreUnreachable();
+         throw std::logic_error("a fault of the bridge");
+       },
+       false, "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -590,7 +676,7 @@ TEST_F(CollectionPassTest, CallsReadBeforeAStoreFailsWaitThoseBeforeABridgeFault
         ctx.poster.Take({"T801", number, "60", DateTime(2007, 3, 5, 10, 5, 0),
                          platform::store::Money::FromUnits(15000)},
                         PostingKind::kStayOnly);
-      c.fail();
+      c.fail(ctx);
     });
     if (c.storeFailure) {
       ASSERT_NO_THROW(pass.Run());
@@ -601,7 +687,7 @@ TEST_F(CollectionPassTest, CallsReadBeforeAStoreFailsWaitThoseBeforeABridgeFault
     EXPECT_EQ(Text("select coalesce(string_agg(PhoneNO, ',' order by PhoneNO), '<none>') "
                    "from PhoneItem"),
               c.posted);
-    EXPECT_EQ(host_.total, c.storeFailure ? 0 : 2);
+    EXPECT_EQ(host_.total, std::string(c.posted) == "<none>" ? 0 : 2);
     EXPECT_EQ(LastTime(), "2007-03-05 10:00:00");
   }
 }

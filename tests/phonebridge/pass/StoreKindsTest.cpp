@@ -42,8 +42,10 @@ Value At(const DateTime& t) {
 Value TimeOf(const DateTime& t) {
   return Value::Date(DateTime(1899, 12, 30).AddMilliseconds(t.TimeOfDay().count()));
 }
+// A charge as money; one of more decimals than money keeps (a damaged byte) as the double it is.
 Value Charge(const std::string& amount) {
-  return Value::Currency(*Money::Parse(amount));
+  if (const std::optional<Money> money = Money::Parse(amount)) return Value::Currency(*money);
+  return Value::Double(std::stod(amount));
 }
 // A length as a time of day: on 1899-12-30.
 Value Length(int seconds) {
@@ -134,15 +136,19 @@ class StoreKinds : public PassFixture {
     Admin().Exec("delete from Ibrecord");
     Admin().Exec("delete from sysinfo where sysname like 'Phone%'");
     Admin().Exec("insert into sysinfo values " + sysinfo);
-    QDir(store_).removeRecursively();
-    QDir().mkpath(store_);
-    KindWriters().at(kind)(*this);
+    Rewrite(kind);
     SetNow(DateTime(2007, 3, 5, 12, 0, 0));
     host_ = RecordingHost();
     pass_.emplace(MakePass(kind, Services()));
     RegisterAccessSources(*pass_);
     RegisterDatabaseSources(*pass_, outside_);
     pass_->Run();
+  }
+  // The kind's store written afresh with calls_.
+  void Rewrite(int kind) {
+    QDir(store_).removeRecursively();
+    QDir().mkpath(store_);
+    KindWriters().at(kind)(*this);
   }
   // The same pass again, ten minutes later.
   void RunAgain() {
@@ -469,7 +475,7 @@ const std::map<int, KindWriter>& KindWriters() {
                  {"starttime", Value::Double(platform::store::OleDaysFromDateTime(c.start))},
                  {"passivity", S(c.number)},
                  {"timelen", S(std::to_string(c.seconds))},
-                 {"addupfee", Charge("120")}};
+                 {"addupfee", Value::Currency(Money{Money::Parse(c.charge)->units * 100})}};
            });
          }},
     };
@@ -506,9 +512,10 @@ TEST_F(StoreKinds, AHandSetFloorKeepsEarlierCallsOutOfEveryKind) {
 }
 
 // Values a store cannot hold for a real call are damage, not data: the record is skipped with
-// one log line, whichever kind of store gives it and whatever the kind does with it, and the
-// calls around it are posted; read again by the next pass, it is not logged again. Kind 20's
-// record number moves to the last record read whose values are real.
+// one log line and counted on the status line, whichever kind of store gives it and whatever
+// the kind does with it, and the calls around it are posted; read again by the next pass, it is
+// not logged again. Kind 20's record number moves to the last record read whose values are
+// real. Values that are only unusual (a call of more than a day, a dear one) are posted.
 TEST_F(StoreKinds, ValuesThatCannotBeRealAreSkippedWithOneLogLine) {
   const DateTime at(2007, 3, 5, 10, 30, 0);
   const auto with = [&](const std::function<void(Call&)>& change) {
@@ -519,7 +526,7 @@ TEST_F(StoreKinds, ValuesThatCannotBeRealAreSkippedWithOneLogLine) {
   struct Case {
     int kind;
     std::vector<Call> calls;
-    const char* says;  // in the log line
+    const char* says;  // in the log line; nullptr: the call is real and posted
   };
   const Case cases[] = {
       {0, with([](Call& c) { c.seconds = -5; }), "通话时长 -5 不可能"},
@@ -529,12 +536,20 @@ TEST_F(StoreKinds, ValuesThatCannotBeRealAreSkippedWithOneLogLine) {
              "01";
        }),
        "分机号无法识别"},
-      {15, with([](Call& c) { c.seconds = 24 * 3600 + 1; }), "通话时长 86401 不可能"},
+      {15, with([](Call& c) { c.seconds = 24 * 3600 + 1; }), nullptr},
+      {12, with([](Call& c) { c.number += "\x7F"; }), "被叫号码无法识别"},
       {3, with([](Call& c) { c.seconds = -1; }), "通话时长 -1 不可能"},
-      {16, with([](Call& c) { c.charge = "10000.01"; }), "话费 10000.01 不可能"},
+      {16, with([](Call& c) { c.charge = "10000.01"; }), nullptr},
+      {16, with([](Call& c) { c.charge = "-0.0001"; }), "话费 -0.0001 不可能"},
       {27, with([](Call& c) { c.start = DateTime(2007, 3, 7); }), "起始时间 2007-03-07 00:00:00"},
       {14, with([](Call& c) { c.seconds = -30; }), "通话时长 -30秒 不可能"},
       {28, with([](Call& c) { c.charge = "-0.01"; }), "话费 -0.01 不可能"},
+      // One byte of the charge damaged: rounded to the fen it would be 0.00.
+      {28, with([](Call& c) { c.charge = "-0.000055"; }), "话费 -0.0001 不可能"},
+      // A hundredth of the store's -0.4 rounds to no fen.
+      {29, with([](Call& c) { c.charge = "-0.004"; }), "话费 -0.4 不可能"},
+      // High bytes of the money damaged.
+      {2, with([](Call& c) { c.charge = "650777868657.9744"; }), "话费 650777868657.9744 不可能"},
       {7, with([](Call& c) { c.start = DateTime(2030, 1, 1); }), "起始时间 2030-01-01"},
       // The IDs count up in the order of the calls; the highest is read first, so the impossible
       // record (ID 1) is the last one read.
@@ -544,19 +559,98 @@ TEST_F(StoreKinds, ValuesThatCannotBeRealAreSkippedWithOneLogLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.says ? c.says : "real");
     calls_ = c.calls;
     Run(c.kind, "('PhoneLastTime', '2007-03-05 10:00:00')");
     EXPECT_FALSE(host_.alarm);
+    if (!c.says) {
+      EXPECT_EQ(Posted(), "8001,8002,8003") << host_.log.join("\n").toStdString();
+      EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join("\n").toStdString();
+      EXPECT_FALSE(host_.status.contains("未能入账")) << host_.status.toStdString();
+      continue;
+    }
     EXPECT_EQ(Posted(), "8001,8003") << host_.log.join("\n").toStdString();
     ASSERT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
     EXPECT_TRUE(host_.log[0].contains("8002")) << host_.log[0].toStdString();
     EXPECT_TRUE(host_.log[0].contains(QString::fromUtf8(c.says))) << host_.log[0].toStdString();
+    EXPECT_TRUE(host_.status.endsWith("未能入账1条")) << host_.status.toStdString();
     if (c.kind == 20) {
       EXPECT_EQ(Text("select sysdes from sysinfo where sysname = 'PhoneLastZIDS'"), "2");
     }
     RunAgain();
     EXPECT_EQ(Posted(), "8001,8003");
     EXPECT_EQ(host_.log.size(), 1) << host_.log.join("\n").toStdString();
+    EXPECT_TRUE(host_.status.endsWith("未能入账1条")) << host_.status.toStdString();
+  }
+}
+
+// A store repaired after a pass: a call refused for a damaged charge is posted once it reads
+// whole; a call posted with a damaged duration (or charge) is not posted again with the
+// repaired one, and the conflict is logged once with both values. Where the store gives the
+// start to the minute only (kind 8), two calls of one minute to one number with their own
+// durations are two calls.
+TEST_F(StoreKinds, ARepairedStoreChargesEachCallOnce) {
+  const DateTime at(2007, 3, 5, 10, 30, 0);
+  const auto calls = [&](const std::function<void(Call&)>& change) {
+    Call second{at.AddMilliseconds(61'000), "8002"};
+    change(second);
+    return std::vector<Call>{{at, "8001"}, second, {at.AddMilliseconds(120'000), "8003"}};
+  };
+  struct Case {
+    int kind;
+    std::vector<Call> damaged;
+    std::vector<Call> repaired;
+    const char* first;   // the calls as the damaged store posts them: number=duration=charge
+    const char* after;   // and after the repaired store was read twice
+    const char* logged;  // what the repaired store's passes log; "" nothing
+  };
+  const auto repaired = calls([](Call& c) { c.seconds = 65; });
+  const Case cases[] = {
+      {28, calls([](Call& c) { c.charge = "-0.000055"; }), repaired,
+       "8001=00:01:00=1.20,8003=00:01:00=1.20",
+       "8001=00:01:00=1.20,8002=00:01:05=1.20,8003=00:01:00=1.20", ""},
+      {28, calls([](Call& c) { c.seconds = 4 * 3600 + 39 * 60 + 36; }), repaired,
+       "8001=00:01:00=1.20,8002=04:39:36=1.20,8003=00:01:00=1.20",
+       "8001=00:01:00=1.20,8002=04:39:36=1.20,8003=00:01:00=1.20",
+       "已入账 (时长 04:39:36 话费 1.20), 再次读到的时长 00:01:05 话费 1.20 不同"},
+      {28, calls([](Call& c) {
+         c.seconds = 65;
+         c.charge = "81.20";
+       }),
+       repaired, "8001=00:01:00=1.20,8002=00:01:05=81.20,8003=00:01:00=1.20",
+       "8001=00:01:00=1.20,8002=00:01:05=81.20,8003=00:01:00=1.20",
+       "已入账 (时长 00:01:05 话费 81.20), 再次读到的时长 00:01:05 话费 1.20 不同"},
+      {0, calls([](Call& c) { c.seconds = 16776; }), repaired,
+       "8001=60=1.20,8002=16776=1.20,8003=60=1.20", "8001=60=1.20,8002=16776=1.20,8003=60=1.20",
+       "时长 16776 话费 1.20), 再次读到的时长 65"},
+      {8, calls([](Call& c) { c.seconds = 20; }), calls([](Call& c) { c.seconds = 35; }),
+       "8001=60=1.20,8002=20=1.20,8003=60=1.20",
+       "8001=60=1.20,8002=20=1.20,8002=35=1.20,8003=60=1.20", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.first);
+    const std::string posted =
+        "select string_agg(PhoneNO || '=' || THSC || '=' || to_char(THAmount, 'FM990.00'), ',' "
+        "order by PhoneNO, AutoID) from PhoneItem";
+    calls_ = c.damaged;
+    Run(c.kind, "('PhoneLastTime', '2007-03-05 10:00:00')");
+    EXPECT_EQ(Text(posted), c.first) << host_.log.join("\n").toStdString();
+    const qsizetype logged = host_.log.size();
+    calls_ = c.repaired;
+    Rewrite(c.kind);
+    RunAgain();
+    RunAgain();
+    EXPECT_EQ(Text(posted), c.after) << host_.log.join("\n").toStdString();
+    const QStringList added = host_.log.mid(logged);
+    if (*c.logged == 0) {
+      EXPECT_TRUE(added.isEmpty()) << added.join("\n").toStdString();
+    } else {
+      ASSERT_EQ(added.size(), 1) << added.join("\n").toStdString();
+      EXPECT_TRUE(added[0].contains("8002") && added[0].contains(QString::fromUtf8(c.logged)))
+          << added[0].toStdString();
+      EXPECT_TRUE(host_.status.endsWith("未能入账1条")) << host_.status.toStdString();
+    }
   }
 }
 
