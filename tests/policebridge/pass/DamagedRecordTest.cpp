@@ -264,7 +264,7 @@ TEST_F(PoliceFixture, TwoDamagedRecordsAreTakenUpOnceRepairedDaysLater) {
 
 // A damage never repaired holds the key back for the days the bridge waits, whatever day the
 // record carries; then it is given up with a line in the operation log naming it, and the key
-// moves on.
+// moves on. One whose damaged key sorts after every key is still read, and said no more.
 TEST_F(PoliceFixture, ADamageNeverRepairedIsGivenUpAfterItsDays) {
   SetSetting("PoliceLastMa", "310101202404300001");
   std::vector<Cells> rows = {
@@ -280,6 +280,7 @@ TEST_F(PoliceFixture, ADamageNeverRepairedIsGivenUpAfterItsDays) {
         "3201\x01"
         "2"}},
       {{"LKBM", "310101202405010003"}, {"XM", "丙"}, {"ZJHM", "3"}},
+      {{"LKBM", "3101012024\u00855010004"}, {"XM", "丁"}, {"ZJHM", "4"}},
   };
   WriteStore("DataBase.mdb", {{"LKJL_GN", rows}});
   PolicePass pass = MakePass(4);
@@ -296,28 +297,30 @@ TEST_F(PoliceFixture, ADamageNeverRepairedIsGivenUpAfterItsDays) {
   EXPECT_EQ(sink_.received,
             (std::vector<std::string>{"4:310101202405010001:甲", "4:310101202405010003:丙"}));
   EXPECT_EQ(Setting("PoliceLastMa"), "310101202404300001");
-  EXPECT_EQ(host_.held.size(), 2);
+  EXPECT_EQ(host_.held.size(), 3);
   EXPECT_EQ(givenUp(), "0");
 
   at(8, 13);
-  rows.push_back({{"LKBM", "310101202405080001"}, {"XM", "丁"}, {"ZJHM", "4"}});
+  rows.push_back({{"LKBM", "310101202405080001"}, {"XM", "戊"}, {"ZJHM", "5"}});
   WriteStore("DataBase.mdb", {{"LKJL_GN", rows}});
   pass.Run();
-  EXPECT_EQ(sink_.received.back(), "4:310101202405080001:丁");
+  EXPECT_EQ(sink_.received.back(), "4:310101202405080001:戊");
   EXPECT_EQ(sink_.received.size(), 3u);
   EXPECT_EQ(Setting("PoliceLastMa"), "310101202405080001");
   EXPECT_TRUE(host_.held.isEmpty()) << host_.held.join('\n').toStdString();
-  EXPECT_EQ(givenUp(), "2");
+  EXPECT_EQ(givenUp(), "3");
   const std::vector<std::string> lines =
       Rows("select logname from logText where logname like '%已放弃%' order by AutoID");
   EXPECT_NE(lines[0].find("310101202404300002"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("310101202405010002"), std::string::npos) << lines[1];
   pass.Run();
   MakePass(4).Run();
-  EXPECT_EQ(givenUp(), "2");
+  EXPECT_EQ(givenUp(), "3");
   EXPECT_EQ(sink_.received.size(), 3u);
+  EXPECT_TRUE(host_.held.isEmpty()) << host_.held.join('\n').toStdString();
+  EXPECT_EQ(Setting("PoliceLastMa"), "310101202405080001");
   // Each said on the output when first read and when given up.
-  EXPECT_EQ(host_.log.size(), 4) << host_.log.join('\n').toStdString();
+  EXPECT_EQ(host_.log.size(), 6) << host_.log.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
