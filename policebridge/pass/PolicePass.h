@@ -51,11 +51,12 @@ class PolicePass {
 
   // One pass (the pass timer's tick). The pass timer is off while it runs and is switched on
   // again at its end. A registration the hotel database refuses, for whatever reason, is held for
-  // the next pass and the pass goes on; only a lost connection (or a hotel database that cannot
-  // even hold it) ends the pass, with the status line saying so; any other error reaches the
-  // caller. A record whose key or fields cannot be real is damage, not a registration: it is
-  // noted and listed, and the kept key does not move past where its true key may lie, so that
-  // it is taken up once it reads whole, or given up after kDamagedWaitDays.
+  // the next pass (or, when even that is refused, keeps the kept key below it) and the pass goes
+  // on; only a lost connection ends the take-up. An error of the hotel database ends the pass
+  // with the status line saying so; any other error reaches the caller. A record whose key or
+  // fields cannot be real is damage, not a registration: it is noted and listed, and the kept key
+  // does not move past where its true key may lie, so that it is taken up once it reads whole, or
+  // given up after kDamagedWaitDays.
   void Run();
 
   const PolicePassSettings& Settings() const { return settings_; }
