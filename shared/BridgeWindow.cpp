@@ -1,5 +1,7 @@
 #include "BridgeWindow.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -126,9 +128,27 @@ void BuildBridgeControls(QMainWindow& window, BridgeWindowControls& c,
   c.Timer2.setInterval(look.alarmIntervalMs);
 }
 
+namespace {
+
+// A layout and those inside it: a layout inside another keeps the hint it had, though a widget of
+// it was given another size since.
+void InvalidateLayouts(QLayout* layout) {
+  if (!layout) return;
+  for (int i = 0; i < layout->count(); ++i) InvalidateLayouts(layout->itemAt(i)->layout());
+  layout->invalidate();
+}
+
+}  // namespace
+
 void FixAndCentreBridgeWindow(QMainWindow& window) {
   window.adjustSize();
-  window.setFixedSize(window.sizeHint());
+  QSize size = window.sizeHint();
+  // The status bar as its panels are now: a panel made wide enough for its text after the bar was
+  // laid out would otherwise stand out past the window's edge, its end cut off.
+  QStatusBar* bar = window.statusBar();
+  InvalidateLayouts(bar->layout());
+  size.setWidth(std::max(size.width(), bar->sizeHint().width()));
+  window.setFixedSize(size);
   if (QScreen* screen = window.screen())
     window.move(screen->availableGeometry().center() - window.rect().center());
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "BridgeFrame.h"
+#include "OperationLog.h"
 
 namespace vosk::police {
 
@@ -59,6 +60,9 @@ struct PolicePass::Read {
   QString damage;
   // A record whose key is damaged: the sound start of its key, with which its true key begins.
   std::optional<QString> soundStart;
+  // The kept key stays below this record: it is damaged and waited for, or the hotel database
+  // could not even hold it.
+  bool holdsKey = false;
 };
 
 QString CollectionStatus(const QString& time, int passCount, int totalCount, int heldCount) {
@@ -156,7 +160,7 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
     filter = filter &&
              store::Filter::Compare(column, store::CompareOp::NotEqual, store::Value::Text(""));
 
-  // A key dated after tomorrow, by the clock that dates the part's seed, cannot be real.
+  // A day after tomorrow, by the clock that dates the part's seed, cannot be real.
   const platform::DateTime tomorrow =
       (part.seed == KeySeed::YesterdayLocal ? localClock_ : serverClock_).Now().Date().AddDays(1);
   std::vector<Read> reads;
@@ -182,14 +186,13 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
     }
     if (part.takenOnlyColumn)
       read.taken = Text(row[part.takenOnlyColumn]) == QLatin1String(part.takenOnlyValue);
-    const KeyCheck key = CheckKey(part.keyLayout, keyText, settings_.policeID,
-                                  QString::fromLatin1(part.dayPrefix), tomorrow);
+    const KeyCheck key = CheckKey(part.keyDay, keyText, settings_.policeID, tomorrow);
     if (!key.fault.isEmpty()) {
       read.damage = key.fault;
       // A serial damaged anywhere says nothing of where the true one lies among the day's.
       read.soundStart = keyText.left(std::min(key.sound, read.key.head.size()));
     } else {
-      read.damage = CheckFields(read.registration);
+      read.damage = CheckFields(read.registration, tomorrow);
     }
     reads.push_back(std::move(read));
     return true;
@@ -201,47 +204,100 @@ std::vector<PolicePass::Read> PolicePass::ReadPart(store::Store& source, const S
   return reads;
 }
 
-int PolicePass::TakeUp(const SourcePart& part, const std::vector<Read>& reads) {
+int PolicePass::TakeUp(const SourcePart& part, std::vector<Read>& reads,
+                       const std::vector<HeldRegistration>& held) {
+  const auto notedOf = [&](const QString& key) -> const HeldRegistration* {
+    for (const HeldRegistration& h : held)
+      if (h.damaged && h.readable && h.kind == part.kind && h.registration.recordKey == key)
+        return &h;
+    return nullptr;
+  };
   const QSet<QString>& handed = handed_[&part];
   int counted = 0;
-  for (const Read& read : reads) {
+  for (Read& read : reads) {
+    const HeldRegistration* noted = notedOf(read.key.Text());
     if (!read.damage.isEmpty()) {
-      const QString line =
-          QStringLiteral("公安登记 %1 (%2) 已跳过, 记录已损坏: %3")
-              .arg(Printable(read.key.Text()), QString::fromLatin1(part.table), read.damage);
-      if (said_.IsNew(QStringLiteral("damaged\n%1\n%2").arg(part.table, read.key.Text()), line))
-        host_.Log(line);
+      read.holdsKey = NoteDamaged(part, read, noted);
       continue;
     }
-    if (read.taken && !handed.contains(read.key.Text()) &&
-        TakeUpOrHold(part.kind, read.registration, false))
-      ++counted;
+    // Repaired: it is taken up as any other, and its take-up says so in the operation log.
+    if (noted) held_.Release(part.kind, noted->registration.recordKey);
+    if (!read.taken || handed.contains(read.key.Text())) continue;
+    switch (TakeUpOrHold(part.kind, read.registration, false)) {
+      case Outcome::kCounted:
+        ++counted;
+        break;
+      case Outcome::kNotHeld:
+        read.holdsKey = true;
+        break;
+      case Outcome::kNotCounted:
+      case Outcome::kHeld:
+        break;
+    }
   }
   return counted;
 }
 
-std::optional<PolicePass::Key> PolicePass::KeyToKeep(const SourcePart& part,
-                                                     const std::vector<Read>& reads,
-                                                     const QString& seed) const {
-  const Key floor = part.serialLast ? Key{seed.chopped(4), seed.right(4)} : Key{seed, {}};
-  const auto textOrder = [](const QString& a, const QString& b) {
-    return CompareSerialKeys(a, {}, b, {});
-  };
-  // The lowest key a damaged record may truly have, among those that may be of the seed's day or
-  // later; one of an earlier day holds nothing back, else a damage that is never repaired would
-  // hold the key for good.
+bool PolicePass::NoteDamaged(const SourcePart& part, const Read& read,
+                             const HeldRegistration* noted) {
+  const QString key = Printable(read.key.Text());
+  if (noted && noted->givenUp) return false;
+  const platform::DateTime now = serverClock_.Now();
+  if (noted && noted->firstTime.AddDays(kDamagedWaitDays) <= now) {
+    held_.GiveUp(part.kind, read.key.Text());
+    Tell(QStringLiteral("公安登记%1损坏%2天仍未修复, 已放弃: %3")
+             .arg(key)
+             .arg(kDamagedWaitDays)
+             .arg(read.damage));
+    return false;
+  }
+  PoliceRegistration registration = read.registration;
+  registration.recordKey = read.key.Text();
+  const HoldChange change = held_.Hold(part.kind, registration, read.damage, now, true);
+  const QString line = QStringLiteral("公安登记%1 (%2) 未能载入, 记录已损坏: %3")
+                           .arg(key, QString::fromLatin1(part.table), read.damage);
+  const bool newLine =
+      said_.IsNew(QStringLiteral("damaged\n%1\n%2").arg(part.table, read.key.Text()), line);
+  // The operation log says it once for good, also across restarts; the output once per run.
+  if (change != HoldChange::kSame) WriteOperationLog(db_, line, QString());
+  if (newLine || change != HoldChange::kSame) host_.Log(line);
+  return true;
+}
+
+void PolicePass::ForgetUnread(const PoliceSource& source,
+                              const std::vector<std::vector<Read>>& reads,
+                              const std::vector<HeldRegistration>& held) {
+  for (const HeldRegistration& h : held) {
+    if (!h.damaged || !h.readable) continue;
+    for (std::size_t i = 0; i < source.parts.size(); ++i) {
+      if (source.parts[i].kind != h.kind) continue;
+      const QString& key = h.registration.recordKey;
+      if (std::any_of(reads[i].begin(), reads[i].end(),
+                      [&](const Read& read) { return read.key.Text() == key; }))
+        continue;
+      // Repaired under another key (taken up under that one), removed, or no longer among those
+      // a pass reads.
+      held_.Release(h.kind, key);
+      if (!h.givenUp)
+        Tell(QStringLiteral("公安登记%1 (%2) 已不再读到, 不再等待其修复")
+                 .arg(Printable(key), QString::fromLatin1(source.parts[i].table)));
+    }
+  }
+}
+
+void PolicePass::Tell(const QString& line) {
+  WriteOperationLog(db_, line, QString());
+  host_.Log(line);
+}
+
+std::optional<PolicePass::Key> PolicePass::KeyToKeep(const std::vector<Read>& reads) const {
+  // The lowest key a record that holds the key back may truly have: its own, or for a damaged
+  // key the sound start of it, below every key that begins with it.
   std::optional<Key> limit;
   for (const Read& read : reads) {
-    if (read.damage.isEmpty()) continue;
-    std::optional<Key> lowest;
-    if (!read.soundStart) {
-      if (Compare(read.key, floor) >= 0) lowest = read.key;
-    } else if (const int order =
-                   textOrder(*read.soundStart, floor.head.left(read.soundStart->size()));
-               order >= 0) {
-      lowest = order > 0 ? Key{*read.soundStart, {}} : floor;
-    }
-    if (lowest && (!limit || Compare(*lowest, *limit) < 0)) limit = lowest;
+    if (!read.holdsKey) continue;
+    const Key lowest = read.soundStart ? Key{*read.soundStart, {}} : read.key;
+    if (!limit || Compare(lowest, *limit) < 0) limit = lowest;
   }
   std::optional<Key> keep;
   for (const Read& read : reads) {
@@ -251,31 +307,41 @@ std::optional<PolicePass::Key> PolicePass::KeyToKeep(const SourcePart& part,
   return keep;
 }
 
-bool PolicePass::TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration,
-                              bool wasHeld) {
+PolicePass::Outcome PolicePass::TakeUpOrHold(RegistrationKind kind,
+                                             const PoliceRegistration& registration, bool wasHeld) {
   try {
     const bool counts = sink_.TakeUp(kind, registration);
     if (wasHeld) held_.Release(kind, registration.recordKey);
     said_.Forget(RefusalKey(kind, registration.recordKey));
-    return counts;
+    return counts ? Outcome::kCounted : Outcome::kNotCounted;
   } catch (const platform::DbError& error) {
     if (error.ConnectionLost()) throw;
-    // One registration the hotel database refuses must not hold up the ones after it, nor be
-    // lost when the key moves past it: it is held, and the next pass tries it again. Should
-    // even holding it fail, the pass ends before the key moves.
-    const QString reason = QString::fromUtf8(error.what());
-    held_.Hold(kind, registration, reason, serverClock_.Now());
+    // Whatever the hotel database's reason (a constraint, a trigger, a bad value, a repeat), one
+    // registration it refuses must not hold up the ones after it, nor be lost when the key moves
+    // past it: it is held, and the next pass tries it again.
+    const QString reason = QString::fromUtf8(error.what()).section('\n', 0, 0);
     const QString line =
-        QStringLiteral("公安登记 %1 未能载入: %2").arg(registration.recordKey, reason);
+        QStringLiteral("公安登记%1未能载入: %2").arg(Printable(registration.recordKey), reason);
+    try {
+      if (held_.Hold(kind, registration, reason, serverClock_.Now()) != HoldChange::kSame)
+        WriteOperationLog(db_, line, QString());
+    } catch (const platform::DbError& holdError) {
+      if (holdError.ConnectionLost()) throw;
+      // Not even held: the key stays below it, and the next pass reads it again.
+      const QString notHeld = line + QStringLiteral(" (无法保留: ") +
+                              QString::fromUtf8(holdError.what()).section('\n', 0, 0) + ')';
+      if (said_.IsNew(RefusalKey(kind, registration.recordKey), notHeld)) host_.Log(notHeld);
+      return Outcome::kNotHeld;
+    }
     if (said_.IsNew(RefusalKey(kind, registration.recordKey), line)) host_.Log(line);
-    return false;
+    return Outcome::kHeld;
   }
 }
 
 int PolicePass::ShowHeld() {
   QStringList lines;
-  const std::vector<HeldRegistration> held = held_.Load();
-  for (const HeldRegistration& h : held) {
+  for (const HeldRegistration& h : held_.Load()) {
+    if (h.givenUp) continue;
     const PoliceRegistration& r = h.registration;
     const QString name = r.name.isEmpty() ? (r.givenName + ' ' + r.surname).trimmed() : r.name;
     QStringList known{r.recordKey, name, r.idNumber};
@@ -283,7 +349,7 @@ int PolicePass::ShowHeld() {
     lines << known.join(' ') + QStringLiteral(": ") + h.reason.section('\n', 0, 0);
   }
   host_.ShowHeld(lines);
-  return int(held.size());
+  return int(lines.size());
 }
 
 void PolicePass::StoreKey(const char* setting, const QString& key) {
@@ -335,26 +401,27 @@ void PolicePass::Import(const PoliceSource& source) {
   const std::vector<HeldRegistration> held = held_.Load();
   int passCount = 0;
   for (const HeldRegistration& h : held)
-    if (h.readable && TakeUpOrHold(h.kind, h.registration, true)) ++passCount;
+    if (h.readable && !h.damaged && TakeUpOrHold(h.kind, h.registration, true) == Outcome::kCounted)
+      ++passCount;
 
   bool anyRead = false;
   for (std::size_t i = 0; i < source.parts.size(); ++i) {
     const SourcePart& part = source.parts[i];
-    passCount += TakeUp(part, reads[i]);
-    anyRead = anyRead || std::any_of(reads[i].begin(), reads[i].end(),
-                                     [](const Read& read) { return read.damage.isEmpty(); });
+    passCount += TakeUp(part, reads[i], held);
+    anyRead = anyRead || !reads[i].empty();
     if (!part.keySetting) continue;
-    // The highest key read, whatever order the registrations were taken in, unless a damaged
-    // record holds it back.
-    const std::optional<Key> keep = KeyToKeep(part, reads[i], SeedKey(part, serverDay));
+    // The highest key read, whatever order the registrations were taken in, unless a record
+    // holds it back.
+    const std::optional<Key> keep = KeyToKeep(reads[i]);
     if (keep) StoreKey(part.keySetting, keep->Text());
     // Those above the kept key are read again at the next pass: they were handed on already.
     QSet<QString> above;
     for (const Read& read : reads[i])
-      if (read.damage.isEmpty() && (!keep || Compare(read.key, *keep) > 0))
+      if (read.damage.isEmpty() && !read.holdsKey && (!keep || Compare(read.key, *keep) > 0))
         above.insert(read.key.Text());
     handed_[&part] = std::move(above);
   }
+  ForgetUnread(source, reads, held);
   const int stillHeld = ShowHeld();
   if (source.status == StatusRule::WhenRead && !anyRead && held.empty()) return;
   host_.AddToTotal(passCount);

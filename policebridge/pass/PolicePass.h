@@ -41,17 +41,22 @@ class PolicePass {
   // A police database that cannot be reached: passes from then on wait the minutes interval
   // and this much more.
   static constexpr int kRetryExtraMs = 1'000;
+  // A damaged record holds the kept key back for this many days from when it was first read,
+  // whatever day it carries; then it is given up, with a line in the operation log.
+  static constexpr int kDamagedWaitDays = 7;
 
   // serverClock reads the database server's clock; localClock the computer's.
   PolicePass(platform::Database& db, platform::Clock& serverClock, platform::Clock& localClock,
              PolicePassHost& host, RegistrationSink& sink, PolicePassSettings settings);
 
   // One pass (the pass timer's tick). The pass timer is off while it runs and is switched on
-  // again at its end. A registration the hotel database refuses is held for the next pass;
-  // other errors of the hotel database end the pass with the status line saying so; any other
-  // error reaches the caller. A record whose key or fields cannot be real is damage, not a
-  // registration: it is skipped, and the kept key does not move past where its true key may
-  // lie, so that it is read once the police database is repaired.
+  // again at its end. A registration the hotel database refuses, for whatever reason, is held for
+  // the next pass (or, when even that is refused, keeps the kept key below it) and the pass goes
+  // on; only a lost connection ends the take-up. An error of the hotel database ends the pass
+  // with the status line saying so; any other error reaches the caller. A record whose key or
+  // fields cannot be real is damage, not a registration: it is noted and listed, and the kept key
+  // does not move past where its true key may lie, so that it is taken up once it reads whole, or
+  // given up after kDamagedWaitDays.
   void Run();
 
   const PolicePassSettings& Settings() const { return settings_; }
@@ -69,12 +74,22 @@ class PolicePass {
   QString StartKey(const SourcePart& part, const QString& serverDay);
   std::vector<Read> ReadPart(platform::store::Store& store, const SourcePart& part,
                              const QString& startKey, const QString& serverDay);
-  int TakeUp(const SourcePart& part, const std::vector<Read>& reads);
-  // The key to keep after a part's reads: the highest sound one below every damaged record
-  // that may be of the seed's day or later.
-  std::optional<Key> KeyToKeep(const SourcePart& part, const std::vector<Read>& reads,
-                               const QString& seed) const;
-  bool TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration, bool wasHeld);
+  // Hands on a part's registrations and notes its damaged records; `held` as loaded at the
+  // start of the pass.
+  int TakeUp(const SourcePart& part, std::vector<Read>& reads,
+             const std::vector<HeldRegistration>& held);
+  // A damaged record read: noted, told and waited for, or given up; whether it holds the key.
+  bool NoteDamaged(const SourcePart& part, const Read& read, const HeldRegistration* noted);
+  // Damaged records noted earlier that this pass no longer read: no longer waited for.
+  void ForgetUnread(const PoliceSource& source, const std::vector<std::vector<Read>>& reads,
+                    const std::vector<HeldRegistration>& held);
+  // A line for the operator in the hotel's operation log and on the bridge's output.
+  void Tell(const QString& line);
+  // The key to keep after a part's reads: the highest sound one below every record that holds
+  // the key back.
+  std::optional<Key> KeyToKeep(const std::vector<Read>& reads) const;
+  enum class Outcome { kCounted, kNotCounted, kHeld, kNotHeld };
+  Outcome TakeUpOrHold(RegistrationKind kind, const PoliceRegistration& registration, bool wasHeld);
   // Shows the held registrations; returns how many there are.
   int ShowHeld();
   void StoreKey(const char* setting, const QString& key);

@@ -8,9 +8,6 @@ namespace {
 
 using R = PoliceRegistration;
 constexpr FieldRead kCompact = FieldRead::CompactDate;
-// The hotel's PoliceID, the day and a serial of four digits, as the keys are seeded.
-constexpr KeyLayout kPoliceIdDayFour = {KeyLayout::Prefix::kPoliceId, KeyLayout::Day::kCompact,
-                                        KeyLayout::Serial::kFourDigits};
 
 const std::vector<PoliceSource>& Sources() {
   // Kinds 0 and 1 share one layout: domestic guests in dengji, then foreign guests in Foreigner.
@@ -18,7 +15,7 @@ const std::vector<PoliceSource>& Sources() {
       {.kind = RegistrationKind::kDomestic01,
        .table = "dengji",
        .keyColumns = {"dj_lvkedaima"},
-       .keyLayout = kPoliceIdDayFour,
+       .keyDay = KeyDay::kAfterPoliceId,
        .keySetting = "PoliceLastMa",
        .keyNone = "00000",
        .reseedWhenNew = true,
@@ -33,7 +30,7 @@ const std::vector<PoliceSource>& Sources() {
       {.kind = RegistrationKind::kForeign01,
        .table = "Foreigner",
        .keyColumns = {"f_lvkedaima"},
-       .keyLayout = kPoliceIdDayFour,
+       .keyDay = KeyDay::kAfterPoliceId,
        .keySetting = "PoliceLastWJMa",
        .keyNone = "0000",
        .notEmpty = {"f_lastname", "f_lvkedaima"},
@@ -61,8 +58,7 @@ const std::vector<PoliceSource>& Sources() {
          .table = "jb_tab",
          .keyColumns = {"lsh_rq", "zklsh"},
          // The day of the registration, "yyyy-mm-dd", and the police program's serial.
-         .keyLayout = {KeyLayout::Prefix::kNone, KeyLayout::Day::kDashed,
-                       KeyLayout::Serial::kLettersAndDigits},
+         .keyDay = KeyDay::kDashedFirst,
          .keySetting = "PoliceLastMa",
          .keyNone = "00000",
          .seed = KeySeed::YesterdayLocal,
@@ -87,8 +83,6 @@ const std::vector<PoliceSource>& Sources() {
        {{.kind = RegistrationKind::kKind3,
          .table = "T_CH_PRE",
          .keyColumns = {"PNUMBER"},
-         .keyLayout = {KeyLayout::Prefix::kDayPrefix, KeyLayout::Day::kCompact,
-                       KeyLayout::Serial::kDigits},
          .dayPrefix = "P",
          .fields = {{&R::name, "NAME"},
                     {&R::idNumber, "IDCODE"},
@@ -106,7 +100,7 @@ const std::vector<PoliceSource>& Sources() {
        {{.kind = RegistrationKind::kKind4,
          .table = "LKJL_GN",
          .keyColumns = {"LKBM"},
-         .keyLayout = kPoliceIdDayFour,
+         .keyDay = KeyDay::kAfterPoliceId,
          .keySetting = "PoliceLastMa",
          .keyNone = "00000",
          .notEmpty = {"XM", "ZJHM"},
@@ -128,7 +122,7 @@ const std::vector<PoliceSource>& Sources() {
        {{.kind = RegistrationKind::kKind5,
          .table = "INLANDFAREREGISTER",
          .keyColumns = {"SNO"},
-         .keyLayout = kPoliceIdDayFour,
+         .keyDay = KeyDay::kAfterPoliceId,
          .keySetting = "PoliceLastMa",
          .keyNone = "00000",
          .notEmpty = {"SNAME", "SPAPERNO"},

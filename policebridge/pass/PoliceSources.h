@@ -33,9 +33,9 @@ enum class KeySeed {
 struct SourcePart {
   RegistrationKind kind;
   const char* table;
-  // The record key: these columns' texts joined, made up as the layout says.
+  // The record key: these columns' texts joined.
   std::vector<const char*> keyColumns;
-  KeyLayout keyLayout;
+  KeyDay keyDay = KeyDay::kNone;
   // The sysinfo row that keeps the key between passes, and its value for "none yet"; a part
   // without one (kind 3) reads the registrations of the server's day at every pass instead.
   const char* keySetting = nullptr;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "DateText.h"
+
 namespace vosk::police {
 
 namespace {
@@ -12,24 +14,9 @@ using R = PoliceRegistration;
 
 constexpr qsizetype kCompactDayLength = 8;
 constexpr qsizetype kDashedDayLength = 10;
-constexpr qsizetype kFourDigits = 4;
 
 bool IsDigit(QChar c) {
   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool IsAsciiLetterOrDigit(QChar c) {
-  return IsDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-         (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
-// The position of the first character of `text` from `from` on that `fits` refuses; -1 when
-// every one fits.
-template <typename Fits>
-qsizetype FirstMisfit(const QString& text, qsizetype from, Fits fits) {
-  for (qsizetype i = from; i < text.size(); ++i)
-    if (!fits(text[i])) return i;
-  return -1;
 }
 
 bool IsText(char32_t u) {
@@ -44,129 +31,95 @@ bool IsText(char32_t u) {
   }
 }
 
-bool IsValidText(const QString& text) {
-  // toUcs4 turns an unpaired surrogate into the replacement character.
-  for (char32_t u : text.toUcs4())
-    if (!IsText(u)) return false;
-  return true;
-}
-
-bool IsCodeCharacter(char32_t u) {
-  if (u < 0x80) return IsAsciiLetterOrDigit(QChar(u)) || QStringView(u" -()/.:").contains(QChar(u));
-  if (u >= 0xFF01 && u <= 0xFF5E) return true;  // full-width forms of ASCII
-  return QChar::script(u) == QChar::Script_Han;
-}
-
-bool IsCode(const QString& text) {
-  for (char32_t u : text.toUcs4())
-    if (!IsCodeCharacter(u)) return false;
-  return true;
-}
-
-// The first character of the day, from `day` on, that is out of the day's form; -1 when none is
-// (a key that ends early is left to the length check).
-qsizetype DayMisfit(const QString& key, qsizetype day, qsizetype length, bool dashed) {
-  for (qsizetype i = 0; i < length && day + i < key.size(); ++i) {
-    const QChar c = key[day + i];
-    const bool dash = dashed && (i == 4 || i == 7);
-    if (dash ? c != QLatin1Char('-') : !IsDigit(c)) return day + i;
+// The position (in UTF-16 units) of the first character of `text` that is no text; -1 when
+// there is none. An unpaired surrogate is no text.
+qsizetype FirstNonText(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      if (!IsText(QChar::surrogateToUcs4(c, text[i + 1]))) return i;
+      ++i;
+    } else if (c.isSurrogate() || !IsText(c.unicode())) {
+      return i;
+    }
   }
   return -1;
 }
 
-// The day of a key: a real date, not after tomorrow.
-QString DayFault(const QString& day, KeyLayout::Day form, const platform::DateTime& tomorrow) {
-  const QString iso = form == KeyLayout::Day::kDashed
-                          ? day
-                          : day.left(4) + '-' + day.mid(4, 2) + '-' + day.mid(6, 2);
-  const std::optional<platform::DateTime> date = platform::DateTime::Parse(iso.toStdString());
-  if (!date) return QStringLiteral("记录键的日期不是日期");
-  if (*date > tomorrow) return QStringLiteral("记录键的日期在明天之后");
+// The day of a key as an ISO date text, or empty when the key does not carry it in its form.
+QString KeyDayText(KeyDay day, const QString& key, const QString& policeID, qsizetype& at) {
+  switch (day) {
+    case KeyDay::kNone:
+      return QString();
+    case KeyDay::kAfterPoliceId: {
+      if (policeID.isEmpty() || !key.startsWith(policeID)) return QString();
+      at = policeID.size();
+      // The seed lays the day out right after the PoliceID as eight digits; a key with anything
+      // else there is of a form of its own, which says nothing of its day.
+      const QString compact = key.mid(at, kCompactDayLength);
+      if (compact.size() < kCompactDayLength ||
+          !std::all_of(compact.begin(), compact.end(), IsDigit))
+        return QString();
+      return compact.left(4) + '-' + compact.mid(4, 2) + '-' + compact.mid(6, 2);
+    }
+    case KeyDay::kDashedFirst: {
+      at = 0;
+      const QString dashed = key.left(kDashedDayLength);
+      if (dashed.size() < kDashedDayLength) return QString();
+      for (qsizetype i = 0; i < kDashedDayLength; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? dashed[i] != QLatin1Char('-') : !IsDigit(dashed[i])) return QString();
+      }
+      return dashed;
+    }
+  }
   return QString();
+}
+
+bool IsRealDay(const QString& iso, const platform::DateTime& tomorrow) {
+  const std::optional<platform::DateTime> date = platform::DateTime::Parse(iso.toStdString());
+  return date && !(*date > tomorrow);
 }
 
 }  // namespace
 
-KeyCheck CheckKey(const KeyLayout& layout, const QString& key, const QString& policeID,
-                  const QString& dayPrefix, const platform::DateTime& tomorrow) {
-  const auto fault = [](const char* what, qsizetype sound) {
-    return KeyCheck{QString::fromUtf8(what), sound};
-  };
-  const qsizetype dayLength =
-      layout.day == KeyLayout::Day::kDashed ? kDashedDayLength : kCompactDayLength;
-
-  // Where the day begins.
-  qsizetype day = 0;
-  switch (layout.prefix) {
-    case KeyLayout::Prefix::kNone:
-      break;
-    case KeyLayout::Prefix::kDayPrefix:
-    case KeyLayout::Prefix::kPoliceId: {
-      const QString prefix = layout.prefix == KeyLayout::Prefix::kDayPrefix ? dayPrefix : policeID;
-      if (!prefix.isEmpty()) {
-        if (!key.startsWith(prefix)) {
-          qsizetype same = 0;
-          while (same < key.size() && same < prefix.size() && key[same] == prefix[same]) ++same;
-          return {QStringLiteral("记录键的开头不是") + prefix, same};
-        }
-        day = prefix.size();
-        break;
-      }
-      if (layout.prefix == KeyLayout::Prefix::kDayPrefix) break;
-      // Without a PoliceID any digits may come before the day; the key is digits throughout
-      // and the day and the serial are its last twelve.
-      if (const qsizetype misfit = FirstMisfit(key, 0, IsDigit); misfit >= 0)
-        return fault("记录键不全是数字", misfit);
-      day = key.size() - dayLength - kFourDigits;
-      if (day < 0) return fault("记录键太短", key.size());
-      break;
-    }
-  }
-
-  const qsizetype serial = day + dayLength;
-  const qsizetype dayMisfit = DayMisfit(key, day, dayLength, layout.day == KeyLayout::Day::kDashed);
-  if (dayMisfit >= 0) return fault("记录键的日期不是日期", dayMisfit);
-  if (key.size() < serial) return fault("记录键太短", key.size());
-  if (const QString dayFault = DayFault(key.mid(day, dayLength), layout.day, tomorrow);
-      !dayFault.isEmpty())
-    return {dayFault, day};
-
-  switch (layout.serial) {
-    case KeyLayout::Serial::kFourDigits:
-    case KeyLayout::Serial::kDigits:
-      if (const qsizetype misfit = FirstMisfit(key, serial, IsDigit); misfit >= 0)
-        return fault("记录键的序号不全是数字", misfit);
-      break;
-    case KeyLayout::Serial::kLettersAndDigits:
-      if (const qsizetype misfit = FirstMisfit(key, serial, IsAsciiLetterOrDigit); misfit >= 0)
-        return fault("记录键的序号不全是字母和数字", misfit);
-      break;
-  }
-  const qsizetype serialLength = key.size() - serial;
-  if (serialLength == 0) return fault("记录键没有序号", key.size());
-  if (layout.serial == KeyLayout::Serial::kFourDigits && serialLength != kFourDigits)
-    return fault("记录键的序号不是四位", std::min(key.size(), serial + kFourDigits));
+KeyCheck CheckKey(KeyDay day, const QString& key, const QString& policeID,
+                  const platform::DateTime& tomorrow) {
+  if (const qsizetype bad = FirstNonText(key); bad >= 0)
+    return {QStringLiteral("记录键含有无效字符"), bad};
+  qsizetype at = 0;
+  const QString iso = KeyDayText(day, key, policeID, at);
+  if (!iso.isEmpty() && !IsRealDay(iso, tomorrow))
+    return {QStringLiteral("记录键的日期不存在或在明天之后"), at};
   return {QString(), key.size()};
 }
 
-QString CheckFields(const PoliceRegistration& r) {
-  const std::pair<QString R::*, const char*> names[] = {
-      {&R::name, "姓名"},
-      {&R::surname, "英文姓"},
-      {&R::givenName, "英文名"},
-      {&R::chineseName, "中文名"},
+QString CheckFields(const PoliceRegistration& r, const platform::DateTime& tomorrow) {
+  const std::pair<QString R::*, const char*> texts[] = {
+      {&R::name, "姓名"},          {&R::surname, "英文姓"},     {&R::givenName, "英文名"},
+      {&R::chineseName, "中文名"}, {&R::idNumber, "证件号码"},  {&R::idDocumentKind, "证件类型"},
+      {&R::sexCode, "性别"},       {&R::birthDate, "出生日期"}, {&R::regionCode, "省市县"},
+      {&R::policeRoom, "房号"},    {&R::nationality, "国籍"},   {&R::entryDate, "入境日期"},
+      {&R::stayUntil, "停留期至"},
   };
-  for (const auto& [field, label] : names)
-    if (!IsValidText(r.*field))
+  for (const auto& [field, label] : texts)
+    if (FirstNonText(r.*field) >= 0)
       return QString::fromUtf8(label) + QStringLiteral("不是有效文字: ") + Printable(r.*field);
-  const std::pair<QString R::*, const char*> codes[] = {
-      {&R::idNumber, "证件号码"},  {&R::idDocumentKind, "证件类型"}, {&R::sexCode, "性别"},
-      {&R::birthDate, "出生日期"}, {&R::regionCode, "省市县"},       {&R::policeRoom, "房号"},
-      {&R::nationality, "国籍"},   {&R::entryDate, "入境日期"},      {&R::stayUntil, "停留期至"},
+  struct Day {
+    QString R::*field;
+    const char* label;
+    bool notAfterTomorrow;
   };
-  for (const auto& [field, label] : codes)
-    if (!IsCode(r.*field))
-      return QString::fromUtf8(label) + QStringLiteral("含有不可能的字符: ") + Printable(r.*field);
+  const Day days[] = {{&R::birthDate, "出生日期", true},
+                      {&R::entryDate, "入境日期", true},
+                      {&R::stayUntil, "停留期至", false}};
+  for (const Day& d : days) {
+    const QString& text = r.*d.field;
+    if (!HasDateForm(text)) continue;
+    const std::optional<platform::DateTime> date = ReadDateText(text);
+    if (!date || (d.notAfterTomorrow && date->Date() > tomorrow))
+      return QString::fromUtf8(d.label) + QStringLiteral("不存在或在明天之后: ") + Printable(text);
+  }
   return QString();
 }
 

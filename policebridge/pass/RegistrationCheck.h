@@ -7,54 +7,41 @@
 
 namespace vosk::police {
 
-// How a police database makes up its record keys: a prefix, the day of the registration and a
-// serial. Bytes damaged inside a record are read as data; a key or a field that cannot be real
-// is known by its form, and the record is not taken as a registration.
-struct KeyLayout {
-  enum class Prefix {
-    kNone,
-    kPoliceId,   // the hotel's PoliceID; without one, any digits
-    kDayPrefix,  // the part's day prefix ("P")
-  };
-  enum class Day {
-    kCompact,  // "yyyymmdd"
-    kDashed,   // "yyyy-mm-dd"
-  };
-  enum class Serial {
-    kFourDigits,
-    kDigits,            // one or more
-    kLettersAndDigits,  // one or more ASCII letters and digits
-  };
-  Prefix prefix = Prefix::kNone;
-  Day day = Day::kCompact;
-  Serial serial = Serial::kDigits;
+// Where a record key carries the day of its registration, as far as the start key the bridge
+// seeds fixes it. Nothing else of a key's form is fixed: police programs add blanks at the end,
+// serials of any length and other characters, and their keys need not begin with the hotel's
+// PoliceID.
+enum class KeyDay {
+  kNone,
+  // "yyyymmdd" right after the hotel's PoliceID, when the key begins with that PoliceID.
+  kAfterPoliceId,
+  // "yyyy-mm-dd" at the start, when the key begins with that form.
+  kDashedFirst,
 };
 
 // What the key check found.
 struct KeyCheck {
-  QString fault;  // empty: the key fits its layout
+  QString fault;  // empty: the key can be real
   // How many of the key's first characters are sound: the true key of a damaged one begins
-  // with them. The whole key when it fits.
+  // with them. The whole key when it can be real.
   qsizetype sound = 0;
 };
 
-// Checks a record key against its layout: its prefix, a real day that is not after `tomorrow`,
-// and its serial.
-KeyCheck CheckKey(const KeyLayout& layout, const QString& key, const QString& policeID,
-                  const QString& dayPrefix, const platform::DateTime& tomorrow);
+// Checks a record key for what no real key holds: a character that is no text (a control
+// character, an unpaired surrogate, a replacement or unassigned character), and a day that does
+// not exist or lies after `tomorrow` where the key carries its day.
+KeyCheck CheckKey(KeyDay day, const QString& key, const QString& policeID,
+                  const platform::DateTime& tomorrow);
 
-// Checks the fields the take-up relies on or stores as codes; empty when they can be real, else
-// what is wrong:
-// - the names (name, surname, given name, Chinese name) are valid text: no control character,
-//   no unpaired surrogate, no replacement character, no code point that Unicode leaves
-//   unassigned (private-use characters, with which police programs write rare characters of
-//   names, are text);
-// - the id number, the document kind, the sex code, the region code, the police room, the
-//   nationality and the dates are made of ASCII letters and digits, " -()/.:", full-width forms
-//   and Chinese characters (the numbers of some documents, some rooms and dates are written
-//   with them): a byte damaged in one of them turns a character into one of another script.
-// Empty fields pass: which may be empty is the layout's own rule.
-QString CheckFields(const PoliceRegistration& registration);
+// Checks the fields of a registration for what no real registration holds; empty when they can
+// be real, else what is wrong:
+// - every field but the address is valid text (as for keys above; private-use characters, with
+//   which police programs write rare characters of names, are text; an address may hold line
+//   breaks);
+// - a birth date or an entry date in a date's form is a real date, not after `tomorrow`; a
+//   stay-until date in a date's form is a real date.
+// Texts in no date form pass, as the take-up stores them as no date; empty fields pass.
+QString CheckFields(const PoliceRegistration& registration, const platform::DateTime& tomorrow);
 
 // The text with every character that would garble a log line written as \uXXXX.
 QString Printable(const QString& text);

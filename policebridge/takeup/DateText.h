@@ -12,5 +12,8 @@ namespace vosk::police {
 // optional time after a blank, or the eight digits "yyyymmdd". Years before 1753 lie outside the
 // hotel database's dates. Anything else, or an impossible date, is no date.
 std::optional<platform::DateTime> ReadDateText(const QString& text);
+// Whether the text has one of those forms, its date real or not; zeros throughout ("0000-00-00")
+// are no date's form.
+bool HasDateForm(const QString& text);
 
 }  // namespace vosk::police

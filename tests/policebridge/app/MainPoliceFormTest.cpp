@@ -258,7 +258,7 @@ TEST_F(MainPoliceFormTest, ListsTheRegistrationsHeldForTheNextPass) {
 }
 
 // The status line is shown whole at the window's own size, held count included, also with counts
-// of several digits.
+// of several digits: the part of the panel inside the window holds the whole text.
 TEST_F(MainPoliceFormTest, TheStatusLineFitsTheWindow) {
   Settings({{"PoliceType", "0"},
             {"PolicePath", police.toUtf8().constData()},
@@ -279,8 +279,11 @@ TEST_F(MainPoliceFormTest, TheStatusLineFitsTheWindow) {
     f.SBarPanel->setText(line);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(f.size(), size);
-    EXPECT_GE(f.SBarPanel->contentsRect().width(),
-              f.SBarPanel->fontMetrics().horizontalAdvance(line))
+    // What the window shows of the panel, as an offscreen screenshot has it.
+    const QRect panel = f.SBarPanel->contentsRect();
+    const QRect shown =
+        QRect(f.SBarPanel->mapTo(&f, panel.topLeft()), panel.size()).intersected(f.rect());
+    EXPECT_GE(shown.width(), f.SBarPanel->fontMetrics().horizontalAdvance(line))
         << line.toStdString();
   }
 }

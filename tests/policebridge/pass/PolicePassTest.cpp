@@ -372,6 +372,152 @@ TEST_P(KindCaseTest, TakesTheGuestsUpIntoTheHotel) {
 INSTANTIATE_TEST_SUITE_P(Kinds, KindCaseTest, ::testing::ValuesIn(KindCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Police databases of forms that no layout fixes, as hotels have them: each registration is taken
+// up once, through passes of one bridge and of one started anew, with nothing refused.
+struct ShapeCase {
+  const char* name;
+  int kind;
+  std::string file;
+  std::string password;
+  const char* policeID;
+  const char* lastMa;  // the kept key when the pass starts
+  std::vector<TableRows> tables;
+  // Police rooms the hotel's room map holds, and the hotel rooms of SeedHotel() they stand for.
+  std::vector<std::pair<std::string, std::string>> rooms;
+  std::vector<std::string> takenUp;  // the operation log's lines, each once
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<ShapeCase> ShapeCases() {
+  const auto lkjl = [](std::vector<std::pair<const char*, const char*>> keysAndRooms) {
+    std::vector<Cells> rows;
+    int n = 0;
+    for (const auto& [key, room] : keysAndRooms) {
+      ++n;
+      rows.push_back({{"LKBM", key},
+                      {"XM", "客" + std::to_string(n)},
+                      {"ZJHM", "32010" + std::to_string(n)},
+                      {"RZFH", room}});
+    }
+    return std::vector<TableRows>{{"LKJL_GN", rows}};
+  };
+  const auto lines = [](std::vector<std::string> accounts) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+      out.push_back("公安系统载入客人信息:客" + std::to_string(i + 1) + "[32010" +
+                    std::to_string(i + 1) + "]@" + accounts[i]);
+    return out;
+  };
+  return {
+      {"KeysOfAnotherPrefixThanPoliceId",
+       4,
+       "DataBase.mdb",
+       "",
+       "3101150999",
+       "3101150123202404300009",
+       lkjl({{"3101150123202405010001", "101"},
+             {"3101150123202405010002", "102"},
+             {"3101150123202405010003", "103"}}),
+       {},
+       lines({"S101", "S102", "S103"})},
+      {"APoliceIdWithABlankAtItsEnd",
+       4,
+       "DataBase.mdb",
+       "",
+       "3101150123 ",
+       "00000",
+       lkjl({{"3101150123202405010001", "101"}, {"3101150123202405010002", "102"}}),
+       {},
+       lines({"S101", "S102"})},
+      {"KeysWithBlanksAtTheirEnd",
+       0,
+       "binguan.mdb",
+       "",
+       "3101150123",
+       "00000",
+       {{"dengji",
+         {{{"dj_lvkedaima", "3101150123202405010004 "},
+           {"dj_xingming", "客1"},
+           {"dj_zhengjianhaoma", "320101"},
+           {"dj_ruzhufanghao", "101"}},
+          {{"dj_lvkedaima", "3101150123202405010005  "},
+           {"dj_xingming", "客2"},
+           {"dj_zhengjianhaoma", "320102"},
+           {"dj_ruzhufanghao", "102"}}}},
+        {"Foreigner", {}}},
+       {},
+       lines({"S101", "S102"})},
+      {"Kind3KeysWithOtherCharactersAfterTheDay",
+       3,
+       "MainBase.mdb",
+       "",
+       "310101",
+       "00000",
+       {{"T_CH_PRE",
+         {{{"PNUMBER", "P20240501-0002"}, {"NAME", "客1"}, {"IDCODE", "320101"}, {"NOROOM", "101"}},
+          {{"PNUMBER", "P20240501A003"},
+           {"NAME", "客2"},
+           {"IDCODE", "320102"},
+           {"NOROOM", "102"}}}}},
+       {},
+       lines({"S101", "S102"})},
+      {"AFiveDigitSerial",
+       5,
+       "hotel.mdb",
+       "mubrel",
+       "3101150123",
+       "00000",
+       {{"INLANDFAREREGISTER",
+         {{{"SNO", "31011501232024050100007"},
+           {"SNAME", "客1"},
+           {"SPAPERNO", "320101"},
+           {"SROOMNO", "101"}}}}},
+       {},
+       lines({"S101"})},
+      {"RoomsOfTheHotelsRoomMap",
+       4,
+       "DataBase.mdb",
+       "",
+       "310101",
+       "00000",
+       lkjl({{"310101202405010001", "2#801"},
+             {"310101202405010002", "8_01"},
+             {"310101202405010003", "Ⅱ-801"},
+             {"310101202405010004", "8-01&02"},
+             {"310101202405010005", "801+"}}),
+       {{"2#801", "101"}, {"8_01", "102"}, {"Ⅱ-801", "103"}, {"8-01&02", "201"}, {"801+", "301"}},
+       lines({"S101", "S102", "S103", "S201", "S301"})},
+  };
+}
+
+class ShapeCaseTest : public PoliceFixture, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ShapeCaseTest, EachRegistrationIsTakenUpOnce) {
+  const ShapeCase& c = GetParam();
+  SeedHotel();
+  for (const auto& [policeRoom, room] : c.rooms)
+    Admin().Exec("insert into Police (PoliceRoomNO, RoomNO) values ($1, $2)", {policeRoom, room});
+  SetSetting("PoliceLastMa", c.lastMa);
+  WriteStore(c.file, c.tables, c.password);
+  GuestTakeUp takeUp(*hotel_);
+  PolicePass pass = MakePass(c.kind, takeUp, QString::fromUtf8(c.policeID));
+  pass.Run();
+  pass.Run();
+  MakePass(c.kind, takeUp, QString::fromUtf8(c.policeID)).Run();
+  EXPECT_EQ(Hotel().logLines, c.takenUp);
+  EXPECT_TRUE(host_.log.isEmpty()) << host_.log.join('\n').toStdString();
+  EXPECT_TRUE(host_.held.isEmpty()) << host_.held.join('\n').toStdString();
+  EXPECT_EQ(Rows("select count(*) from PoliceHeld"), std::vector<std::string>{"0"});
+  EXPECT_TRUE(host_.status.contains(QStringLiteral(" 共采集%1条").arg(c.takenUp.size())))
+      << host_.status.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapeCaseTest, ::testing::ValuesIn(ShapeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Kind 2 read again (its key row is missing: every pass starts from yesterday's seed): the
 // guest moves in again, yet is linked to the stay and logged once.
 TEST_F(PoliceFixture, Kind2ReadAgainLinksAndLogsOnce) {
@@ -651,7 +797,8 @@ TEST_F(PoliceFixture, ARefusedRegistrationIsHeldForTheNextPass) {
   EXPECT_EQ(sink_.received.size(), 2u);
   EXPECT_EQ(Setting("PoliceLastMa"), "310101202405010002");
 
-  // The hold refused too: the pass ends, and the key stays for the next pass to read it again.
+  // The hold refused too: the pass goes on, and the key stays below the registration for the
+  // next pass to read it again.
   Admin().Exec(
       "create function refuse_hold() returns trigger language plpgsql as "
       "$$ begin raise exception 'hold refused'; end $$");
@@ -665,21 +812,43 @@ TEST_F(PoliceFixture, ARefusedRegistrationIsHeldForTheNextPass) {
   sink_.refuse = [](const PoliceRegistration& r) {
     if (r.name == QStringLiteral("褚三")) throw platform::DbError("value too long", "22001");
   };
-  MakePass(4).Run();
+  sink_.received.clear();
+  PolicePass unheld = MakePass(4);
+  unheld.Run();
+  EXPECT_EQ(sink_.received, std::vector<std::string>{"4:310101202405010002:陈二"});
   EXPECT_EQ(Setting("PoliceLastMa"), "00000");
-  EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
+  EXPECT_TRUE(host_.status.contains(QStringLiteral(" 上次数据采集1条 ")))
       << host_.status.toStdString();
+  sink_.refuse = nullptr;
+  unheld.Run();
+  EXPECT_EQ(sink_.received.back(), "4:310101202405010001:褚三");
+  EXPECT_EQ(sink_.received.size(), 2u);
+  EXPECT_EQ(Setting("PoliceLastMa"), "310101202405010002");
+}
 
-  SetSetting("PoliceLastMa", "00000");
-  sink_.refuse = [](const PoliceRegistration&) {
-    throw platform::DbError("server closed the connection", "", true);
+// A lost connection during the take-up ends the pass: nothing is held, no key moves, and the
+// next pass reads the registrations again.
+TEST_F(PoliceFixture, ALostConnectionDuringTheTakeUpEndsThePass) {
+  WriteStore("DataBase.mdb", {{"LKJL_GN",
+                               {{{"LKBM", "310101202405010001"}, {"XM", "褚三"}, {"ZJHM", "1"}},
+                                {{"LKBM", "310101202405010002"}, {"XM", "陈二"}, {"ZJHM", "2"}}}}});
+  sink_.refuse = [](const PoliceRegistration& r) {
+    if (r.name == QStringLiteral("褚三"))
+      throw platform::DbError("server closed the connection", "", true);
   };
-  host_.status.clear();
-  MakePass(4).Run();
-  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
+  PolicePass pass = MakePass(4);
+  pass.Run();
   EXPECT_TRUE(host_.status.startsWith(QStringLiteral("数据采集中断")))
       << host_.status.toStdString();
+  EXPECT_TRUE(sink_.received.empty()) << ::testing::PrintToString(sink_.received);
+  EXPECT_EQ(Rows("select count(*) from PoliceHeld"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Setting("PoliceLastMa"), "00000");
   EXPECT_TRUE(host_.timerOn);
+
+  sink_.refuse = nullptr;
+  pass.Run();
+  EXPECT_EQ(sink_.received.size(), 2u);
+  EXPECT_EQ(host_.status, Status(2));
 }
 
 // A held registration comes back with every field as it was read; rows changed by hand that
@@ -693,8 +862,12 @@ TEST_F(PoliceFixture, HeldRegistrationsKeepEveryField) {
   PoliceRegistration r;
   for (std::size_t i = 0; i < fields.size(); ++i) r.*fields[i] = QStringLiteral("字段'\"%1").arg(i);
   HeldRegistrations held(*hotel_);
-  EXPECT_TRUE(held.Hold(RegistrationKind::kForeign01, r, "first", serverClock_.Now()));
-  EXPECT_FALSE(held.Hold(RegistrationKind::kForeign01, r, "second", serverClock_.Now()));
+  EXPECT_EQ(held.Hold(RegistrationKind::kForeign01, r, "first", serverClock_.Now()),
+            HoldChange::kNew);
+  EXPECT_EQ(held.Hold(RegistrationKind::kForeign01, r, "second", serverClock_.Now()),
+            HoldChange::kNewReason);
+  EXPECT_EQ(held.Hold(RegistrationKind::kForeign01, r, "second", serverClock_.Now()),
+            HoldChange::kSame);
   const std::vector<HeldRegistration> loaded = held.Load();
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_TRUE(loaded[0].readable);
@@ -705,7 +878,7 @@ TEST_F(PoliceFixture, HeldRegistrationsKeepEveryField) {
   for (RegistrationKind kind : {RegistrationKind::kDomestic01, RegistrationKind::kKind5}) {
     PoliceRegistration edge = r;
     edge.recordKey = QStringLiteral("edge");
-    EXPECT_TRUE(held.Hold(kind, edge, "edge", serverClock_.Now()));
+    EXPECT_EQ(held.Hold(kind, edge, "edge", serverClock_.Now()), HoldChange::kNew);
     const std::vector<HeldRegistration> both = held.Load();
     const auto found = std::find_if(both.begin(), both.end(), [](const HeldRegistration& h) {
       return h.registration.recordKey == QStringLiteral("edge");
@@ -727,33 +900,81 @@ TEST_F(PoliceFixture, HeldRegistrationsKeepEveryField) {
   EXPECT_EQ(host_.held, (QStringList{"X2: damaged", "X1: unknown kind"}));
 }
 
-// The same through the real take-up: a registration the hotel database refuses (a rule of its
-// own on guests) is not lost when the key moves past it; a bridge started after the rule is
-// gone takes it up.
+// The same through the real take-up: a registration the hotel database refuses, whatever its
+// reason, is held and said once in the operation log, the pass goes on and the key moves past
+// it; a bridge started after the refusal is gone takes it up.
 TEST_F(PoliceFixture, ARegistrationTheHotelRefusesIsTakenUpOnceAccepted) {
   SeedHotel();
-  Admin().Exec("alter table client add constraint no_such_guest check (certID <> '320102')");
-  WriteStore(
-      "DataBase.mdb",
-      {{"LKJL_GN",
-        {{{"LKBM", "310101202405010001"}, {"XM", "褚三"}, {"ZJHM", "320102"}, {"RZFH", "201"}}}}});
-  {
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> make;
+    std::string undo;
+    const char* room;
+  };
+  const Refusal refusals[] = {
+      {"a check constraint",
+       {"alter table client add constraint no_such_guest check (certID <> '320101')"},
+       "alter table client drop constraint no_such_guest",
+       "201"},
+      {"a trigger",
+       {"create function no_link() returns trigger language plpgsql as "
+        "$$ begin raise exception 'no link for this guest'; end $$",
+        "create trigger no_link before insert on client for each row execute function "
+        "no_link()"},
+       "drop trigger no_link on client",
+       "301"},
+      {"a repeat",
+       {"insert into client (ClName, certID, ISRZ, IsHis, ISToday) values ('别人', '320103', 0, "
+        "0, 0)",
+        "create unique index one_guest_per_document on client (certID)"},
+       "drop index one_guest_per_document",
+       "305"},
+      {"a bad value",
+       {"alter table client alter column sex type smallint using null"},
+       "alter table client alter column sex type varchar(2)",
+       "101"},
+  };
+  int n = 0;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    ++n;
+    const std::string key = "31010120240501000" + std::to_string(n);
+    const std::string name = "客" + std::to_string(n);
+    const std::string id = "32010" + std::to_string(n);
+    const std::string account = std::string("S") + r.room;
+    for (const std::string& sql : r.make) Admin().Exec(sql);
+    WriteStore("DataBase.mdb",
+               {{"LKJL_GN", {{{"LKBM", key}, {"XM", name}, {"ZJHM", id}, {"RZFH", r.room}}}}});
+    const auto refusedLines = [&] {
+      return Rows("select count(*) from logText where logname like '公安登记" + key +
+                  "未能载入:%'");
+    };
+    {
+      GuestTakeUp takeUp(*hotel_);
+      PolicePass pass = MakePass(4, takeUp);
+      pass.Run();
+      pass.Run();
+    }
+    EXPECT_EQ(Rows("select count(*) from clientHis where SAccount = '" + account + "'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(Setting("PoliceLastMa"), key);
+    ASSERT_EQ(host_.held.size(), 1);
+    EXPECT_TRUE(host_.held[0].startsWith(QString::fromStdString(key)))
+        << host_.held[0].toStdString();
+    EXPECT_TRUE(host_.status.endsWith(QStringLiteral("未能载入1条"))) << host_.status.toStdString();
+    EXPECT_EQ(refusedLines(), std::vector<std::string>{"1"});
+
+    Admin().Exec(r.undo);
     GuestTakeUp takeUp(*hotel_);
     MakePass(4, takeUp).Run();
+    EXPECT_EQ(Rows("select logname from logText where SAccountA = '" + account + "'"),
+              std::vector<std::string>{"公安系统载入客人信息:" + name + "[" + id + "]"});
+    EXPECT_TRUE(host_.held.isEmpty());
+    EXPECT_EQ(Rows("select count(*) from PoliceHeld"), std::vector<std::string>{"0"});
+    EXPECT_TRUE(host_.status.contains(QStringLiteral(" 上次数据采集1条 ")))
+        << host_.status.toStdString();
+    EXPECT_EQ(refusedLines(), std::vector<std::string>{"1"});
   }
-  EXPECT_EQ(Hotel().guests.size(), 2u);
-  EXPECT_EQ(Setting("PoliceLastMa"), "310101202405010001");
-  EXPECT_EQ(host_.held.size(), 1);
-
-  Admin().Exec("alter table client drop constraint no_such_guest");
-  GuestTakeUp takeUp(*hotel_);
-  MakePass(4, takeUp).Run();
-  const HotelState hotel = Hotel();
-  EXPECT_EQ(hotel.links, (std::vector<std::string>{"S201:褚三", "S700:张三", "S700:冯一"}));
-  EXPECT_EQ(hotel.logLines, std::vector<std::string>{"公安系统载入客人信息:褚三[320102]@S201"});
-  EXPECT_TRUE(host_.held.isEmpty());
-  EXPECT_EQ(Rows("select count(*) from PoliceHeld"), std::vector<std::string>{"0"});
-  EXPECT_EQ(host_.status, Status(1));
 }
 
 // The police database cannot be reached: the alarm, the status line, one beep, the minutes
