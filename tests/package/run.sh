@@ -158,11 +158,11 @@ mkdir -p "$work/control"
 dpkg-deb -e "$deb" "$work/control"
 services="'vosk-phonebridge.service' 'vosk-policebridge.service' 'vosk-server.service'"
 grep -A2 '"$1" = upgrade' "$work/control/preinst" 2>/dev/null | grep -qF "deb-systemd-invoke stop $services" ||
-  fail "the preinst does not stop the services on an upgrade: $(cat "$work/control/preinst" 2>&1)"
+  fail "the preinst does not stop the services on an upgrade"
 upgrade_line=$(grep -n 'vosk-db upgrade --auto' "$work/control/postinst" | head -1 | cut -d: -f1)
 start_line=$(grep -nF "deb-systemd-invoke start $services" "$work/control/postinst" | head -1 | cut -d: -f1)
 [[ -n $upgrade_line && -n $start_line && $upgrade_line -lt $start_line ]] ||
-  fail "the postinst does not start the services after vosk-db upgrade: $(cat "$work/control/postinst")"
+  fail "the postinst does not start the services after vosk-db upgrade"
 
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lintian \
   >/dev/null 2>&1 || true
