@@ -296,7 +296,7 @@ case_drop() {
   local db
   # A program still connected to either database: nothing is dropped, and it says what to stop.
   for db in "$hotel" "$cards"; do
-    PGAPPNAME=vdb_locker psql -X -q -d "$db" -c "select pg_sleep(300)" >/dev/null 2>&1 &
+    PGAPPNAME=vdb_locker_$tag psql -X -q -d "$db" -c "select pg_sleep(300)" >/dev/null 2>&1 &
     locker=$!
     wait_for_locker || return
     run drop --yes && fail "drop went ahead while $db was in use"
@@ -304,7 +304,7 @@ case_drop() {
     [[ $(q postgres "select count(*) from pg_database where datname in ('$hotel', '$cards')") == 2 ]] ||
       fail "a refused drop dropped a database"
     q postgres "select pg_terminate_backend(pid) from pg_stat_activity
-                where application_name = 'vdb_locker'" >/dev/null
+                where application_name = 'vdb_locker_$tag'" >/dev/null
     wait "$locker" 2>/dev/null
     locker=
   done
@@ -314,11 +314,12 @@ case_drop() {
                    union all select count(*) from pg_roles where rolname = '$role'" | paste -sd,) == 0,0 ]] ||
     fail "drop left a database or the role"
 }
-# Waits until the background session $locker opened is there.
+# Waits until the background session $locker opened is there (its name is this case's alone:
+# cases run side by side).
 wait_for_locker() {
   local i
   for i in $(seq 100); do
-    [[ $(q postgres "select count(*) from pg_stat_activity where application_name = 'vdb_locker'") == 1 ]] &&
+    [[ $(q postgres "select count(*) from pg_stat_activity where application_name = 'vdb_locker_$tag'") == 1 ]] &&
       return 0
     sleep 0.1
   done
