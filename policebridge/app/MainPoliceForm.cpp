@@ -94,6 +94,7 @@ void TMainPoliceForm::Button1Click() {
     const std::optional<int> type = ReadWholeSetting(QStringLiteral("PoliceType"), "0");
     if (!type) return;
     settings_.policePath = policePath->toStdString();
+    settings_.policePathSet = !ReadSysInfo(QStringLiteral("PolicePath"), QString()).isEmpty();
     settings_.policeType = *type;
     Label8->setText(police::RegionOf(*type));
     settings_.yssTime = ReadSysInfo(QStringLiteral("YSSTime"), "04:00");

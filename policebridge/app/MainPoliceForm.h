@@ -38,6 +38,7 @@ class TMainPoliceForm : public BridgeForm, private police::PolicePassHost {
 
   int PoliceType() const { return settings_.policeType; }
   const QString& YSSTime() const { return settings_.yssTime; }
+  bool PolicePathSet() const { return settings_.policePathSet; }
   QString StatusText() const { return SBarPanel->text(); }
   // The registrations the hotel database refused, held for the next pass.
   QStringList HeldLines() const;

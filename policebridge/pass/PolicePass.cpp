@@ -358,8 +358,12 @@ void PolicePass::StoreKey(const char* setting, const QString& key) {
 }
 
 void PolicePass::StoreFailed(const QString& reason) {
-  // The reason once, not at every pass of a long outage.
-  const QString line = QStringLiteral("公安数据库无法读取: ") + reason;
+  // The reason once, not at every pass of a long outage. A folder nobody set is said to be the
+  // default, lest the operator look for a setting that is not there.
+  QString line = QStringLiteral("公安数据库无法读取: ") + reason;
+  if (!settings_.policePathSet)
+    line += QStringLiteral("（系统设置中没有 PolicePath，用的是默认文件夹 %1）")
+                .arg(QString::fromStdString(settings_.policePath));
   if (said_.IsNew(QStringLiteral("store"), line)) host_.Log(line);
   host_.SetStatus(QStringLiteral("无法访问") + QString::fromStdString(settings_.policePath) +
                   QStringLiteral("   请检查网络连接是否正常"));

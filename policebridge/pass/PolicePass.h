@@ -24,6 +24,7 @@ struct PolicePassSettings {
   int policeType = 0;            // PoliceType
   QString yssTime = "04:00";     // start of the night audit, "hh:mm"
   QString policeID;              // the hotel's police code
+  bool policePathSet = true;     // false: sysinfo sets no PolicePath, policePath is the default
 };
 
 // The status line of a pass that read the police database: its time ("yyyy-mm-dd hh:mm"), the

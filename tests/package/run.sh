@@ -3,7 +3,9 @@
 # it up, in a throw-away PostgreSQL cluster:
 #
 #   1. made from the build folder's programs (scripts/package --from-build; nothing is compiled
-#      again), checked by lintian, installed with apt-get: the units in place, nothing started;
+#      again), of a version apt takes as newer than the first package's, checked by lintian,
+#      installed with apt-get: the units in place and sandboxed, nothing started; an upgrade
+#      stops the services before the database changes and starts them after it;
 #   2. `vosk-db init --demo --cards`: login values of this install, a role that is no superuser,
 #      the hotel and the card database; a second init changes nothing;
 #   3. the installed VoskServer started as its unit's ExecStart line says: its login gate
@@ -11,10 +13,10 @@
 #      database ends makes it exit with its fatal line at the journal's err priority, and so
 #      does a start without a database;
 #   4. a hotel as the first package left it (the schema of an older commit, the demo hotel, the
-#      role a superuser) audited once, upgraded with `vosk-db upgrade`: its rows unchanged, its
-#      schema that of a fresh init; then a night audit (a backup started during it waits for its
-#      end) and both bridges, logging in with the install's values, and the earlier nights' rows
-#      still as they were;
+#      role a superuser, no VoskLogin.ini) audited once, upgraded by installing the package
+#      again: its rows unchanged, its schema that of a fresh init, login values of its own; then
+#      a night audit (a backup started during it waits for its end) on a server that reads them,
+#      and both bridges logging in with them, and the earlier nights' rows still as they were;
 #   5. `vosk-db backup`, a drop, `vosk-db restore`: the same hotel; a restore over a hotel is
 #      refused unless told;
 #   6. purged: nothing of it stays but the data (databases, role, backups), as it says.
@@ -24,8 +26,9 @@
 # It installs a package system-wide, so it runs only where that is wanted: as root (or with
 # sudo) and with VOSK_PACKAGE_TEST=1 (the CI entry point sets it); otherwise it says so and
 # reports itself skipped (status 77). It never touches a vosk-hotel that was installed before.
-# Of the processes on the machine it looks only at those the install started: the user vosk's,
-# and those running the installed programs.
+# Of the processes on the machine it looks only at those of the package's units (where systemd
+# runs them) and those it started itself: another copy of the programs, in a container say, is
+# none of its business.
 set -uo pipefail
 src=$(cd "${1:?source root}" && pwd)
 build=${2:-$src/build}
@@ -99,16 +102,36 @@ cleanup() {
 trap cleanup EXIT
 step() { echo "--- $*"; }
 
-# The processes the install started: those of the user vosk, and those running an installed
-# program (a deleted one too, after the purge). Nothing else on the machine counts.
-installed_processes() {
-  local p exe
-  for p in /proc/[0-9]*; do
-    exe=$(as_root readlink "$p/exe" 2>/dev/null) || continue
-    if [[ $exe == /usr/lib/vosk-hotel/* ]] ||
-      { getent passwd vosk >/dev/null && [[ $(stat -c %U "$p" 2>/dev/null) == vosk ]]; }; then
-      echo "${p#/proc/} $exe"
-    fi
+# The processes of the package's units: each unit's main process and those of its control
+# group, as systemd knows them (none where systemd does not run); and those this test started
+# as the units would, still running. Nothing else on the machine counts.
+unit_units=(vosk-server vosk-phonebridge vosk-policebridge vosk-backup)
+unit_processes() {
+  local u key value main cgroup procs pid
+  if [[ -d /run/systemd/system ]]; then
+    for u in "${unit_units[@]}"; do
+      main=0 cgroup=
+      while IFS='=' read -r key value; do
+        case $key in
+          MainPID) main=$value ;;
+          ControlGroup) cgroup=$value ;;
+        esac
+      done < <(systemctl show -p MainPID -p ControlGroup "$u.service" 2>/dev/null)
+      [[ $main != 0 ]] && echo "$main ($u.service)"
+      [[ -n $cgroup ]] || continue
+      # cgroup v2, or the systemd hierarchy of a hybrid layout.
+      for procs in "/sys/fs/cgroup$cgroup/cgroup.procs" "/sys/fs/cgroup/unified$cgroup/cgroup.procs" \
+        "/sys/fs/cgroup/systemd$cgroup/cgroup.procs"; do
+        [[ -r $procs ]] || continue
+        sed "s|\$| ($u.service)|" "$procs"
+        break
+      done
+    done | sort -u
+  fi
+  for pid in "${pids[@]}"; do
+    for p in "$pid" $(descendants "$pid"); do
+      kill -0 "$p" 2>/dev/null && echo "$p (started by the test: $(as_root readlink "/proc/$p/exe" 2>/dev/null))"
+    done
   done
 }
 
@@ -121,6 +144,25 @@ else
 fi
 [[ -f "$deb" ]] || { echo "FAIL: no package built"; exit 1; }
 echo "built $(basename "$deb")"
+# Newer to apt than the first package, whose version was the programs' own.
+version=$(dpkg-deb -f "$deb" Version)
+program_version=$(sed -n 's/.*kVersion = "\([0-9.]*\)".*/\1/p' "$src/server/window/MainServerForm.h")
+dpkg --compare-versions "$version" gt "$program_version" ||
+  fail "version $version is not newer to apt than $program_version"
+[[ $version == "$program_version"+* ]] || fail "version $version is not the programs' $program_version"
+
+# The services stop before anything of a new release is unpacked, and start again only after the
+# postinst has upgraded the database: no program runs on a schema it does not know. Stopping,
+# the bridges are ordered before the server; starting, after it (After=).
+mkdir -p "$work/control"
+dpkg-deb -e "$deb" "$work/control"
+services="'vosk-phonebridge.service' 'vosk-policebridge.service' 'vosk-server.service'"
+grep -A2 '"$1" = upgrade' "$work/control/preinst" 2>/dev/null | grep -qF "deb-systemd-invoke stop $services" ||
+  fail "the preinst does not stop the services on an upgrade"
+upgrade_line=$(grep -n 'vosk-db upgrade --auto' "$work/control/postinst" | head -1 | cut -d: -f1)
+start_line=$(grep -nF "deb-systemd-invoke start $services" "$work/control/postinst" | head -1 | cut -d: -f1)
+[[ -n $upgrade_line && -n $start_line && $upgrade_line -lt $start_line ]] ||
+  fail "the postinst does not start the services after vosk-db upgrade"
 
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lintian \
   >/dev/null 2>&1 || true
@@ -137,6 +179,17 @@ units=/lib/systemd/system
 unit=$units/vosk-server.service
 [[ -f $unit ]] || { fail "no unit $unit"; exit 1; }
 systemd-analyze verify $units/vosk-*.service $units/vosk-backup.timer || fail "systemd-analyze verify"
+# Every unit sandboxed, the backup's too: systemd's own rating of what a unit exposes.
+for u in server phonebridge policebridge backup; do
+  score=$(systemd-analyze security --offline=true "$units/vosk-$u.service" 2>/dev/null |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  if [[ -z $score ]]; then
+    echo "note: this systemd cannot rate a unit's exposure offline"
+    break
+  fi
+  echo "vosk-$u.service: exposure $score"
+  awk -v s="$score" 'BEGIN { exit !(s < 3) }' || fail "vosk-$u.service is sandboxed too little: $score"
+done
 for u in server phonebridge policebridge; do
   grep -qx 'RuntimeDirectoryMode=0700' "$units/vosk-$u.service" ||
     fail "vosk-$u's runtime folder is not private"
@@ -146,7 +199,7 @@ done
 [[ -L /etc/systemd/system/timers.target.wants/vosk-backup.timer ]] ||
   fail "the nightly backup's timer is not enabled"
 # Installing starts nothing: the database is not there yet.
-started=$(installed_processes)
+started=$(unit_processes)
 [[ -z $started ]] || fail "installing started: $started"
 
 # A throw-away cluster whose socket the service's user may reach, as Debian's own cluster's is.
@@ -305,6 +358,8 @@ q ziduvev -c "set role vosk" -f - <"$src/db/upgrade/003-posting-keys.sql"
 q ziduvev -c "insert into AuditJournal (ysdate, seq, code, state, started, ended)
               select sysdes::date, 0, 'start', 'done', localtimestamp, localtimestamp
               from sysinfo where sysname = 'YSDate'" >/dev/null
+# The first package wrote no login values: the password followed from the built-in ones.
+as_root rm -f "$ini"
 start_server LD_PRELOAD="$work/clockshift.so" VOSK_CLOCK_SHIFT=86400
 wait_until audit_ended || { fail "the first night's audit did not end"; tail -20 "$work/server.log"; }
 stop "$server"
@@ -314,8 +369,17 @@ q ziduvev -c "drop table AuditJournal" \
   -c "alter table commision drop column PostedFor"
 rows ziduvev >"$work/before-upgrade.txt"
 
-vosk-db upgrade >"$work/upgrade.log" 2>&1 || fail "vosk-db upgrade: $(cat "$work/upgrade.log")"
+# The package installed again: its maintainer scripts upgrade the hotel as a newer release's do.
+as_root env PGHOST="$PGHOST" PGPORT="$PGPORT" DEBIAN_FRONTEND=noninteractive apt-get install \
+  --reinstall -y -q --no-install-recommends "$deb" >"$work/upgrade.log" 2>&1 ||
+  fail "the package's upgrade failed: $(cat "$work/upgrade.log")"
 grep -q "step 2 (police-held) applied" "$work/upgrade.log" || fail "no steps applied: $(cat "$work/upgrade.log")"
+grep -q "login values written to $ini" "$work/upgrade.log" ||
+  fail "the upgrade wrote no login values: $(cat "$work/upgrade.log")"
+[[ $(as_root stat -c '%a %U %G' "$ini" 2>&1) == "640 root vosk" ]] ||
+  fail "$ini after the upgrade is not 0640 root:vosk: $(as_root stat -c '%a %U %G' "$ini" 2>&1)"
+as_root grep -Eqx 'Seed=[a-z]{16}' "$ini" && as_root grep -Eqx 'Number=[0-9]{5}' "$ini" ||
+  fail "$ini after the upgrade holds no values of its own"
 rows ziduvev schemaversion,auditjournal,policeheld >"$work/after-upgrade.txt"
 diff "$work/before-upgrade.txt" "$work/after-upgrade.txt" >"$work/diff" ||
   { fail "the upgrade changed the hotel's rows:"; head -20 "$work/diff"; }
@@ -339,6 +403,7 @@ locker=$!
 pids+=("$locker")
 exec 5>"$work/lock"
 echo "begin; lock table HotelYSReport in exclusive mode;" >&5
+: >"$work/server.log"
 start_server LD_PRELOAD="$work/clockshift.so" VOSK_CLOCK_SHIFT=172800
 step_waits() {
   [[ $(q postgres -c "select count(*) from pg_stat_activity where datname = 'ziduvev'
@@ -360,6 +425,7 @@ audit_ended_night() {
   [[ $(q ziduvev -c "select count(*) from AuditJournal where ysdate = '$night' and code = 'end'") == 1 ]]
 }
 wait_until audit_ended_night || { fail "the audit after the upgrade did not end"; tail -20 "$work/server.log"; }
+grep -q '内置的值' "$work/server.log" && fail "the server after the upgrade uses the built-in login values"
 wait "$backup" || fail "the backup after the audit failed: $(cat "$work/backup.log")"
 [[ $(nightly) -ge 1 ]] || fail "no backup after the audit"
 failed_steps=$(q ziduvev -c "select string_agg(code || ' ' || coalesce(errortext, ''), '; ')
@@ -449,7 +515,7 @@ for left in /usr/lib/vosk-hotel /usr/share/vosk-hotel /etc/vosk /var/lib/vosk /u
 done
 dpkg-query -W -f='${Status}' vosk-hotel 2>/dev/null | grep -q 'installed' &&
   fail "the package is still known to dpkg"
-left=$(installed_processes)
+left=$(unit_processes)
 [[ -z $left ]] || fail "still running: $left"
 
 [[ $failures -eq 0 ]] && echo "package test passed"

@@ -2,18 +2,20 @@
 # The database command of the package (packaging/vosk-db) against the test run's cluster, as
 # root or as the cluster's owner, one case per call:
 #
-#   vosk_db_test.sh <source root> upgrade | init | backup | rotation | audit
+#   vosk_db_test.sh <source root> upgrade | init | backup | rotation | audit | drop
 #
 #   upgrade   a hotel as the first package left it (the schema of an older commit, the demo
-#             hotel, a card database, a superuser role) upgraded: its rows as they were, its schema that of a
-#             fresh load, the role no superuser, a backup taken first; a second upgrade does
-#             nothing; a step that fails leaves nothing of itself
+#             hotel, a card database, a superuser role, no login values) upgraded: its rows as
+#             they were, its schema that of a fresh load, the role no superuser, a backup taken
+#             first, login values of its own and the running services named for a restart; a
+#             second upgrade does nothing; a step that fails leaves nothing of itself
 #   init      login values of its own for each install, written once; the role, the hotel and
 #             the card database; a second init keeps all of it
 #   backup    backup, drop, restore: the same databases; a restore never replaces a hotel
 #             unless told, and one that fails leaves the database as it was
 #   rotation  the newest backups are kept, the given number of them
 #   audit     a backup waits while a night audit is under way, and gives up without a backup
+#   drop      refused, with what to stop, while a program works in the hotel; then all of it
 #
 # Each case has a role and databases of its own, dropped at the end.
 set -uo pipefail
@@ -48,6 +50,16 @@ export VOSK_DATABASE=$hotel VOSK_CARD_DATABASE=$cards VOSK_BACKUP_DIR=$work/back
 VOSK_GROUP=$(id -gn)
 export VOSK_GROUP
 vdb() { "$src/packaging/vosk-db" "$@"; }
+# The services systemd runs are those $FAKE_ACTIVE names (none unless set).
+mkdir -p "$work/bin"
+cat >"$work/bin/systemctl" <<'SH'
+#!/bin/bash
+[[ $1 == is-active ]] || exit 1
+unit=${!#}
+[[ " ${FAKE_ACTIVE:-} " == *" ${unit%.service} "* ]]
+SH
+chmod +x "$work/bin/systemctl"
+export PATH=$work/bin:$PATH
 catalog() { psql -X -q -At -v ON_ERROR_STOP=1 -d "$1" -f "$src/tests/package/catalog.sql"; }
 rows() { psql -X -q -At -v ON_ERROR_STOP=1 -d "$1" -v skip="${2:-}" -f "$src/tests/package/rows.sql"; }
 # Runs vosk-db and keeps what it says in $work/out; true when it succeeded.
@@ -84,8 +96,20 @@ case_upgrade() {
     ('8101', '101', '2024-05-01 10:05:00', '8002', '00:00:20', 0.60),
     ('8101', '101', '2024-05-01 10:05:00', '8002', '00:00:30', 0.60)" >/dev/null
   rows "$hotel" >"$work/before.txt"
+  local ini=$work/etc/VoskLogin.ini
+  # The package's own call on a computer without the hotel writes no values: a bridge there keeps
+  # the server's, copied or built in.
+  VOSK_DATABASE=${hotel}_none run upgrade --auto || fail "upgrade --auto without a hotel failed"
+  [[ -e $ini ]] && fail "upgrade --auto without a hotel wrote $ini"
 
-  run upgrade || fail "the upgrade failed: $(cat "$work/out")"
+  FAKE_ACTIVE="vosk-policebridge vosk-server" run upgrade || fail "the upgrade failed: $(cat "$work/out")"
+  said "login values written to $ini"
+  said "restart them, the server before the bridges: systemctl restart vosk-server vosk-policebridge$"
+  [[ $(stat -c '%a %G' "$ini" 2>&1) == "640 $VOSK_GROUP" ]] || fail "$ini is $(stat -c '%a %G' "$ini" 2>&1)"
+  grep -Eqx 'Seed=[a-z]{16}' "$ini" && grep -Eqx 'Number=[0-9]{5}' "$ini" ||
+    fail "$ini holds no seed and number: $(cat "$ini")"
+  local sum
+  sum=$(md5sum <"$ini")
   said "step 1 (audit-journal) applied"
   said "step 2 (police-held) applied"
   said "step 3 (posting-keys) applied"
@@ -120,8 +144,10 @@ case_upgrade() {
   # Again: nothing to do, nothing applied a second time, no second backup.
   local applied
   applied=$(q "$hotel" "select string_agg(applied::text, ',' order by version) from SchemaVersion")
-  run upgrade || fail "a second upgrade failed: $(cat "$work/out")"
+  FAKE_ACTIVE="vosk-server vosk-phonebridge" run upgrade || fail "a second upgrade failed: $(cat "$work/out")"
   said "is up to date (step 4)"
+  [[ $(md5sum <"$ini") == "$sum" ]] || fail "a second upgrade wrote other login values"
+  grep -q restart "$work/out" && fail "a second upgrade asks for a restart: $(cat "$work/out")"
   [[ $(q "$hotel" "select string_agg(applied::text, ',' order by version) from SchemaVersion") == "$applied" ]] ||
     fail "a second upgrade applied steps again"
   backups=$(find "$work/backups" -name "$hotel-*-before-upgrade.dump" | wc -l)
@@ -139,7 +165,9 @@ case_upgrade() {
 }
 
 case_init() {
-  run init --demo --cards || fail "init failed: $(cat "$work/out")"
+  # Only the server runs: it alone is named for a restart.
+  FAKE_ACTIVE=vosk-server run init --demo --cards || fail "init failed: $(cat "$work/out")"
+  said "restart them, the server before the bridges: systemctl restart vosk-server$"
   local ini=$work/etc/VoskLogin.ini
   [[ -f $ini ]] || { fail "no $ini"; return; }
   [[ $(stat -c '%a %G' "$ini") == "640 $VOSK_GROUP" ]] || fail "$ini is $(stat -c '%a %G' "$ini")"
@@ -273,9 +301,45 @@ case_audit() {
   [[ -n $(find "$work/b3" -name "$hotel-*.dump") ]] || fail "no backup after the audit"
 }
 
+case_drop() {
+  vdb init --cards >/dev/null 2>&1 || { fail "init failed"; return; }
+  local db
+  # A program still connected to either database: nothing is dropped, and it says what to stop.
+  for db in "$hotel" "$cards"; do
+    PGAPPNAME=vdb_locker_$tag psql -X -q -d "$db" -c "select pg_sleep(300)" >/dev/null 2>&1 &
+    locker=$!
+    wait_for_locker || return
+    run drop --yes && fail "drop went ahead while $db was in use"
+    said "$db is in use (1 sessions): stop the services (systemctl stop vosk-server vosk-phonebridge vosk-policebridge)"
+    [[ $(q postgres "select count(*) from pg_database where datname in ('$hotel', '$cards')") == 2 ]] ||
+      fail "a refused drop dropped a database"
+    q postgres "select pg_terminate_backend(pid) from pg_stat_activity
+                where application_name = 'vdb_locker_$tag'" >/dev/null
+    wait "$locker" 2>/dev/null
+    locker=
+  done
+  run drop && fail "drop without --yes went ahead"
+  run drop --yes || fail "drop failed: $(cat "$work/out")"
+  [[ $(q postgres "select count(*) from pg_database where datname in ('$hotel', '$cards')
+                   union all select count(*) from pg_roles where rolname = '$role'" | paste -sd,) == 0,0 ]] ||
+    fail "drop left a database or the role"
+}
+# Waits until the background session $locker opened is there (its name is this case's alone:
+# cases run side by side).
+wait_for_locker() {
+  local i
+  for i in $(seq 100); do
+    [[ $(q postgres "select count(*) from pg_stat_activity where application_name = 'vdb_locker_$tag'") == 1 ]] &&
+      return 0
+    sleep 0.1
+  done
+  fail "the other session did not connect"
+  return 1
+}
+
 case $case_name in
-  upgrade | init | backup | rotation | audit) "case_$case_name" ;;
-  *) echo "usage: vosk_db_test.sh <source root> upgrade|init|backup|rotation|audit" >&2; exit 2 ;;
+  upgrade | init | backup | rotation | audit | drop) "case_$case_name" ;;
+  *) echo "usage: vosk_db_test.sh <source root> upgrade|init|backup|rotation|audit|drop" >&2; exit 2 ;;
 esac
 [[ $failures -eq 0 ]] && echo "PASS ($case_name)"
 exit $((failures > 0))

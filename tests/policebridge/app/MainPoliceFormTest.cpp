@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -179,6 +181,21 @@ TEST_F(MainPoliceFormTest, RefusedAutomaticConnection) {
   f.Edit1->setText("10.9.9.9");
   f.Button1Click();
   EXPECT_EQ(ReadIniValue(dir.filePath("LoginPolice.ini"), "Server", "RemoteHost", "-"), "10.1.2.3");
+}
+
+// A PolicePath row that is missing or empty is no folder set: the pass says that the default is
+// used when the police database cannot be read.
+TEST_F(MainPoliceFormTest, APolicePathNobodySetIsKnownAsSuch) {
+  const std::pair<std::optional<const char*>, bool> cases[] = {
+      {"/srv/police/", true}, {"", false}, {std::nullopt, false}};
+  for (const auto& [path, set] : cases) {
+    SCOPED_TRACE(path.value_or("(none)"));
+    if (path)
+      Settings({{"PoliceType", "0"}, {"PolicePath", *path}});
+    else
+      Settings({{"PoliceType", "0"}});
+    EXPECT_EQ(Connect().PolicePathSet(), set);
+  }
 }
 
 // The bridge at work: registrations handed on, the key kept, the status line; the police

@@ -1038,7 +1038,28 @@ TEST_F(PoliceFixture, UnreachablePoliceDatabaseTakesTheFailurePath) {
     EXPECT_TRUE(sink_.received.empty());
     EXPECT_EQ(Setting("PoliceLastMa"), "00000");
     EXPECT_EQ(Setting("PoliceLastWJMa"), "0000");
+    // The line names the file it looked for, whatever part of it failed.
+    const QString where = QString::fromStdString(folder_ + PoliceSourceOf(f.kind)->file);
+    ASSERT_EQ(host_.log.size(), 1);
+    EXPECT_TRUE(host_.log[0].startsWith(QStringLiteral("公安数据库无法读取: ") + where + ": "))
+        << host_.log[0].toStdString();
+    EXPECT_FALSE(host_.log[0].contains(QStringLiteral("PolicePath"))) << host_.log[0].toStdString();
   }
+
+  // No PolicePath in the hotel's settings: the line says the folder is the default.
+  QDir(QString::fromStdString(folder_)).removeRecursively();
+  host_.log.clear();
+  PolicePass(*hotel_, serverClock_, localClock_, host_, sink_,
+             {.policePath = folder_,
+              .policeType = 0,
+              .yssTime = "04:00",
+              .policeID = "",
+              .policePathSet = false})
+      .Run();
+  ASSERT_EQ(host_.log.size(), 1);
+  EXPECT_EQ(host_.log[0].toStdString(), "公安数据库无法读取: " + folder_ +
+                                            "binguan.mdb: no such file（系统设置中没有 " +
+                                            "PolicePath，用的是默认文件夹 " + folder_ + "）");
 
   QDir(QString::fromStdString(folder_)).removeRecursively();
   QDir().mkpath(QString::fromStdString(folder_));
