@@ -208,8 +208,10 @@ class ServiceProcessTest : public testing::Test {
                  .Int() == 1;
     };
     const auto end = std::chrono::steady_clock::now() + 120s;
+    // The server tells each step's start on the socket: read, as a service manager does, so
+    // that a full socket never holds it.
     while (!runs() && std::chrono::steady_clock::now() < end && server.Running())
-      std::this_thread::sleep_for(200ms);
+      notify_.During(200ms);
     return runs();
   }
   // Every line on standard error carries the journal's priority prefix.
@@ -324,7 +326,20 @@ TEST_F(ServiceProcessTest, AnAuditCutOffByALostConnectionEndsTheServerAtOnce) {
     if (c.locked) holder.Exec("lock table PhoneItem in access exclusive mode");
     ServiceProcess* server = StartServer(db_.Name(), 0);
     ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << notify_.Seen().toStdString();
-    ASSERT_TRUE(AwaitStepRunning(*server, c.code)) << ErrorOutput().join('\n').toStdString();
+    ASSERT_TRUE(AwaitStepRunning(*server, c.code))
+        << ErrorOutput().join('\n').toStdString() << "\n"
+        << db_.Admin()
+               .Query("select string_agg(code || ':' || state, ' ' order by seq) from AuditJournal")
+               .Field(0, 0)
+               .Text()
+        << "\n"
+        << db_.Admin()
+               .Query(
+                   "select string_agg(state || ' ' || coalesce(wait_event, '') || ' ' || query, "
+                   "'\n') from pg_stat_activity where datname = current_database() "
+                   "and pid <> pg_backend_pid()")
+               .Field(0, 0)
+               .Text();
 
     EXPECT_EQ(TerminateServerSession(), 1);
     const int status = server->ExitStatus(5'000);
