@@ -87,6 +87,26 @@ void Say(Priority priority, const QString& text) {
   std::fflush(stderr);
 }
 
+void SayQtMessages() {
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    switch (type) {
+      case QtDebugMsg:
+        Say(Priority::kDebug, message);
+        return;
+      case QtInfoMsg:
+        Say(Priority::kInfo, message);
+        return;
+      case QtWarningMsg:
+        Say(Priority::kWarning, message);
+        return;
+      case QtCriticalMsg:
+      case QtFatalMsg:
+        Say(Priority::kError, message);
+        return;
+    }
+  });
+}
+
 void Notify(const QString& state) {
   sd_notify(0, state.toUtf8().constData());
 }

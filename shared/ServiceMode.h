@@ -22,9 +22,12 @@ bool Prepare(int argc, char** argv);
 bool Active();
 
 // The syslog priorities the journal reads from the start of a line.
-enum class Priority { kError = 3, kWarning = 4, kInfo = 6 };
+enum class Priority { kError = 3, kWarning = 4, kNotice = 5, kInfo = 6, kDebug = 7 };
 // "<p>text" on standard error, one such line for each line of the text.
 void Say(Priority priority, const QString& text);
+// Qt's own messages said with the priority of their kind from now on (a fatal one as an error),
+// instead of bare on standard error where the journal would take them for information.
+void SayQtMessages();
 
 // One message to the service manager's notification socket ($NOTIFY_SOCKET); nothing when the
 // program was not started by one.

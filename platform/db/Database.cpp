@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cctype>
 
@@ -81,7 +82,15 @@ int Database::Socket() const {
 
 bool Database::StillConnected() {
   if (!conn_) return false;
-  return PQconsumeInput(conn_) == 1 && PQstatus(conn_) == CONNECTION_OK;
+  // A server that ends the session sends its last words and then closes the stream: a read
+  // may take the words alone, so what is still waiting on the socket is read too, up to the
+  // end of the stream.
+  for (int reads = 0; reads < 8; ++reads) {
+    if (PQconsumeInput(conn_) != 1 || PQstatus(conn_) != CONNECTION_OK) return false;
+    pollfd more{PQsocket(conn_), POLLIN, 0};
+    if (poll(&more, 1, 0) <= 0) return true;
+  }
+  return true;
 }
 
 std::int64_t Database::Exec(const std::string& sql, const DbParams& params, int timeoutMs) {

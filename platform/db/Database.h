@@ -42,7 +42,7 @@ class Database {
   // The connection's socket (-1 when closed), for an event loop to watch between statements.
   int Socket() const;
   // Takes in what the server sent while no statement ran (its notice that it ends the session,
-  // or the end of the stream); false once the connection is gone.
+  // and the end of the stream after it); false once the connection is gone.
   bool StillConnected();
   const std::string& ConnInfo() const { return conninfo_; }
 

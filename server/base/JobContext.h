@@ -22,7 +22,14 @@ class JobContext {
   ServerDatabase& Db() { return helpers_.Db(); }
   ServerLog& Log() { return log_; }
   platform::Clock& Clock() { return clock_; }
-  void Wait(int ms) { sleeper_.SleepMs(ms); }
+  // A specified wait. The database may end the session meanwhile (the production sleeper ends
+  // the wait then): the loss fails the wait as it would the next statement, so that the step's
+  // guard passes it on at once instead of waiting out the step's other pauses.
+  void Wait(int ms) {
+    sleeper_.SleepMs(ms);
+    if (!Db().Connection().StillConnected())
+      throw platform::DbError("the database connection was lost during a wait", "08006", true);
+  }
 
   // Dates are taken afresh at each call: a job that crosses midnight sees the new day.
   platform::DateTime Now() { return clock_.Now(); }

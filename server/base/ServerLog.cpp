@@ -41,6 +41,7 @@ ServerLog::ServerLog(platform::Clock& clock, QString programDir, QObject* parent
 void ServerLog::WriteLog(const QString& text, LogLevel level) {
   QString line = QString::fromStdString(clock_.Now().ToText()) + ' ' + text;
   lines_.append(line);
+  ++unsaved_;
   if (text.startsWith(QStringLiteral("内部错误代码"))) level = LogLevel::kError;
   emit LineAdded(line, level);
   if (!sink_) return;
@@ -57,6 +58,7 @@ void ServerLog::WriteFailure(const QString& code, const QString& message, int bl
 
 void ServerLog::Clear() {
   lines_.clear();
+  unsaved_ = 0;
   emit LinesReplaced();
 }
 
@@ -64,22 +66,24 @@ QString ServerLog::FilePath() const {
   return QDir(programDir_).filePath(QStringLiteral("log.txt"));
 }
 
+void ServerLog::TakeInFile() {
+  QStringList lines = QFile::exists(FilePath()) ? ReadLogFile(FilePath()) : QStringList();
+  lines_ = lines + lines_.mid(lines_.size() - unsaved_);
+  loaded_ = true;
+  emit LinesReplaced();
+}
+
 void ServerLog::Save() {
   // Before the file has been loaded the memo holds only the newest lines: the file's lines go
   // before them first, or a save at start-up (the connection lost) would wipe the month.
-  if (!loaded_ && QFile::exists(FilePath())) {
-    lines_ = ReadLogFile(FilePath()) + lines_;
-    emit LinesReplaced();
-  }
-  loaded_ = true;
+  if (!loaded_) TakeInFile();
   WriteLogFile(FilePath(), lines_);
+  unsaved_ = 0;
 }
 
 void ServerLog::Load() {
   if (!QFile::exists(FilePath())) WriteLogFile(FilePath(), {});
-  lines_ = ReadLogFile(FilePath());
-  loaded_ = true;
-  emit LinesReplaced();
+  TakeInFile();
 }
 
 }  // namespace vosk

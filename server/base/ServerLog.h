@@ -11,8 +11,9 @@ namespace vosk {
 
 // What a line means to whoever reads the system journal: an error is a failure, or something
 // the operator must act on (the program ending, the connection lost, an audit cut off); a
-// warning is something odd the server worked around.
-enum class LogLevel { kInfo, kWarning, kError };
+// warning is something odd the server worked around; a notice is a normal event worth telling
+// apart from the routine (a stop that was asked for, even in the middle of an audit).
+enum class LogLevel { kInfo, kNotice, kWarning, kError };
 
 // The server's log: lines "yyyy-mm-dd hh:nn:ss <text>" in the audit page's memo, each text
 // also as a YSlogText row, and the memo saved whole to "log.txt" beside the program.
@@ -41,7 +42,9 @@ class ServerLog : public QObject {
   // Writes every memo line to log.txt, replacing it. Throws std::runtime_error when the file
   // cannot be written.
   void Save();
-  // Creates an empty log.txt when there is none, then replaces the memo with its lines.
+  // Creates an empty log.txt when there is none, then replaces the memo with its lines followed
+  // by the lines written since the last save: what start-up logged before the file was read
+  // stays in the memo and reaches the file at the next save.
   void Load();
 
   // The night audit's journal of that business date ("yyyy-MM-dd") has a new or changed row,
@@ -54,10 +57,15 @@ class ServerLog : public QObject {
   void JournalChanged(const QString& ysdate);
 
  private:
+  // The file's lines, then those not saved yet, become the memo.
+  void TakeInFile();
+
   platform::Clock& clock_;
   QString programDir_;
   DatabaseSink sink_;
   QStringList lines_;
+  // How many of the last lines are not in the file yet.
+  qsizetype unsaved_ = 0;
   bool loaded_ = false;
 };
 

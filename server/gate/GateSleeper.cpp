@@ -2,9 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <thread>
 
 #include "ControlMessage.h"
@@ -21,26 +21,43 @@ void GateSleeper::SleepMs(int ms) {
   const int real = realMs_ ? realMs_(ms) : ms;
   if (real <= 0) return;
   const auto deadline = steady_clock::now() + milliseconds(real);
-  const int descriptor = static_cast<int>(socket_.socketDescriptor());
   // The longest stretch of the wait without a sign of life to a service manager.
   const int aliveSliceMs = service::KeepAliveSliceMs();
+  // The control socket (requests to answer) and the database's (between statements nothing
+  // comes from it but the end of the session); either may be missing.
+  pollfd watched[2];
+  nfds_t count = 0;
+  const int gate = static_cast<int>(socket_.socketDescriptor());
+  if (gate >= 0) watched[count++] = {gate, POLLIN, 0};
+  const int database = db_ ? db_->Socket() : -1;
+  if (database >= 0) watched[count++] = {database, POLLIN, 0};
   for (;;) {
     // A service tells its manager during a long wait that it still works.
     service::KeepAlive();
     const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) return;
-    if (descriptor < 0) break;  // no socket (not bound): the wait is only a wait
-    pollfd gate{descriptor, POLLIN, 0};
-    const int ready = poll(&gate, 1, static_cast<int>(std::min<long long>(left, aliveSliceMs)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) {
-      if (gate.revents & POLLNVAL) break;
-      AnswerWaitingRequests(descriptor, loginsAllowed_);
+    const int slice = static_cast<int>(std::min<long long>(left, aliveSliceMs));
+    if (count == 0) {
+      std::this_thread::sleep_for(milliseconds(slice));
+      continue;
     }
-  }
-  while (steady_clock::now() < deadline) {
-    service::KeepAlive();
-    std::this_thread::sleep_until(std::min(deadline, steady_clock::now() + milliseconds(aliveSliceMs)));
+    const int ready = poll(watched, count, slice);
+    if (ready < 0 && errno != EINTR) {
+      // The descriptors cannot be watched: the rest of the wait is only a wait.
+      count = 0;
+      continue;
+    }
+    if (ready <= 0) continue;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (watched[i].revents == 0) continue;
+      if (watched[i].fd == database) {
+        if (!db_->StillConnected()) return;
+      } else if (watched[i].revents & POLLNVAL) {
+        watched[i].fd = -1;  // poll skips it from now on
+      } else {
+        AnswerWaitingRequests(gate, loginsAllowed_);
+      }
+    }
   }
 }
 

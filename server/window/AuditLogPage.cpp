@@ -210,14 +210,10 @@ bool AuditLogPage::ShowJournal(std::optional<QDate> day) {
 }
 
 void AuditLogPage::FitJournalColumns() {
-  for (int column : {kCode, kState, kStarted, kSeconds, kRows, kAttempt})
+  // Every column but the last as wide as its widest cell, the step titles whole (the longest of
+  // them fits the window's start size); the error sentence takes the rest of the width.
+  for (int column : {kCode, kTitle, kState, kStarted, kSeconds, kRows, kAttempt})
     P3_Journal->resizeColumnToContents(column);
-  // The titles as wide as the longest, up to twenty characters; a longer one is cut and read
-  // whole in its tool tip. The error sentence takes the rest of the width.
-  P3_Journal->resizeColumnToContents(kTitle);
-  const int widest =
-      P3_Journal->fontMetrics().horizontalAdvance(QString(kTitleChars, QChar(0x4e00)));
-  if (P3_Journal->columnWidth(kTitle) > widest) P3_Journal->setColumnWidth(kTitle, widest);
 }
 
 void AuditLogPage::Button1Click() {

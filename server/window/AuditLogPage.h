@@ -63,7 +63,6 @@ class AuditLogPage : public QWidget {
   QPushButton *Button1 = nullptr, *Button5 = nullptr, *Button3 = nullptr;
 
  private:
-  static constexpr int kTitleChars = 20;
   void FitJournalColumns();
 
   DbHelpers& helpers_;

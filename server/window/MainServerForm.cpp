@@ -31,6 +31,8 @@ TMainServerForm::TMainServerForm(ServerEnvironment env, QWidget* parent)
   // FormCreate.
   db_ = std::make_unique<ServerDatabase>(env_.conninfo, env_.timeouts);
   log_ = std::make_unique<ServerLog>(*env_.clock, env_.programDir);
+  // Whatever start-up logs, before the window exists, reaches the system journal too.
+  if (env_.logLine) connect(log_.get(), &ServerLog::LineAdded, this, env_.logLine);
   helpers_ = std::make_unique<DbHelpers>(*db_, *log_, [this] { EndApplication(kExitForced); });
   BuildWindow();
   FormCreate();
@@ -196,6 +198,8 @@ void TMainServerForm::EndApplication(int status) {
   // taken, the connection lost): nobody is asked to confirm that.
   ending_ = true;
   exitStatus_ = status;
+  // A lost connection's socket is closed: a watch left on it would only complain.
+  if (connectionWatch_) connectionWatch_->setEnabled(false);
   GetTimer.stop();
   MainTimer.stop();
   if (env_.quit) env_.quit(status);
@@ -229,8 +233,10 @@ void TMainServerForm::FormCreate() {
             .arg(env_.loginValuesFile));
   if (env_.setUpSharedLogin) env_.setUpSharedLogin(db_->Connection());
 
-  if (!env_.sleeper)
+  if (!env_.sleeper) {
     gateSleeper_ = std::make_unique<GateSleeper>(NMUDP, state_.loginsAllowed, env_.realWaitMs);
+    gateSleeper_->WatchConnection(&db_->Connection());
+  }
   jobs_ = std::make_unique<JobContext>(*helpers_, *log_, *env_.clock,
                                        env_.sleeper ? *env_.sleeper : *gateSleeper_);
   scheduler_ = std::make_unique<Scheduler>(*jobs_, state_, *env_.random, *this);
@@ -364,7 +370,7 @@ bool TMainServerForm::Connect() {
     // The database server's own words name the cause on this platform (no server on the socket,
     // no such database, a refused login); the reasons above them are the original's.
     const QString reason = QString::fromUtf8(e.what());
-    log_->WriteLog(QStringLiteral("无法连接到SQL Server: ") + reason);
+    log_->WriteLog(QStringLiteral("无法连接到SQL Server: ") + reason, LogLevel::kError);
     try {
       log_->Save();  // the program ends without its window closing
     } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ServerDatabase.h"
+#include "ServerLog.h"
 #include "random/Random.h"
 #include "time/Clock.h"
 
@@ -53,6 +54,9 @@ struct ServerEnvironment {
   // A start-up notice that needs no answer: the log has it, and without a display it is
   // also said on the terminal, where whoever started the server reads it at once.
   std::function<void(const QString& text)> notifyTerminal;
+  // Told every log line as it is written, with its level, from the first line of the start-up
+  // on (a service's system journal).
+  std::function<void(const QString& line, LogLevel level)> logLine;
   // True when no "VoskLogin.ini" set the shared login's values: the built-in ones are used.
   bool builtInLoginValues = false;
   // The "VoskLogin.ini" the program reads (beside it, or a service's configuration folder).

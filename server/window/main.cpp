@@ -12,6 +12,7 @@
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
+#include "QtMessageLog.h"
 #include "QtTranslations.h"
 #include "ServiceMode.h"
 #include "SharedLogin.h"
@@ -20,6 +21,8 @@
 int main(int argc, char** argv) {
   namespace service = vosk::service;
   const bool asService = service::Prepare(argc, argv);
+  // From the first message on, the platform plug-in's included.
+  if (asService) service::SayQtMessages();
   vosk::UseChineseLocaleWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
@@ -54,12 +57,18 @@ int main(int argc, char** argv) {
     if (!ok) return std::nullopt;
     return text;
   };
+  // A service's journal has the note from the log.
   env.notifyTerminal = [headless, asService](const QString& text) {
-    if (asService)
-      service::Say(service::Priority::kWarning, text);
-    else if (headless)
-      std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    if (headless && !asService) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   };
+  if (asService)
+    env.logLine = [](const QString& line, vosk::LogLevel level) {
+      service::Say(level == vosk::LogLevel::kError     ? service::Priority::kError
+                   : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
+                   : level == vosk::LogLevel::kNotice  ? service::Priority::kNotice
+                                                       : service::Priority::kInfo,
+                   line);
+    };
   if (asService)
     env.statusChanged = [](const QString& text) {
       service::Notify(QStringLiteral("STATUS=") + text);
@@ -82,20 +91,12 @@ int main(int argc, char** argv) {
   };
 
   vosk::TMainServerForm form(env);
+  vosk::QtMessageLog qtMessages(form.Log());
   QObject::connect(&endSignals, &service::TerminationSignals::Requested, &form,
                    [&form] { form.EndOnRequest(); });
   if (!form.Started()) return form.ExitStatus();
   std::unique_ptr<service::ServiceHeartbeat> heartbeat;
-  if (asService) {
-    QObject::connect(
-        &form.Log(), &vosk::ServerLog::LineAdded, [](const QString& line, vosk::LogLevel level) {
-          service::Say(level == vosk::LogLevel::kError     ? service::Priority::kError
-                       : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
-                                                           : service::Priority::kInfo,
-                       line);
-        });
-    heartbeat = std::make_unique<service::ServiceHeartbeat>(nullptr);
-  }
+  if (asService) heartbeat = std::make_unique<service::ServiceHeartbeat>(nullptr);
   form.show();
   if (asService) {
     // Connected, the hotel database's lock held, the login gate bound: clients may come.

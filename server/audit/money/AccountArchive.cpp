@@ -20,43 +20,19 @@ QString BelongsToAccounts() {
 }
 
 // Removes the Cashier rows c that `condition` selects and moves the orders' totals as the
-// totals trigger would for each of them: the order is the row's desAcc, else its Account, of
-// the table its first letter names; the balance loses the amount, the spending loses it too
-// unless a payment ('A...') or a forfeited deposit (Z001, Z002), and the stay's open part
-// (AOAmount, AYAmount) the same unless the row is in a partial settlement a night closed.
-// Rows of amount 0 move nothing; a null total counts as 0 once moved.
-std::int64_t RemoveCashierRows(JobContext& ctx, const QString& condition,
-                               const platform::DbParams& params) {
-  return ctx.ExecSql(
-      QStringLiteral(
-          "with removed as ("
-          "  select case when coalesce(c.desAcc, '') <> '' then c.desAcc else c.Account end as "
-          "acc, "
-          "    -coalesce(c.amount, 0) as o, "
-          "    case when coalesce(c.FeesNO, '') not like 'A%' "
-          "      and coalesce(c.FeesNO, '') not in ('Z001', 'Z002') "
-          "      then -coalesce(c.amount, 0) else 0 end as y, "
-          "    not (coalesce(c.ISCheckOut, 0) = 1 and c.ZYSDate is not null) as open_part "
-          "  from Cashier c where %1), "
-          "t as (select acc, upper(left(acc, 1)) as kind, sum(o) as o, sum(y) as y, "
-          "    sum(case when open_part then o else 0 end) as ao, "
-          "    sum(case when open_part then y else 0 end) as ay "
-          "  from removed where coalesce(acc, '') <> '' and o <> 0 group by acc), "
-          "s as (update Sorder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
-          "    YAmount = coalesce(o.YAmount, 0) + t.y, AOAmount = coalesce(o.AOAmount, 0) + t.ao, "
-          "    AYAmount = coalesce(o.AYAmount, 0) + t.ay "
-          "  from t where t.kind = 'S' and o.SAccount = t.acc), "
-          "g as (update Gorder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
-          "    YAmount = coalesce(o.YAmount, 0) + t.y from t where t.kind = 'G' and o.GAccount = "
-          "t.acc), "
-          "a as (update AROrder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
-          "    YAmount = coalesce(o.YAmount, 0) + t.y from t where t.kind = 'A' and o.ARAccount = "
-          "t.acc), "
-          "k as (update Corder o set OAmount = coalesce(o.OAmount, 0) + t.o "
-          "  from t where t.kind = 'C' and o.CAccount = t.acc) "
-          "delete from Cashier c where %1")
-          .arg(condition),
-      params);
+// totals trigger would for each of them (run it with that trigger off). The journal counts the
+// rows removed and the orders moved.
+void RemoveCashierRows(JobContext& ctx, const QString& condition,
+                       const platform::DbParams& params) {
+  const platform::ResultSet counts =
+      ctx.Query(QStringLiteral("with gone as (delete from Cashier c where %1 "
+                               "  returning c.Account, c.desAcc, c.FeesNO, c.amount, c.ISCheckOut, "
+                               "  c.ZYSDate, -1 as sign), %2 "
+                               "select (select count(*) from gone) as removed, %3 as totals")
+                    .arg(condition, CashierTotalsMovedBy(QStringLiteral("select * from gone")),
+                         QLatin1String(kCashierTotalsChanged)),
+                params);
+  ctx.CountChanged(counts.Field(0, "removed").Int() + counts.Field(0, "totals").Int());
 }
 
 // Only some installations have the internet accounts table.

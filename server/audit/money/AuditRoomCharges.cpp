@@ -75,12 +75,14 @@ void ChargeAllStaysFullDay(JobContext& ctx) {
           " select (select count(*) from s where collects) as collecting, "
           "(select count(*) from updated) as updated, "
           "(select count(*) from t where not collects and price <> posted and not topped_already) "
-          "  as topped, (select count(*) from added) as added",
+          "  as topped, (select count(*) from added) as added, " +
+          kCashierTotalsChanged + " as totals",
       {ctx.Now(), ctx.Today(), platform::DbDate{ctx.YsDate()}});
   if (counts.Field(0, "updated").Int() != counts.Field(0, "collecting").Int() ||
       counts.Field(0, "added").Int() != counts.Field(0, "topped").Int())
     throw SetMismatch();
-  ctx.CountChanged(counts.Field(0, "updated").Int() + counts.Field(0, "added").Int());
+  ctx.CountChanged(counts.Field(0, "updated").Int() + counts.Field(0, "added").Int() +
+                   counts.Field(0, "totals").Int());
 }
 
 void ChargeDueMonthlyStays(JobContext& ctx) {

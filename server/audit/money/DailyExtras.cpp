@@ -126,16 +126,20 @@ void PostPlannedExtras(JobContext& ctx, const std::vector<ExtraPosting>& plan,
     if (rows.isEmpty()) return;
     const QString json = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     const QString sql =
-        QStringLiteral("with touched as (%1), %2 select count(*) from touched")
+        QStringLiteral(
+            "with touched as (%1), %2 select count(*) as touched, %3 as totals "
+            "from touched")
             .arg(change,
                  CashierTotalsMovedBy(
                      QStringLiteral(
                          "select Account, desAcc, FeesNO, %1 as amount, ISCheckOut, ZYSDate, "
                          "1 as sign from touched")
-                         .arg(QLatin1String(moved))));
+                         .arg(QLatin1String(moved))),
+                 kCashierTotalsChanged);
     InThisUnitWithCashierTotalsTriggerOff(ctx, [&] {
-      if (ctx.Query(sql, {json, day}).Field(0, 0).Int() != rows.size()) throw SetMismatch();
-      ctx.CountChanged(rows.size());
+      const platform::ResultSet counts = ctx.Query(sql, {json, day});
+      if (counts.Field(0, "touched").Int() != rows.size()) throw SetMismatch();
+      ctx.CountChanged(rows.size() + counts.Field(0, "totals").Int());
     });
   };
   const QString returning =
@@ -280,7 +284,8 @@ void PostServiceCharge(JobContext& ctx) {
             const QString moves = CashierTotalsMovedBy(
                 "select Account, desAcc, FeesNO, amount, ISCheckOut, ZYSDate, 1 as sign from "
                 "added");
-            if (all.InsertInto(ctx, "Cashier", moves) != all.Count()) throw SetMismatch();
+            if (all.InsertInto(ctx, "Cashier", moves, kCashierTotalsChanged) != all.Count())
+              throw SetMismatch();
           });
         }))
       return;

@@ -94,12 +94,13 @@ void RollAllRunningRows(JobContext& ctx) {
           "), " +
           CashierTotalsMovedBy("select * from added union all " + CashierRowsChanged("reset")) +
           " select (select count(*) from rolled) as picked, (select count(*) from added) as added, "
-          "(select count(*) from reset) as reset",
+          "(select count(*) from reset) as reset, " +
+          kCashierTotalsChanged + " as totals",
       {platform::DbDate{ctx.YsDate()}, DateText(ctx.YsDate()) + QStringLiteral("日房费")});
   const std::int64_t picked = counts.Field(0, "picked").Int();
   if (counts.Field(0, "added").Int() != picked || counts.Field(0, "reset").Int() != picked)
     throw SetMismatch();
-  ctx.CountChanged(2 * picked);
+  ctx.CountChanged(2 * picked + counts.Field(0, "totals").Int());
 }
 
 // The row-by-row form: each stay under its own guard.

@@ -65,19 +65,27 @@ inline QString CashierTotalsMovedBy(const QString& moves) {
              "    sum(case when open_part and spent then o else 0 end) as ay "
              "  from totals_moves where coalesce(acc, '') <> '' and o <> 0 group by acc), "
              "totals_s as (update Sorder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
-             "    YAmount = coalesce(o.YAmount, 0) + t.y, AOAmount = coalesce(o.AOAmount, 0) + t.ao, "
+             "    YAmount = coalesce(o.YAmount, 0) + t.y, AOAmount = coalesce(o.AOAmount, 0) + "
+             "t.ao, "
              "    AYAmount = coalesce(o.AYAmount, 0) + t.ay "
-             "  from totals_by_order t where t.kind = 'S' and o.SAccount = t.acc), "
+             "  from totals_by_order t where t.kind = 'S' and o.SAccount = t.acc returning 1), "
              "totals_g as (update Gorder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
              "    YAmount = coalesce(o.YAmount, 0) + t.y "
-             "  from totals_by_order t where t.kind = 'G' and o.GAccount = t.acc), "
+             "  from totals_by_order t where t.kind = 'G' and o.GAccount = t.acc returning 1), "
              "totals_a as (update AROrder o set OAmount = coalesce(o.OAmount, 0) + t.o, "
              "    YAmount = coalesce(o.YAmount, 0) + t.y "
-             "  from totals_by_order t where t.kind = 'A' and o.ARAccount = t.acc), "
+             "  from totals_by_order t where t.kind = 'A' and o.ARAccount = t.acc returning 1), "
              "totals_c as (update Corder o set OAmount = coalesce(o.OAmount, 0) + t.o "
-             "  from totals_by_order t where t.kind = 'C' and o.CAccount = t.acc)")
+             "  from totals_by_order t where t.kind = 'C' and o.CAccount = t.acc returning 1)")
       .arg(moves);
 }
+
+// The orders whose totals the moves of CashierTotalsMovedBy changed, for the statement's last
+// select: rows of other tables the statement changed, which the journal counts with the
+// postings.
+inline constexpr const char* kCashierTotalsChanged =
+    "((select count(*) from totals_s) + (select count(*) from totals_g) + "
+    "(select count(*) from totals_a) + (select count(*) from totals_c))";
 
 // The moves of the rows an update changed, for CashierTotalsMovedBy: `changed` gives each row's
 // new Account, desAcc, FeesNO, amount, ISCheckOut and ZYSDate and its old ones as was_account,

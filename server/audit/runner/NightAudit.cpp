@@ -102,7 +102,8 @@ void NightAudit::Stopped() {
                                "已完成的步骤已保存，程序重新启动后从此步续审")
                     .arg(place_.seq)
                     .arg(place_.code, place_.title),
-                LogLevel::kError);
+                // Asked for (a service manager's stop): nothing the operator must act on.
+                LogLevel::kNotice);
 }
 
 void NightAudit::SkipFinishedDate(const QString& finishedAt) {

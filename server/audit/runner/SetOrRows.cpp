@@ -13,8 +13,8 @@ void TextRows::Add(const std::vector<std::optional<QString>>& values) {
   rows_.append(row);
 }
 
-std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table,
-                                  const QString& then) const {
+std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table, const QString& then,
+                                  const QString& thenChanged) const {
   if (rows_.isEmpty()) return 0;
   const QString columns = columns_.join(", ");
   const QString insert =
@@ -24,13 +24,13 @@ std::int64_t TextRows::InsertInto(JobContext& ctx, const QString& table,
   const platform::DbParams rows{
       QString::fromUtf8(QJsonDocument(rows_).toJson(QJsonDocument::Compact))};
   if (then.isEmpty()) return ctx.ExecSql(insert, rows);
-  const std::int64_t added =
-      ctx.Query(QStringLiteral("with added as (%1 returning *), %2 select count(*) from added")
-                    .arg(insert, then),
-                rows)
-          .Field(0, 0)
-          .Int();
-  ctx.CountChanged(added);
+  const platform::ResultSet counts = ctx.Query(
+      QStringLiteral("with added as (%1 returning *), %2 select count(*) as added, %3 as changed "
+                     "from added")
+          .arg(insert, then, thenChanged.isEmpty() ? QStringLiteral("0") : thenChanged),
+      rows);
+  const std::int64_t added = counts.Field(0, "added").Int();
+  ctx.CountChanged(added + counts.Field(0, "changed").Int());
   return added;
 }
 

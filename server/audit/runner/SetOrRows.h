@@ -65,8 +65,10 @@ class TextRows {
   int Count() const { return int(rows_.size()); }
   // All the rows into table (a name of this program's own) in one statement; the number of
   // rows it inserted. `then`, when given, is common table expressions of the same statement
-  // that read the rows inserted, whole, as `added`.
-  std::int64_t InsertInto(JobContext& ctx, const QString& table, const QString& then = {}) const;
+  // that read the rows inserted, whole, as `added`; `thenChanged`, an expression over them that
+  // counts the rows they changed, which count as the statement's changes too.
+  std::int64_t InsertInto(JobContext& ctx, const QString& table, const QString& then = {},
+                          const QString& thenChanged = {}) const;
 
  private:
   QStringList columns_;

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QThread>
+
 #include "DbHelpers.h"
 #include "FakeClock.h"
+#include "QtMessageLog.h"
 #include "TestDatabase.h"
 
 using namespace vosk;
@@ -86,4 +89,56 @@ TEST_F(ServerLogTest, ASaveBeforeTheFileIsLoadedAddsToItInsteadOfWipingIt) {
   log.Load();
   log.Save();
   EXPECT_EQ(ReadLogFile(log.FilePath()), saved);
+}
+
+// Start-up writes lines before the window reads the file (a resumed audit, a refusal): the
+// load puts the month's lines before them instead of dropping them, and the next save keeps
+// both; a second load keeps what is not saved yet and doubles nothing.
+TEST_F(ServerLogTest, LinesWrittenBeforeTheLoadStayAfterTheMonthsLines) {
+  WriteLogFile(log.FilePath(), {"2024-05-01 04:00:00 夜审开始", "2024-05-01 04:01:00 夜审完成"});
+  log.WriteLog("营业日期 2024-04-30 的夜审曾经中断，现在续审");
+  log.Load();
+  const QStringList expected{"2024-05-01 04:00:00 夜审开始", "2024-05-01 04:01:00 夜审完成",
+                             "2024-05-01 12:00:07 营业日期 2024-04-30 的夜审曾经中断，现在续审"};
+  EXPECT_EQ(log.Lines(), expected);
+  log.Load();
+  EXPECT_EQ(log.Lines(), expected);
+  log.Save();
+  EXPECT_EQ(ReadLogFile(log.FilePath()), expected);
+  log.WriteLog("四");
+  log.Load();
+  EXPECT_EQ(log.Lines(), expected + QStringList{"2024-05-01 12:00:07 四"});
+}
+
+// Qt's own messages are lines of the log at the level of their kind while the route lives;
+// debug output, and a message from another thread, go to the handler that was there before.
+TEST_F(ServerLogTest, QtMessagesAreLogLinesAtTheirLevel) {
+  QList<std::pair<QString, LogLevel>> told;
+  QObject::connect(&log, &ServerLog::LineAdded, [&](const QString& line, LogLevel level) {
+    told.append({line.mid(20), level});
+  });
+  static QStringList elsewhere;
+  elsewhere.clear();
+  const QtMessageHandler outer = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& message) { elsewhere << message; });
+  {
+    QtMessageLog route(log);
+    qWarning("QSocketNotifier: Invalid socket 6 and type 'Read', disabling...");
+    qCritical("critical one");
+    qInfo("information");
+    qDebug("debug output");
+    QThread* other = QThread::create([] { qWarning("from another thread"); });
+    other->start();
+    other->wait();
+    delete other;
+  }
+  qWarning("after the route");
+  qInstallMessageHandler(outer);
+  const QList<std::pair<QString, LogLevel>> expected{
+      {"QSocketNotifier: Invalid socket 6 and type 'Read', disabling...", LogLevel::kWarning},
+      {"critical one", LogLevel::kError},
+      {"information", LogLevel::kInfo}};
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(elsewhere, (QStringList{"debug output", "from another thread", "after the route"}));
+  EXPECT_EQ(tdb.Admin().Query("select count(*) from YSlogText").Field(0, 0).Int(), 3);
 }

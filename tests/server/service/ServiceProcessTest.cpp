@@ -188,6 +188,39 @@ class ServiceProcessTest : public testing::Test {
         .RowCount();
   }
 
+  // Yesterday's audit begun and not ended: the start arms it (it runs 50 s later).
+  void SeedCutOffAudit() {
+    db_.Admin().Exec(
+        "insert into sysinfo (sysname, sysdes) values ('YSDate', to_char(current_date - 1, "
+        "'YYYY-MM-DD'))");
+    db_.Admin().Exec(
+        "insert into AuditJournal (ysdate, seq, code, state, started, ended) values "
+        "(current_date - 1, 0, 'start', 'done', localtimestamp, localtimestamp)");
+  }
+  // True once the audit's step of that code runs (its journal row says so), within two minutes
+  // and while the server runs.
+  bool AwaitStepRunning(ServiceProcess& server, const std::string& code) {
+    const auto runs = [&] {
+      return db_.Admin()
+                 .Query("select count(*) from AuditJournal where code = $1 and state = 'running'",
+                        {code})
+                 .Field(0, 0)
+                 .Int() == 1;
+    };
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    // The server tells each step's start on the socket: read, as a service manager does, so
+    // that a full socket never holds it.
+    while (!runs() && std::chrono::steady_clock::now() < end && server.Running())
+      notify_.During(200ms);
+    return runs();
+  }
+  // Every line on standard error carries the journal's priority prefix.
+  void ExpectEveryLinePrefixed() const {
+    for (const QString& line : ErrorOutput())
+      EXPECT_TRUE(line.size() > 3 && line[0] == QLatin1Char('<') && line[2] == QLatin1Char('>'))
+          << line.toStdString();
+  }
+
   QTemporaryDir folder_;
   NotifySocket notify_{folder_.filePath(QStringLiteral("notify"))};
   TestDatabase db_;
@@ -265,52 +298,95 @@ TEST_F(ServiceProcessTest, ServerWhoseDatabaseGoesAwayFailsAtOnce) {
   EXPECT_EQ(PriorityOf(QStringLiteral("VoskLogin.ini")), 4);
 }
 
-// An audit cut off by a lost connection (here while its first step waits on a table another
-// session holds) ends the server at once as a failure, the journal getting at error priority
-// where it stopped and that the program ends; nothing says the audit is done.
+// An audit cut off by a lost connection ends the server at once as a failure, the journal
+// getting at error priority where it stopped and that the program ends; nothing says the audit
+// is done. Cut while its first step waits on a table another session holds, and, started again,
+// while the room chart step pauses before the blocks of thirty stays (a second each).
 TEST_F(ServiceProcessTest, AnAuditCutOffByALostConnectionEndsTheServerAtOnce) {
-  // Yesterday's audit begun and not ended: the start arms it (it runs 50 s later).
+  SeedCutOffAudit();
   db_.Admin().Exec(
-      "insert into sysinfo (sysname, sysdes) values ('YSDate', to_char(current_date - 1, "
-      "'YYYY-MM-DD'))");
-  db_.Admin().Exec(
-      "insert into AuditJournal (ysdate, seq, code, state, started, ended) values "
-      "(current_date - 1, 0, 'start', 'done', localtimestamp, localtimestamp)");
+      "insert into Sorder (SAccount, State, RoomNO, RZTypeID, TPrice, arvDate, offDate) "
+      "select 'S' || n, 'I', '1' || n, 1, 100, current_date - 2, current_date + 2 "
+      "from generate_series(1, 30) n");
+  const struct {
+    const char* code;
+    const char* cutOff;
+    const char* journal;
+    bool locked;  // the step waits on a table another session holds
+  } cases[] = {
+      {"PhoneItem", "夜审中断：第 1 步 PhoneItem 电话话单分类", "start:done PhoneItem:running",
+       true},
+      {"11003Y", "夜审中断：第 12 步 11003Y", "11003Y:running", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    platform::Database holder(db_.ConnInfo() + " application_name=" + kLockHolder);
+    holder.Open();
+    holder.Begin();
+    if (c.locked) holder.Exec("lock table PhoneItem in access exclusive mode");
+    ServiceProcess* server = StartServer(db_.Name(), 0);
+    ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << notify_.Seen().toStdString();
+    ASSERT_TRUE(AwaitStepRunning(*server, c.code))
+        << ErrorOutput().join('\n').toStdString() << "\n"
+        << db_.Admin()
+               .Query("select string_agg(code || ':' || state, ' ' order by seq) from AuditJournal")
+               .Field(0, 0)
+               .Text()
+        << "\n"
+        << db_.Admin()
+               .Query(
+                   "select string_agg(state || ' ' || coalesce(wait_event, '') || ' ' || query, "
+                   "'\n') from pg_stat_activity where datname = current_database() "
+                   "and pid <> pg_backend_pid()")
+               .Field(0, 0)
+               .Text();
+
+    EXPECT_EQ(TerminateServerSession(), 1);
+    const int status = server->ExitStatus(5'000);
+    EXPECT_NE(status, -1) << "still running";
+    EXPECT_NE(status, 0);
+    holder.Rollback();
+    EXPECT_EQ(PriorityOf(QString::fromUtf8(c.cutOff)), 3) << ErrorOutput().join('\n').toStdString();
+    EXPECT_EQ(PriorityOf(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出")), 3);
+    EXPECT_EQ(PriorityOf(QStringLiteral("夜审完成")), -1);
+    EXPECT_EQ(PriorityOf(QStringLiteral("内部错误代码")), -1);
+    EXPECT_TRUE(db_.Admin()
+                    .Query("select string_agg(code || ':' || state, ' ' order by seq) from "
+                           "AuditJournal")
+                    .Field(0, 0)
+                    .Text()
+                    .ends_with(c.journal));
+    // Qt's own messages among them.
+    ExpectEveryLinePrefixed();
+    server_.reset();
+  }
+}
+
+// A stop asked for in the middle of an audit (systemctl stop) ends it after its step, at notice
+// priority, with nothing for "journalctl -p err"; each start note is said once.
+TEST_F(ServiceProcessTest, AStopDuringAnAuditIsANoticeAndNoError) {
+  SeedCutOffAudit();
   platform::Database holder(db_.ConnInfo() + " application_name=" + kLockHolder);
   holder.Open();
   holder.Begin();
   holder.Exec("lock table PhoneItem in access exclusive mode");
   ServiceProcess* server = StartServer(db_.Name(), 0);
   ASSERT_FALSE(AwaitReady(notify_, *server).isEmpty()) << notify_.Seen().toStdString();
-  const auto stepWaits = [&] {
-    return db_.Admin()
-               .Query(
-                   "select count(*) from AuditJournal where code = 'PhoneItem' and "
-                   "state = 'running'")
-               .Field(0, 0)
-               .Int() == 1;
-  };
-  const auto end = std::chrono::steady_clock::now() + 120s;
-  while (!stepWaits() && std::chrono::steady_clock::now() < end && server->Running())
-    std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(stepWaits()) << ErrorOutput().join('\n').toStdString();
-
-  EXPECT_EQ(TerminateServerSession(), 1);
-  const int status = server->ExitStatus(5'000);
-  EXPECT_NE(status, -1) << "still running";
-  EXPECT_NE(status, 0);
+  ASSERT_TRUE(AwaitStepRunning(*server, "PhoneItem")) << ErrorOutput().join('\n').toStdString();
+  server->Signal(SIGTERM);
+  std::this_thread::sleep_for(200ms);
   holder.Rollback();
-  EXPECT_EQ(PriorityOf(QStringLiteral("夜审中断：第 1 步 PhoneItem 电话话单分类")), 3)
-      << ErrorOutput().join('\n').toStdString();
-  EXPECT_EQ(PriorityOf(QStringLiteral("SQL Server 服务连接被异常关闭，程序强制退出")), 3);
-  EXPECT_EQ(PriorityOf(QStringLiteral("夜审完成")), -1);
-  EXPECT_EQ(PriorityOf(QStringLiteral("内部错误代码")), -1);
-  EXPECT_EQ(db_.Admin()
-                .Query("select string_agg(code || ':' || state, ' ' order by seq) from "
-                       "AuditJournal")
-                .Field(0, 0)
-                .Text(),
-            "start:done PhoneItem:running");
+  EXPECT_EQ(server->ExitStatus(), 0);
+  const QStringList lines = ErrorOutput();
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_EQ(PriorityOf(QStringLiteral("夜审中断：程序按请求退出，第 2 步")), 5) << all;
+  EXPECT_EQ(PriorityOf(QStringLiteral("的夜审曾经中断，现在续审")), 4) << all;
+  ExpectEveryLinePrefixed();
+  for (const QString& line : lines) EXPECT_GT(line.mid(1, 1).toInt(), 3) << line.toStdString();
+  // Each start note once: the built-in login values, and the desktop's formats where they differ.
+  EXPECT_EQ(lines.filter(QStringLiteral("VoskLogin.ini")).size(), 1) << all;
+  EXPECT_LE(lines.filter(QStringLiteral("操作系统中日期和时间格式")).size(), 1) << all;
+  EXPECT_EQ(lines.filter(QStringLiteral("的夜审曾经中断，现在续审")).size(), 1) << all;
 }
 
 TEST_F(ServiceProcessTest, BridgeIsReadyOnceConnectedAndEndsCleanly) {

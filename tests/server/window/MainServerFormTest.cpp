@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QUrlQuery>
@@ -62,6 +63,71 @@ TEST_F(ServerWindowTest, StartsFillsGridAndMemoAndReadsSettings) {
   EXPECT_FALSE(form.PageAuditLog->Button3->isVisible());
   EXPECT_FALSE(form.P1_BT2->isVisible());
   EXPECT_TRUE(form.P1_BT5->isVisible());
+}
+
+// What the night audit's journal decides about yesterday when the server starts (resume a cut
+// off audit, skip a date set back, skip a date closed without journal rows) is said once in
+// each place a line goes, whether it is written before the log file is read or after.
+TEST_F(ServerWindowTest, StartUpDecisionsOfTheJournalReachEveryPlaceOnce) {
+  enum class Moment { kConstruction, kAuditBeforeShow, kAuditAfterShow };
+  const struct {
+    const char* name;
+    const char* seed;
+    Moment moment;
+    QString text;
+  } cases[] = {
+      {"resume",
+       "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30'); "
+       "insert into AuditJournal (ysdate, seq, code, state, started, ended) values "
+       "('2024-04-30', 0, 'start', 'done', '2024-05-01 04:10', '2024-05-01 04:10')",
+       Moment::kConstruction, "营业日期 2024-04-30 的夜审曾经中断，现在续审"},
+      {"set back",
+       "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-29'); "
+       "insert into AuditJournal (ysdate, seq, code, state, started, ended) values "
+       "('2024-04-30', 0, 'start', 'done', '2024-05-01 04:10', '2024-05-01 04:10'), "
+       "('2024-04-30', 1, 'end', 'done', '2024-05-01 04:20', '2024-05-01 04:20')",
+       Moment::kAuditBeforeShow, "营业日期 2024-04-30 的夜审已于 2024-05-01 04:20:00 完成"},
+      {"closed date",
+       "insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-29'); "
+       "insert into Cashier (FeesNO, Account, amount, ysdate) values "
+       "('B001', 'S1', 100, '2024-04-30')",
+       Moment::kAuditAfterShow, "营业日期 2024-04-30 没有夜审记录，但该日已日结"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"sysinfo", "AuditJournal", "Cashier", "YSlogText"})
+      Seed(std::string("delete from ") + table);
+    for (const QString& statement : QString(c.seed).split("; ")) Seed(statement.toStdString());
+    WriteLogFile(dir.filePath("log.txt"), {"2024-04-30 04:00:00 上月的一行"});
+    journal.clear();
+    {
+      TMainServerForm form(Env());
+      ASSERT_TRUE(form.Started());
+      if (c.moment == Moment::kAuditBeforeShow) form.MainTimerTimer();
+      form.show();
+      if (c.moment == Moment::kAuditAfterShow) form.MainTimerTimer();
+      EXPECT_EQ(form.PageAuditLog->P3_MemoLog->toPlainText().count(c.text), 1)
+          << form.PageAuditLog->P3_MemoLog->toPlainText().toStdString();
+      answerClose = true;
+      EXPECT_TRUE(form.close());
+    }
+    const QStringList file = ReadLogFile(dir.filePath("log.txt"));
+    EXPECT_EQ(file.filter(c.text).size(), 1) << file.join('\n').toStdString();
+    EXPECT_EQ(file.first(), "2024-04-30 04:00:00 上月的一行");
+    EXPECT_EQ(tdb.Admin()
+                  .Query("select count(*) from YSlogText where strpos(logname, $1) > 0",
+                         {c.text.toStdString()})
+                  .Field(0, 0)
+                  .Int(),
+              1);
+    int told = 0;
+    for (const auto& [line, level] : journal) {
+      if (!line.contains(c.text)) continue;
+      ++told;
+      EXPECT_EQ(level, LogLevel::kWarning);
+    }
+    EXPECT_EQ(told, 1);
+  }
 }
 
 TEST_F(ServerWindowTest, UnreadableTimesAndDatesFallBackToDefaultsAndAreLogged) {
@@ -302,7 +368,7 @@ TEST_F(ServerWindowTest, OperatorPagesWorkWithTheWindowState) {
 
 // The window opens at a size whose audit page shows a whole night's journal readably: every
 // column inside the grid's width (the error sentence with room to read), at least fifteen rows
-// without scrolling, and each step's title whole, or whole in its tool tip where it is cut.
+// without scrolling, and each step's title whole, the longest included.
 TEST_F(ServerWindowTest, TheAuditPageOpensOnTheJournalsColumnsAndAtLeastFifteenRows) {
   const std::vector<AuditStep> steps = NightAuditSteps(ServerState{});
   std::string rows =
@@ -330,12 +396,19 @@ TEST_F(ServerWindowTest, TheAuditPageOpensOnTheJournalsColumnsAndAtLeastFifteenR
             grid.viewport()->width() - 10 * grid.fontMetrics().averageCharWidth())
       << "the error column starts at " << header.sectionViewportPosition(AuditLogPage::kError)
       << " of " << grid.viewport()->width();
+  // A cell's text is cut where it is wider than the cell less the grid line and the item's
+  // text margin on either side.
+  const int margins =
+      2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) +
+      (grid.showGrid() ? 1 : 0);
+  EXPECT_LE(
+      header.sectionViewportPosition(AuditLogPage::kTitle) + grid.columnWidth(AuditLogPage::kTitle),
+      grid.viewport()->width());
   for (int row = 0; row < grid.rowCount(); ++row) {
-    const QTableWidgetItem& title = *grid.item(row, AuditLogPage::kTitle);
-    const bool whole = grid.fontMetrics().horizontalAdvance(title.text()) + 8 <=
-                       grid.columnWidth(AuditLogPage::kTitle);
-    EXPECT_TRUE(whole || title.toolTip().startsWith(title.text())) << title.text().toStdString();
-    if (title.text().size() <= 12) EXPECT_TRUE(whole) << title.text().toStdString();
+    const QString title = grid.item(row, AuditLogPage::kTitle)->text();
+    EXPECT_LE(grid.fontMetrics().horizontalAdvance(title) + margins,
+              grid.columnWidth(AuditLogPage::kTitle))
+        << title.toStdString();
   }
   // The database's words after the sentence, in the column and in the tool tip.
   EXPECT_TRUE(grid.item(4, AuditLogPage::kError)->text().endsWith("relation \"x\" does not exist"));

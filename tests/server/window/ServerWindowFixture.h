@@ -24,6 +24,8 @@ class ServerWindowTest : public ::testing::Test {
   int quits = 0;
   QList<int> exitStatuses;
   QStringList terminal;
+  // The log lines as the system journal is told them, each with its level.
+  QList<std::pair<QString, vosk::LogLevel>> journal;
   int loginSetups = 0;
   bool answerClose = false;
   int closeDialogs = 0;
@@ -51,6 +53,9 @@ class ServerWindowTest : public ::testing::Test {
       exitStatuses << status;
     };
     env.notifyTerminal = [this](const QString& text) { terminal << text; };
+    env.logLine = [this](const QString& line, vosk::LogLevel level) {
+      journal.append({line, level});
+    };
     env.askText = [this](QWidget*, const QString&, const QString&, bool) { return typed; };
     env.openUrl = [this](const QUrl& url) { opened << url; };
     return env;

@@ -11,6 +11,7 @@
 #include "CashierDayClose.h"
 #include "ClosingSteps.h"
 #include "NightAudit.h"
+#include "RoomChartSync.h"
 #include "ServerLog.h"
 #include "ServerWindowFixture.h"
 #include "WaitFor.h"
@@ -219,9 +220,74 @@ TEST_F(NightAuditTest, AStopDuringTheAuditSaysWhereTheNextStartResumes) {
   EXPECT_EQ(tried, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(Posted(), "A B B2");
   EXPECT_EQ(Journal(), "start:done:1 A:done:1 B:done:1");
-  EXPECT_EQ(*errors, QStringList{"夜审中断：程序按请求退出，第 3 步 C 滚房费 尚未开始；"
-                                 "已完成的步骤已保存，程序重新启动后从此步续审"});
+  // Asked for, so no error: a notice for the system journal.
+  EXPECT_TRUE(errors->isEmpty()) << errors->join('\n').toStdString();
+  ASSERT_FALSE(journal.isEmpty());
+  EXPECT_EQ(journal.last().first.mid(20),
+            "夜审中断：程序按请求退出，第 3 步 C 滚房费 尚未开始；"
+            "已完成的步骤已保存，程序重新启动后从此步续审");
+  EXPECT_EQ(journal.last().second, LogLevel::kNotice);
   EXPECT_FALSE(LogText(form).contains("夜审完成"));
+}
+
+// PostgreSQL ends the session while the room chart step pauses before its blocks (a second
+// for each stay without one): the pause ends there, the step passes the loss on as a statement
+// would, and the program ends at once instead of waiting out the other pauses. The same with
+// the stand-in sleeper (the loss seen after its wait) and the program's own, which watches the
+// connection during the wait (each second here made ten).
+TEST_F(NightAuditTest, ALostConnectionEndsTheRoomChartPausesAtOnce) {
+  Seed("insert into sysinfo (sysname, sysdes) values ('YSDate', '2024-04-30')");
+  Seed(
+      "insert into Sorder (SAccount, State, RoomNO, arvDate, offDate) "
+      "select 'S' || n, 'I', '1' || n, '2024-04-29', '2024-05-03' from generate_series(1, 30) n");
+  clock.Set(platform::DateTime(2024, 5, 1, 4, 10));
+  for (const bool ownSleeper : {false, true}) {
+    SCOPED_TRACE(ownSleeper ? "the program's sleeper" : "the stand-in");
+    Seed("delete from AuditJournal");
+    exitStatuses.clear();
+    sleeper.waits.clear();
+    std::vector<int> pauses;
+    ServerEnvironment env = Env();
+    TMainServerForm* running = nullptr;
+    const auto cut = [&] {
+      if (pauses.size() != 1) return;
+      const long long pid =
+          running->Db().Connection().Query("select pg_backend_pid()").Field(0, 0).Int();
+      tdb.Admin().Exec("select pg_terminate_backend($1::int, 5000)", {pid});
+    };
+    if (ownSleeper) {
+      env.sleeper = nullptr;
+      env.realWaitMs = [&](int ms) {
+        pauses.push_back(ms);
+        cut();
+        return ms * 10;
+      };
+    } else {
+      sleeper.duringWait = [&](int ms) {
+        pauses.push_back(ms);
+        cut();
+      };
+    }
+    TMainServerForm form(env);
+    running = &form;
+    const auto errors = ErrorLines(form);
+    form.SetAuditSteps({{"11003Y", "房态图同步", SyncRoomChart}});
+    QElapsedTimer took;
+    took.start();
+    form.MainTimerTimer();
+    EXPECT_LT(took.elapsed(), 5'000);
+    EXPECT_EQ(pauses, std::vector<int>{1'000});
+    EXPECT_EQ(exitStatuses, QList<int>{TMainServerForm::kExitForced});
+    ASSERT_EQ(errors->size(), 2) << errors->join('\n').toStdString();
+    EXPECT_TRUE(
+        errors->at(0).startsWith("夜审中断：第 1 步 11003Y 房态图同步 进行时与数据库的连接中断"))
+        << errors->at(0).toStdString();
+    EXPECT_EQ(errors->at(1), "SQL Server 服务连接被异常关闭，程序强制退出");
+    EXPECT_FALSE(LogText(form).contains("内部错误代码")) << LogText(form).toStdString();
+    EXPECT_EQ(Journal(), "start:done:1 11003Y:running:1");
+    EXPECT_EQ(Count("select count(*) from RoomChart"), 0);
+    sleeper.duringWait = nullptr;
+  }
 }
 
 TEST_F(NightAuditTest, ARunWhoseEveryStepFailsStillEndsTheDay) {

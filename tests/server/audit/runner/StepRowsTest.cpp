@@ -18,9 +18,10 @@ class StepRowsTest : public testing_support::NightAuditRunTest {
   }
 };
 
-// A money step's journal row counts the rows its statements inserted, updated or deleted: those
-// of a set statement's WITH clauses too, not the orders' totals that stand for the totals
-// trigger's work, and not what a refused set or a refused stay took back.
+// A money step's journal row counts the rows its statements inserted, updated or deleted in
+// every table: those of a set statement's WITH clauses too, the orders' totals it moves in
+// place of the totals trigger among them; not what a trigger changed, nor what a refused set or
+// a refused stay took back.
 TEST_F(StepRowsTest, AMoneyStepCountsTheRowsItChanged) {
   Seed(testing_support::Script(
       "insert into sysinfo (sysname, sysdes) values ('WMAddRoomFei', '0'); "
@@ -42,18 +43,19 @@ TEST_F(StepRowsTest, AMoneyStepCountsTheRowsItChanged) {
                                    }},
                                   {"11401", RollRoomCharges}};
   };
-  // Two running rows set and one part posted; an extra item and a service charge posted; two
-  // running rows rolled and reset.
+  // Two running rows set and one part posted, and the three stays' totals; an extra item and a
+  // service charge posted, and the two stays' totals; two running rows rolled and reset, and
+  // the two stays' totals written (their sum unchanged).
   NightAudit(ctx, state, host, steps()).Run();
-  EXPECT_EQ(Journal("2024-04-30"), "100:done:3 11150:done:2 11401:done:4");
+  EXPECT_EQ(Journal("2024-04-30"), "100:done:6 11150:done:4 11401:done:6");
 
-  // The next night S3 cannot be reset: the set is refused and the stays go one by one; S3's
-  // day row goes back with its refused reset.
+  // The next night S3 cannot be reset: the set is refused and the stays go one by one, the
+  // totals trigger on (its rows not counted); S3's day row goes back with its refused reset.
   RefuseRows("cashier",
              "tg_op = 'UPDATE' and new.Account = 'S3' and new.FeesNO = 'B002' and new.amount = 0");
   clock.Set(platform::DateTime(2024, 5, 2, 4, 10));
   NightAudit(ctx, state, host, steps()).Run();
-  EXPECT_EQ(Journal("2024-05-01"), "100:done:3 11150:done:2 11401:failed:2");
+  EXPECT_EQ(Journal("2024-05-01"), "100:done:6 11150:done:4 11401:failed:2");
   EXPECT_EQ(Count("select count(*) from Cashier where FeesNO = 'B001' and Account = 'S3'"), 1);
 }
 
