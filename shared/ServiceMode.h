@@ -25,6 +25,9 @@ bool Active();
 enum class Priority { kError = 3, kWarning = 4, kInfo = 6 };
 // "<p>text" on standard error, one such line for each line of the text.
 void Say(Priority priority, const QString& text);
+// A program's log line on standard error: for the journal (Say) in service mode, as it is for
+// the terminal it was started from otherwise.
+void SayLogLine(Priority priority, const QString& text);
 
 // One message to the service manager's notification socket ($NOTIFY_SOCKET); nothing when the
 // program was not started by one.

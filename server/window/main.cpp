@@ -5,7 +5,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <cstdio>
 #include <memory>
 
 #include "ChineseLocale.h"
@@ -13,6 +12,7 @@
 #include "MainCloseFrm.h"
 #include "MainServerForm.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 #include "ServiceMode.h"
 #include "SharedLogin.h"
 #include "random/Random.h"
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   namespace service = vosk::service;
   const bool asService = service::Prepare(argc, argv);
   vosk::UseChineseLocaleWhenUnset();
+  vosk::UseRuntimeFolderWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
   vosk::LoadQtTranslations(app);
@@ -43,8 +44,6 @@ int main(int argc, char** argv) {
   // No sleeper: the window waits itself and answers the login gate while it waits.
   env.random = &random;
   env.programDir = filesDir;
-  // Without a screen nobody can answer a message box: say it on the terminal instead.
-  const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
   env.showMessage = vosk::DesktopMessage();
   env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
                    bool password) -> std::optional<QString> {
@@ -54,11 +53,9 @@ int main(int argc, char** argv) {
     if (!ok) return std::nullopt;
     return text;
   };
-  env.notifyTerminal = [headless, asService](const QString& text) {
-    if (asService)
-      service::Say(service::Priority::kWarning, text);
-    else if (headless)
-      std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  // Started by hand, the note reaches the terminal with the other log lines.
+  env.notifyTerminal = [asService](const QString& text) {
+    if (asService) service::Say(service::Priority::kWarning, text);
   };
   if (asService)
     env.statusChanged = [](const QString& text) {
@@ -85,17 +82,16 @@ int main(int argc, char** argv) {
   QObject::connect(&endSignals, &service::TerminationSignals::Requested, &form,
                    [&form] { form.EndOnRequest(); });
   if (!form.Started()) return form.ExitStatus();
+  // Every log line on standard error too: the journal's in service mode, the terminal's otherwise.
+  QObject::connect(
+      &form.Log(), &vosk::ServerLog::LineAdded, [](const QString& line, vosk::LogLevel level) {
+        service::SayLogLine(level == vosk::LogLevel::kError     ? service::Priority::kError
+                            : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
+                                                                : service::Priority::kInfo,
+                            line);
+      });
   std::unique_ptr<service::ServiceHeartbeat> heartbeat;
-  if (asService) {
-    QObject::connect(
-        &form.Log(), &vosk::ServerLog::LineAdded, [](const QString& line, vosk::LogLevel level) {
-          service::Say(level == vosk::LogLevel::kError     ? service::Priority::kError
-                       : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
-                                                           : service::Priority::kInfo,
-                       line);
-        });
-    heartbeat = std::make_unique<service::ServiceHeartbeat>(nullptr);
-  }
+  if (asService) heartbeat = std::make_unique<service::ServiceHeartbeat>(nullptr);
   form.show();
   if (asService) {
     // Connected, the hotel database's lock held, the login gate bound: clients may come.
