@@ -95,8 +95,6 @@ signal_case() {
   note='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} 共享登录 vosk 的密码由程序内置的值导出'
   wait_until grep -Eq "$note" "$out" || fail "the log's warning is not on the terminal"
   grep -q '^<[0-9]>' "$out" && fail "a line with a priority prefix on the terminal"
-  grep -Eq "$note" "$work/build/server/log.txt" 2>/dev/null ||
-    fail "the warning is not in log.txt beside the server"
   case $signal in
     INT) kill -INT -- -"$script" ;;
     TERM) kill -TERM "$script" ;;
@@ -111,6 +109,9 @@ signal_case() {
   local want
   want=$(case $signal in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac)
   [[ $status -eq $want ]] || fail "the script ended with status $status, not $want"
+  # The server saves its log as it ends: beside the program it was started as.
+  grep -Eq "$note" "$work/build/server/log.txt" 2>/dev/null ||
+    fail "the warning is not in log.txt beside the server"
   kill -0 "$server" 2>/dev/null && fail "VoskServer $server is still running"
   [[ -n "$cluster" && -e "$cluster" ]] && fail "the cluster folder $cluster is still there"
   [[ -n "$cluster" ]] && pgrep -f "postgres -D $cluster/data" >/dev/null &&
