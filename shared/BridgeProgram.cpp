@@ -4,6 +4,7 @@
 #include "DesktopMessage.h"
 #include "MainCloseFrm.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 #include "ServiceMode.h"
 
 namespace vosk {
@@ -11,10 +12,11 @@ namespace vosk {
 namespace {
 
 // What must happen before the application object exists: the service's options taken off the
-// command line, and the language a program started without one gets.
+// command line, and the language and runtime folder a program started without them gets.
 bool PrepareProcess(int& argc, char** argv) {
   const bool asService = service::Prepare(argc, argv);
   UseChineseLocaleWhenUnset();
+  UseRuntimeFolderWhenUnset();
   return asService;
 }
 

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cstdio>
 #include <memory>
 
 #include "BridgeFrame.h"
@@ -52,10 +51,7 @@ service::Priority PriorityOfBridgeLine(const QString& text) {
 }
 
 void SayBridgeLine(const QString& stampedLine, const QString& text) {
-  if (service::Active())
-    service::Say(PriorityOfBridgeLine(text), stampedLine);
-  else
-    std::fprintf(stderr, "%s\n", stampedLine.toUtf8().constData());
+  service::SayLogLine(PriorityOfBridgeLine(text), stampedLine);
 }
 
 int RunBridge(QMainWindow& window, BridgeWindowControls& controls,

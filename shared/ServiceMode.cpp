@@ -107,6 +107,16 @@ void SayQtMessages() {
   });
 }
 
+void SayLogLine(Priority priority, const QString& text) {
+  if (active) {
+    Say(priority, text);
+    return;
+  }
+  const QByteArray out = text.toUtf8() + '\n';
+  std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stderr);
+  std::fflush(stderr);
+}
+
 void Notify(const QString& state) {
   sd_notify(0, state.toUtf8().constData());
 }

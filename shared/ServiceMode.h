@@ -28,6 +28,9 @@ void Say(Priority priority, const QString& text);
 // Qt's own messages said with the priority of their kind from now on (a fatal one as an error),
 // instead of bare on standard error where the journal would take them for information.
 void SayQtMessages();
+// A program's log line on standard error: for the journal (Say) in service mode, as it is for
+// the terminal it was started from otherwise.
+void SayLogLine(Priority priority, const QString& text);
 
 // One message to the service manager's notification socket ($NOTIFY_SOCKET); nothing when the
 // program was not started by one.

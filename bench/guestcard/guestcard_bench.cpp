@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "FromProgramFolder.h"
 #include "GuestCard.h"
 #include "RestOfWhole.h"
 #include "TCard.h"

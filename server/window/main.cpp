@@ -5,7 +5,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <cstdio>
 #include <memory>
 
 #include "ChineseLocale.h"
@@ -14,6 +13,7 @@
 #include "MainServerForm.h"
 #include "QtMessageLog.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 #include "ServiceMode.h"
 #include "SharedLogin.h"
 #include "random/Random.h"
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   // From the first message on, the platform plug-in's included.
   if (asService) service::SayQtMessages();
   vosk::UseChineseLocaleWhenUnset();
+  vosk::UseRuntimeFolderWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZidUVevServer"));
   vosk::LoadQtTranslations(app);
@@ -46,8 +47,6 @@ int main(int argc, char** argv) {
   // No sleeper: the window waits itself and answers the login gate while it waits.
   env.random = &random;
   env.programDir = filesDir;
-  // Without a screen nobody can answer a message box: say it on the terminal instead.
-  const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
   env.showMessage = vosk::DesktopMessage();
   env.askText = [](QWidget* parent, const QString& title, const QString& prompt,
                    bool password) -> std::optional<QString> {
@@ -57,18 +56,15 @@ int main(int argc, char** argv) {
     if (!ok) return std::nullopt;
     return text;
   };
-  // A service's journal has the note from the log.
-  env.notifyTerminal = [headless, asService](const QString& text) {
-    if (headless && !asService) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  // Every log line on standard error too, from the first one on: the journal's in service mode
+  // (with its priority), the terminal's otherwise. The regional-format note is such a line.
+  env.logLine = [](const QString& line, vosk::LogLevel level) {
+    service::SayLogLine(level == vosk::LogLevel::kError     ? service::Priority::kError
+                        : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
+                        : level == vosk::LogLevel::kNotice  ? service::Priority::kNotice
+                                                            : service::Priority::kInfo,
+                        line);
   };
-  if (asService)
-    env.logLine = [](const QString& line, vosk::LogLevel level) {
-      service::Say(level == vosk::LogLevel::kError     ? service::Priority::kError
-                   : level == vosk::LogLevel::kWarning ? service::Priority::kWarning
-                   : level == vosk::LogLevel::kNotice  ? service::Priority::kNotice
-                                                       : service::Priority::kInfo,
-                   line);
-    };
   if (asService)
     env.statusChanged = [](const QString& text) {
       service::Notify(QStringLiteral("STATUS=") + text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "FromProgramFolder.h"
 #include "SettingsKeys.h"
 #include "db/Database.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FromProgramFolder.h"
 #include "TestDatabase.h"
 #include "db/Database.h"
 

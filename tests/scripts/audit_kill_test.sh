@@ -61,13 +61,18 @@ for db in $straight $cut; do
 done
 
 # The server as a hotel runs it, offscreen, its clock one day ahead of the database's (so
-# that the demo's day is the day it closes), its state folder its own.
+# that the demo's day is the day it closes), its state folder its own, and its program folder,
+# which takes its log.txt and the month's log file, too: a copy of the program (a hard link where
+# the file system allows one), so that the build folder's log is left to scripts/run's server.
+mkdir -p "$work/server"
+ln "$build/server/VoskServer" "$work/server/VoskServer" 2>/dev/null ||
+  cp "$build/server/VoskServer" "$work/server/VoskServer"
 start_server() {
   mkdir -p "$work/home"
   HOME=$work/home XDG_STATE_HOME=$work/home/state XDG_CONFIG_HOME=$work/home/config \
     QT_QPA_PLATFORM=offscreen PGDATABASE=$1 VOSK_DATABASE=$1 VOSK_CLOCK_SHIFT=86400 \
     LD_PRELOAD="$build/tests/libvosk_clock_shift.so" \
-    "$build/server/VoskServer" >>"$work/server.log" 2>&1 &
+    "$work/server/VoskServer" >>"$work/server.log" 2>&1 &
   server_pid=$!
 }
 finished() { [[ $(q "$1" "select count(*) from AuditJournal where code = 'end'") == 1 ]]; }

@@ -4,9 +4,11 @@
 #include "BillDesignerForm.h"
 #include "ChineseLocale.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 
 int main(int argc, char** argv) {
   vosk::UseChineseLocaleWhenUnset();
+  vosk::UseRuntimeFolderWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("BillDesigner"));
   vosk::LoadQtTranslations(app);

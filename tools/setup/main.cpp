@@ -3,11 +3,13 @@
 
 #include "ChineseLocale.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 #include "SetupEnvironment.h"
 #include "SetupMain.h"
 
 int main(int argc, char** argv) {
   vosk::UseChineseLocaleWhenUnset();
+  vosk::UseRuntimeFolderWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Setup"));
   vosk::LoadQtTranslations(app);

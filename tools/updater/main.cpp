@@ -3,10 +3,12 @@
 
 #include "ChineseLocale.h"
 #include "QtTranslations.h"
+#include "RuntimeFolder.h"
 #include "UpdaterMainForm.h"
 
 int main(int argc, char** argv) {
   vosk::UseChineseLocaleWhenUnset();
+  vosk::UseRuntimeFolderWhenUnset();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Updater"));
   vosk::LoadQtTranslations(app);

@@ -27,14 +27,16 @@ void CopyAllOrdersToHistory(JobContext& ctx) {
                  QStringLiteral("join Porder p on p.PAccount = i.PAccount where %1 "
                                 "order by i.PAccount")
                      .arg(kOrdersToCopy),
-                 {{"ysdate", "$1::date"}, {"MainPosID", "coalesce(p.MainPosID, i.MainPosID)"}}},
+                 {{"ysdate", "$1::date"}, {"MainPosID", "coalesce(p.MainPosID, i.MainPosID)"}},
+                 {}},
                 params);
   HistoryTable(ctx, "HisPorder")
       .CopyRows({{},
                  "Porder",
                  "p",
                  QStringLiteral("where %1 order by p.PAccount").arg(kOrdersToCopy),
-                 {{"State", "'D'"}, {"InTime", "$1::date"}}},
+                 {{"State", "'D'"}, {"InTime", "$1::date"}},
+                 {}},
                 params);
 }
 

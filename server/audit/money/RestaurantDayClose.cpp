@@ -82,7 +82,8 @@ void CopyAllChecksToHistory(JobContext& ctx) {
                  QStringLiteral("join Corder c on c.CAccount = i.CAccount where %1 "
                                 "order by i.CAccount")
                      .arg(kChecksToCopy),
-                 {{"ysdate", "$1::date"}}},
+                 {{"ysdate", "$1::date"}},
+                 {}},
                 params);
   HistoryTable(ctx, "HisCOrder")
       .CopyRows({{},
@@ -94,7 +95,8 @@ void CopyAllChecksToHistory(JobContext& ctx) {
                    "round(coalesce((select sum(p.amount) from Cashier p "
                    "where p.Account = c.CAccount and coalesce(p.FeesNO, '') not like 'A%'), 0), "
                    "2)"},
-                  {"InTime", "$1::date"}}},
+                  {"InTime", "$1::date"}},
+                 {}},
                 params);
 }
 

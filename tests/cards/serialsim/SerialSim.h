@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FromProgramFolder.h"
 #include "WaitFor.h"
 
 namespace testing_support {
@@ -36,12 +37,12 @@ class SerialSim {
     const std::string link = "--link=" + Link(), card = "--card=" + File("card"),
                       control = "--control=" + File("control"), log = "--log=" + File("log"),
                       answered = "--answered=" + File("answered");
+    const char* program = CARDSIM_PATH;  // before the fork: the child only execs
     pid_ = fork();
     if (pid_ == 0) {
       freopen("/dev/null", "w", stdout);  // it names its terminal there
-      execl(CARDSIM_PATH, CARDSIM_PATH, ("--protocol=" + protocol_).c_str(), link.c_str(),
-            card.c_str(), control.c_str(), log.c_str(), answered.c_str(),
-            static_cast<char*>(nullptr));
+      execl(program, program, ("--protocol=" + protocol_).c_str(), link.c_str(), card.c_str(),
+            control.c_str(), log.c_str(), answered.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_TRUE(testing_support::WaitFor([this] { return std::filesystem::is_symlink(Link()); }))

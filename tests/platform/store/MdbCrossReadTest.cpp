@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "FromProgramFolder.h"
 #include "JetWriter.h"
 #include "StoreLayouts.h"
 #include "StoreTestSupport.h"
@@ -98,7 +99,7 @@ std::vector<std::string> OurLines(const Fixture& f) {
 }
 
 std::vector<std::string> TheirLines(const std::vector<Fixture>& fixtures) {
-  std::string command = "node '" CROSS_READ_SCRIPT "' '" MDB_READER_DIR "'";
+  std::string command = std::string("node '") + CROSS_READ_SCRIPT + "' '" + MDB_READER_DIR + "'";
   for (const Fixture& f : fixtures) command += " '" + f.file.string() + "'";
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

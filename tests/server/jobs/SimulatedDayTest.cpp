@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FromProgramFolder.h"
 #include "ServerWindowFixture.h"
 
 using namespace vosk;

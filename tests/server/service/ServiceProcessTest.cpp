@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "FromProgramFolder.h"
 #include "GateSleeper.h"
 #include "ServiceMode.h"
 #include "TestDatabase.h"
@@ -107,6 +108,9 @@ class ServiceProcess {
     env.insert(QStringLiteral("WATCHDOG_USEC"), QString::number(watchdogUs));
     env.insert(QStringLiteral("STATE_DIRECTORY"), folder);
     env.insert(QStringLiteral("CONFIGURATION_DIRECTORY"), folder);
+    // As a service manager starts it: no login session's runtime folder.
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), folder);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(errorFile.isEmpty() ? QProcess::ForwardedChannels
                                                        : QProcess::ForwardedOutputChannel);
@@ -153,7 +157,7 @@ class ServiceProcessTest : public testing::Test {
   static constexpr const char* kLockHolder = "service_test_lock_holder";
 
   ServiceProcess* StartServer(const std::string& database, int watchdogUs = 400'000) {
-    server_ = std::make_unique<ServiceProcess>(QStringLiteral(VOSK_SERVER_PROGRAM),
+    server_ = std::make_unique<ServiceProcess>(QString::fromUtf8(VOSK_SERVER_PROGRAM),
                                                QString::fromStdString(database), folder_.path(),
                                                notify_.Path(), watchdogUs, ErrorFile());
     return server_.get();
@@ -255,6 +259,9 @@ TEST_F(ServiceProcessTest, ServerIsReadyOnceItServesAndEndsCleanlyOnSigterm) {
   const QString text = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(text.contains(QDate::currentDate().toString(Qt::ISODate))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("VoskLogin.ini"))) << text.toStdString();
+  // Qt found a runtime folder ready: nothing about it in the journal.
+  EXPECT_TRUE(ErrorOutput().filter(QStringLiteral("XDG_RUNTIME_DIR")).isEmpty())
+      << ErrorOutput().join('\n').toStdString();
 }
 
 TEST_F(ServiceProcessTest, InterruptAndHangUpEndCleanlyToo) {
@@ -395,8 +402,9 @@ TEST_F(ServiceProcessTest, BridgeIsReadyOnceConnectedAndEndsCleanly) {
 
   QTemporaryDir bridgeFolder;
   NotifySocket bridgeNotify(bridgeFolder.filePath(QStringLiteral("notify")));
-  ServiceProcess bridge(QStringLiteral(POLICE_BRIDGE_PROGRAM), QString::fromStdString(db_.Name()),
-                        bridgeFolder.path(), bridgeNotify.Path(), 400'000);
+  ServiceProcess bridge(QString::fromUtf8(POLICE_BRIDGE_PROGRAM),
+                        QString::fromStdString(db_.Name()), bridgeFolder.path(),
+                        bridgeNotify.Path(), 400'000);
   ASSERT_FALSE(AwaitReady(bridgeNotify, bridge).isEmpty()) << bridgeNotify.Seen().toStdString();
   EXPECT_GE(bridgeNotify.During(2s).count(QStringLiteral("WATCHDOG=1")), 5);
   // Its settings file was written for the local server, connecting by itself.
@@ -409,7 +417,7 @@ TEST_F(ServiceProcessTest, BridgeThatCannotConnectFails) {
   // No server has set up the shared login in this cluster's database.
   QTemporaryDir bridgeFolder;
   NotifySocket bridgeNotify(bridgeFolder.filePath(QStringLiteral("notify")));
-  ServiceProcess bridge(QStringLiteral(POLICE_BRIDGE_PROGRAM),
+  ServiceProcess bridge(QString::fromUtf8(POLICE_BRIDGE_PROGRAM),
                         QString::fromStdString(db_.Name() + "_missing"), bridgeFolder.path(),
                         bridgeNotify.Path(), 0);
   EXPECT_NE(bridge.ExitStatus(), 0);

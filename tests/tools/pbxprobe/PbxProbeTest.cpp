@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FromProgramFolder.h"
 #include "PbxBillWriter.h"
 
 using testing_support::PbxBillFields;
@@ -48,7 +49,7 @@ class PbxProbeTest : public testing::Test {
 
   void Start(QProcess& probe) const {
     probe.setWorkingDirectory(dir_.path());
-    probe.start(QStringLiteral(PBXPROBE_PATH), {});
+    probe.start(QString::fromUtf8(PBXPROBE_PATH), {});
     ASSERT_TRUE(probe.waitForStarted(10000));
   }
 

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "FromProgramFolder.h"
+
 namespace setup_testing {
 
 namespace {
@@ -24,9 +26,9 @@ QString DumpFolder(const QString& medium) {
 int RunMakeMedium(const QStringList& arguments, QString* output) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(
-      QStringLiteral("bash"),
-      QStringList{QStringLiteral(SETUP_SOURCE_ROOT "/scripts/make-setup-medium")} + arguments);
+  process.start(QStringLiteral("bash"), QStringList{QString::fromUtf8(SETUP_SOURCE_ROOT) +
+                                                    QStringLiteral("/scripts/make-setup-medium")} +
+                                            arguments);
   if (!process.waitForStarted(-1)) return -1;
   process.waitForFinished(-1);
   if (output) *output = QString::fromUtf8(process.readAll());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FromProgramFolder.h"
 #include "TempFolder.h"
 #include "image/CardChecks.h"
 #include "image/CardImage.h"

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "FromProgramFolder.h"
 #include "GuestCardFixture.h"
 #include "MifareLayout.h"
 

@@ -2,6 +2,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "FromProgramFolder.h"
 #include "GuestCardFixture.h"
 #include "WaitFor.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FromProgramFolder.h"
 #include "TCard.h"
 
 namespace testing_support {

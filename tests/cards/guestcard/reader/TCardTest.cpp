@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "DriverLibrary.h"
+#include "FromProgramFolder.h"
 #include "SimReaderFixture.h"
 
 namespace {

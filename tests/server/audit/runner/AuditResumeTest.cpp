@@ -10,6 +10,7 @@
 
 #include "DbHelpers.h"
 #include "FakeClock.h"
+#include "FromProgramFolder.h"
 #include "JobContext.h"
 #include "NightAudit.h"
 #include "NightAuditRun.h"
@@ -134,12 +135,10 @@ class AuditResumeTest : public ::testing::TestWithParam<CutPoint> {
 
   void SetUp() override {
     for (auto* tdb : {&straight, &resumed}) {
-      const std::string command =
-          "psql -X -q -v ON_ERROR_STOP=1 -d " + tdb->Name() +
-          " -1 -f '" VOSK_SOURCE_DIR "/db/demo/10-codes.sql' -f '" VOSK_SOURCE_DIR
-          "/db/demo/20-settings.sql' -f '" VOSK_SOURCE_DIR
-          "/db/demo/30-rooms.sql' -f '" VOSK_SOURCE_DIR
-          "/db/demo/40-orders.sql' -f '" VOSK_SOURCE_DIR "/db/demo/50-postings.sql' >/dev/null";
+      std::string command = "psql -X -q -v ON_ERROR_STOP=1 -d " + tdb->Name() + " -1";
+      for (const char* file : {"10-codes", "20-settings", "30-rooms", "40-orders", "50-postings"})
+        command += std::string(" -f '") + VOSK_SOURCE_DIR + "/db/demo/" + file + ".sql'";
+      command += " >/dev/null";
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     // The demo hotel's day is the day it was loaded; its audit runs the next morning.
