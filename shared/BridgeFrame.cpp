@@ -181,7 +181,8 @@ QString BridgeIni::Minimize() const {
 std::string SharedLoginConnInfo(const QString& address, const LoginValues& values,
                                 std::string_view database, std::string_view login) {
   std::string info = "host=" + QuotedConnValue(address.toStdString());
-  if (const char* port = std::getenv("PGPORT"); port && *port) info += " port=" + QuotedConnValue(port);
+  if (const char* port = std::getenv("PGPORT"); port && *port)
+    info += " port=" + QuotedConnValue(port);
   info += " dbname=" + QuotedConnValue(database) + " user=" + QuotedConnValue(login);
   std::string password = DeriveLoginPassword(values);
   info += " password=" + QuotedConnValue(password);
@@ -254,6 +255,16 @@ platform::DateTime ServerClock::Now() {
   auto now = rows.Field(0, "now").AsDateTime();
   if (!now) throw platform::DbError("the database server's clock gave no time");
   return *now;
+}
+
+QString PassStatusText(const QString& time, int passCount, int totalCount,
+                       const QString& leftOutWord, int leftOutCount) {
+  QString status = QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
+                       .arg(time)
+                       .arg(passCount)
+                       .arg(totalCount);
+  if (leftOutCount > 0) status += QStringLiteral(" %1%2条").arg(leftOutWord).arg(leftOutCount);
+  return status;
 }
 
 }  // namespace vosk

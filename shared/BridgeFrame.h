@@ -94,4 +94,9 @@ bool HotelConnectionAlive(platform::Database& db);
 bool StartBridgePass(const std::function<bool()>& paused, const std::function<bool()>& connectionUp,
                      const std::function<void()>& resume);
 
+// A bridge's status line after a pass: its time, the records taken by the pass and in all, and,
+// when there are any, the records left out ("<what>N条", the bridge's own word for them).
+QString PassStatusText(const QString& time, int passCount, int totalCount,
+                       const QString& leftOutWord, int leftOutCount);
+
 }  // namespace vosk

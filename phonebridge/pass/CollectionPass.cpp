@@ -37,13 +37,8 @@ std::int64_t MinuteOfDayMs(const platform::DateTime& t) {
 }  // namespace
 
 QString CollectionStatus(const QString& nowText, int passCount, int totalCount, int refused) {
-  QString status = QString("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
-                       .arg(nowText)
-                       .arg(passCount)
-                       .arg(totalCount);
   // The calls of the pass that were not posted for what they hold; the log names each.
-  if (refused > 0) status += QString(" 未能入账%1条").arg(refused);
-  return status;
+  return PassStatusText(nowText, passCount, totalCount, QStringLiteral("未能入账"), refused);
 }
 
 bool PassContext::OpenStore(const std::function<void()>& open) {

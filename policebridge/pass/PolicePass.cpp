@@ -66,12 +66,7 @@ struct PolicePass::Read {
 };
 
 QString CollectionStatus(const QString& time, int passCount, int totalCount, int heldCount) {
-  QString status = QStringLiteral("上次数据采集时间:%1 上次数据采集%2条 共采集%3条")
-                       .arg(time)
-                       .arg(passCount)
-                       .arg(totalCount);
-  if (heldCount > 0) status += QStringLiteral(" 未能载入%1条").arg(heldCount);
-  return status;
+  return PassStatusText(time, passCount, totalCount, QStringLiteral("未能载入"), heldCount);
 }
 
 PolicePass::PolicePass(platform::Database& db, platform::Clock& serverClock,
